@@ -1,0 +1,148 @@
+#include "platform/host/files.h"
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/host/paths.h"
+#include "platform/host/runtime.h"
+
+namespace vq::host {
+namespace {
+
+void set2(char out[2], const char* code) {
+    out[0] = code[0];
+    out[1] = code[1];
+}
+
+}  // namespace
+
+bool file_exists(std::string_view path) {
+    auto p = resolve_path(path);
+    std::error_code ec;
+    return p && std::filesystem::is_regular_file(*p, ec);
+}
+
+void exist(std::string_view path, char result[2]) { set2(result, file_exists(path) ? "00" : "35"); }
+
+void remove_file(std::string_view path, char result[2]) {
+    auto p = resolve_path(path);
+    std::error_code ec;
+    set2(result, (p && std::filesystem::remove(*p, ec) && !ec) ? "00" : "35");
+}
+
+int to_upper(std::uint8_t* field, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (field[i] >= 'a' && field[i] <= 'z') field[i] = static_cast<std::uint8_t>(field[i] - 'a' + 'A');
+    return 0;
+}
+
+int create_dir(std::string_view path) {
+    auto p = resolve_path(path);
+    if (!p) return 1;
+    std::error_code ec;
+    if (std::filesystem::is_directory(*p, ec)) return 0;
+    return std::filesystem::create_directory(*p, ec) ? 0 : 1;
+}
+
+bool LineFile::open_output(std::string_view path) {
+    close();
+    auto p = resolve_path(path);
+    file_ = p ? std::fopen(p->c_str(), "wb") : nullptr;
+    output_ = true;
+    std::strcpy(status_, file_ ? "00" : "30");
+    return file_ != nullptr;
+}
+
+bool LineFile::open_extend(std::string_view path) {
+    close();
+    auto p = resolve_path(path);
+    file_ = p ? std::fopen(p->c_str(), "ab") : nullptr;
+    output_ = true;
+    std::strcpy(status_, file_ ? "00" : "30");
+    return file_ != nullptr;
+}
+
+bool LineFile::open_input(std::string_view path) {
+    close();
+    auto p = resolve_path(path);
+    file_ = p ? std::fopen(p->c_str(), "rb") : nullptr;
+    output_ = false;
+    std::strcpy(status_, file_ ? "00" : "35");
+    return file_ != nullptr;
+}
+
+bool LineFile::write(std::string_view record) {
+    if (file_ == nullptr || !output_) {
+        std::strcpy(status_, "48");
+        return false;
+    }
+    while (!record.empty() && record.back() == ' ') record.remove_suffix(1);
+    bool ok = std::fwrite(record.data(), 1, record.size(), file_) == record.size() && std::fputc('\n', file_) != EOF;
+    std::strcpy(status_, ok ? "00" : "30");
+    return ok;
+}
+
+bool LineFile::read_line(std::string& line) {
+    line.clear();
+    if (file_ == nullptr || output_) {
+        std::strcpy(status_, "47");
+        return false;
+    }
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(file_)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!any) {
+        std::strcpy(status_, "10");
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::strcpy(status_, "00");
+    return true;
+}
+
+bool LineFile::read(std::span<char> record) {
+    std::string line;
+    if (!read_line(line)) return false;
+    std::size_t n = std::min(line.size(), record.size());
+    std::memcpy(record.data(), line.data(), n);
+    std::memset(record.data() + n, ' ', record.size() - n);
+    return true;
+}
+
+void LineFile::close() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+namespace {
+
+// EXIST: path X(42) or wider, result X(2).
+int exist_entry(Args args) {
+    if (args.size() < 2 || args[1].size < 2) return 1;
+    exist(std::string_view(reinterpret_cast<const char*>(args[0].data), args[0].size),
+          reinterpret_cast<char*>(args[1].data));
+    return 0;
+}
+
+// REMOVE: path, result X(2).
+int remove_entry(Args args) {
+    if (args.size() < 2 || args[1].size < 2) return 1;
+    remove_file(std::string_view(reinterpret_cast<const char*>(args[0].data), args[0].size),
+                reinterpret_cast<char*>(args[1].data));
+    return 0;
+}
+
+}  // namespace
+
+VQ_ENTRY(EXIST, exist_entry)
+VQ_ENTRY(REMOVE, remove_entry)
+
+}  // namespace vq::host

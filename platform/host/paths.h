@@ -1,0 +1,29 @@
+// Paths: the library builds Windows-form paths such as "C:\VARQ\TEXTOS\..."
+// and keeps that text in records and in the common area.  Only where a file
+// is touched is the text mapped onto this machine:
+//   * the drive letter selects a data root folder (set_drive_root); a path
+//     without a drive uses the root of the default drive;
+//   * "\" and "/" both separate components;
+//   * each component is matched regardless of case against what exists, so
+//     "\VARQ\Externos\" and "\VARQ\externos\" are one folder; a component
+//     that does not exist yet keeps the spelling given;
+//   * trailing blanks of fixed-width path fields are dropped.
+// Nothing resolves outside the root: "..", a second drive, control
+// characters and empty text are refused (std::nullopt).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vq::host {
+
+void set_drive_root(char drive_letter, const std::filesystem::path& root);
+void set_default_drive(char drive_letter);
+char default_drive();
+std::optional<std::filesystem::path> drive_root(char drive_letter);
+void clear_drive_roots();
+
+std::optional<std::filesystem::path> resolve_path(std::string_view host_path);
+
+}  // namespace vq::host

@@ -1,0 +1,140 @@
+// Host run-time: calls between programs by name, working data, CANCEL, and
+// the end of a whole run.
+//
+// What it promises
+//   * Every program and outside routine is an entry point registered under
+//     its id.  Names compare regardless of case: "Oahor140" finds OAHOR140.
+//   * A call passes byte areas by reference (`Area`): the callee sees and
+//     changes the caller's bytes, nothing is copied back.
+//   * A program's working data starts from its initial values on its first
+//     call and again on the first call after `cancel(name)`.
+//   * `load_library(name)` only checks the name against the registry of
+//     linked-in libraries and entry points; nothing is ever loaded from a
+//     name, and nothing named in data is run unless it was linked in.
+//   * `stop_run(code)` ends the whole run: it unwinds to the outermost
+//     `run_outermost` frame, which returns the code.  Nothing calls exit().
+//
+// Caveats
+//   * Calls are synchronous on the caller's thread; the registry is built by
+//     static initialisers before main() and is read-only afterwards.
+//   * Working data lives per process, as it did per workstation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq::host {
+
+// One argument of a call: a byte area passed by reference.
+struct Area {
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+
+    std::span<std::uint8_t> bytes() const { return {data, size}; }
+};
+
+// An area over any plain object or byte array of the caller's.
+template <class T>
+Area area(T& object) {
+    return Area{reinterpret_cast<std::uint8_t*>(&object), sizeof(T)};
+}
+inline Area area(std::span<std::uint8_t> bytes) { return Area{bytes.data(), bytes.size()}; }
+
+using Args = std::span<const Area>;
+using EntryFn = int (*)(Args args);
+using ResetFn = void (*)();
+
+// Registers an entry point; `reset` (may be null) discards its working data.
+// Returns true so it can initialise a static.  Two entry points with the
+// same name are a build fault and abort at start-up.
+bool register_entry(std::string_view name, EntryFn entry, ResetFn reset = nullptr);
+
+// Registers a second entry name of a registered program: a call or CANCEL
+// by the alias reaches the same program and the same working data.
+bool register_alias(std::string_view alias, std::string_view target);
+
+// Registers the name of a library of the suite that counts as present.
+bool register_library(std::string_view name);
+
+bool is_registered(std::string_view name);
+
+// Calls `name` with `args`.  An unknown name is reported on standard error
+// and through the return value: std::nullopt, nothing is run.
+std::optional<int> try_call(std::string_view name, Args args);
+inline std::optional<int> try_call(std::string_view name, std::initializer_list<Area> args) {
+    return try_call(name, Args(args.begin(), args.size()));
+}
+
+// Calls `name` with `args`.  An unknown name is reported and answers the
+// return code 3 (not available); callers that tolerate a missing module
+// set their result field from it.
+int call(std::string_view name, Args args);
+inline int call(std::string_view name, std::initializer_list<Area> args) {
+    return call(name, Args(args.begin(), args.size()));
+}
+
+// CANCEL: discards the working data of `name`, so its next call starts from
+// initial values.  Cancelling a name that is not registered does nothing.
+void cancel(std::string_view name);
+
+// Checks a library or entry-point name against the registry.  Returns 0
+// when present, 3 otherwise; callers store the result and may ignore it.
+int load_library(std::string_view name);
+
+// The end of a whole run with a return code; thrown by `stop_run` and
+// caught only by `run_outermost`.
+struct RunStopped {
+    int return_code;
+};
+[[noreturn]] void stop_run(int return_code);
+
+// The host's outermost call: calls `name` and returns its return code, or
+// the code given to `stop_run` when the run was stopped inside it.
+int run_outermost(std::string_view name, Args args);
+inline int run_outermost(std::string_view name, std::initializer_list<Area> args) {
+    return run_outermost(name, Args(args.begin(), args.size()));
+}
+
+// The registered names, upper-cased, in order (for the host command).
+std::vector<std::string> registered_names();
+
+// Working data of one program: its initial values on first use and after
+// each CANCEL.  `W` is the program's working-storage struct; its default
+// member initialisers are the initial values.
+template <class W>
+class Working {
+public:
+    W& get() {
+        if (!value_) value_.emplace();
+        return *value_;
+    }
+    void reset() { value_.reset(); }
+
+private:
+    std::optional<W> value_;
+};
+
+}  // namespace vq::host
+
+// Declares a program with working data: defines the storage, its reset, and
+// the registration under NAME.  FN has the form `int FN(Args, W&)`.
+#define VQ_PROGRAM(NAME, W, FN)                                                             \
+    namespace {                                                                              \
+    ::vq::host::Working<W> vq_working_##NAME;                                                \
+    int vq_entry_##NAME(::vq::host::Args args) { return FN(args, vq_working_##NAME.get()); } \
+    void vq_reset_##NAME() { vq_working_##NAME.reset(); }                                    \
+    const bool vq_registered_##NAME =                                                        \
+        ::vq::host::register_entry(#NAME, vq_entry_##NAME, vq_reset_##NAME);                 \
+    }
+
+// Declares an entry point without working data of its own.
+#define VQ_ENTRY(NAME, FN)                                                                   \
+    namespace {                                                                              \
+    const bool vq_registered_##NAME = ::vq::host::register_entry(#NAME, FN, nullptr);        \
+    }

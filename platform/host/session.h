@@ -1,0 +1,51 @@
+// What the suite's host does before it calls a program of the library: a
+// common area filled with the session's values, and the data drive mapped
+// onto a data root folder.  The host command and the tests build their
+// calls through this.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "copys/common_area.h"
+
+namespace vq::host {
+
+struct SessionOptions {
+    std::filesystem::path data_root;      // folder that stands for the drive
+    char drive = 'C';
+    std::string institution = "0001";
+    std::string process_date = "20261231";  // YYYYMMDD
+    char run_mode = '1';
+    std::string user_number = "00000001";
+    std::string station_number = "00000001";
+    std::string user_identification = "OPERADOR";
+    std::string run_description = "PROCESO DE PRUEBA";
+    std::string institution_name = "BANCO DE DEMOSTRACION S.A.";
+    std::string taxpayer_number = "20100000001";
+    std::string office_code = "001";
+    std::string office_name = "OFICINA PRINCIPAL";
+    std::string log_file_path;             // record-image log; default under the root
+    char log_selector = '2';
+    bool automatic_close = false;
+    bool text_copy = true;
+};
+
+// A common area the way the host hands it over: blanks everywhere, the
+// session's values in their fields, '0' in the error flag, zeros in the
+// numeric fields the library reads, and the page pairs of a 66-line page.
+class Session {
+public:
+    explicit Session(const SessionOptions& options);
+    ca::CommonArea ca() { return ca::CommonArea{area_.data()}; }
+    Area area() { return Area{area_.data(), area_.size()}; }
+    const SessionOptions& options() const { return options_; }
+
+private:
+    SessionOptions options_;
+    std::vector<std::uint8_t> area_;
+};
+
+}  // namespace vq::host

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "copys/common_area.h"
+#include "platform/host/files.h"
+#include "platform/host/paths.h"
+#include "platform/host/runtime.h"
+#include "testkit/testkit.h"
+
+using namespace vq;
+
+namespace {
+
+// A program with working data: counts its calls since the last CANCEL.
+struct CounterWorking {
+    int calls = 0;
+};
+int counter(host::Args args, CounterWorking& w) {
+    ++w.calls;
+    args[0].data[0] = static_cast<std::uint8_t>('0' + w.calls);
+    return w.calls;
+}
+VQ_PROGRAM(TSTCOUNT, CounterWorking, counter)
+
+int stopper(host::Args) { host::stop_run(16); }
+VQ_ENTRY(TSTSTOP, stopper)
+int calls_stopper(host::Args args) {
+    host::call("TSTSTOP", args);
+    ADD_FAILURE() << "control came back after the run was stopped";
+    return 0;
+}
+VQ_ENTRY(TSTOUTER, calls_stopper)
+
+const bool alias = host::register_alias("TSTCNT2", "TSTCOUNT");
+
+TEST(Runtime, NamesCompareRegardlessOfCase) {
+    std::uint8_t b[1] = {0};
+    host::cancel("tstcount");
+    EXPECT_EQ(host::call("TstCount", {host::area(b)}), 1);
+    EXPECT_EQ(host::call("TSTCOUNT", {host::area(b)}), 2);
+    EXPECT_EQ(b[0], '2');
+    EXPECT_EQ(host::call("tstcnt2", {host::area(b)}), 3) << "a second entry name shares the working data";
+}
+
+TEST(Runtime, CancelRestartsFromInitialValues) {
+    std::uint8_t b[1] = {0};
+    host::call("TSTCOUNT", {host::area(b)});
+    host::cancel("Tstcount");
+    EXPECT_EQ(host::call("TSTCOUNT", {host::area(b)}), 1);
+}
+
+TEST(Runtime, UnknownNamesAreReportedNeverRun) {
+    std::uint8_t b[1] = {0};
+    EXPECT_FALSE(host::try_call("NOSUCH01", {host::area(b)}).has_value());
+    EXPECT_EQ(host::call("NOSUCH01", {host::area(b)}), 3);
+    EXPECT_EQ(host::load_library("odbcrw33"), 3);
+    EXPECT_EQ(host::load_library("tstcount"), 0);
+}
+
+TEST(Runtime, AStopReachesTheHostWithItsCode) {
+    std::uint8_t b[1] = {0};
+    EXPECT_EQ(host::run_outermost("TSTOUTER", {host::area(b)}), 16);
+}
+
+TEST(CommonArea, SizeAndOffsets) {
+    EXPECT_EQ(ca::kSize, 250542u);
+    EXPECT_EQ(ca::process_date.offset, 0x62u);
+    EXPECT_EQ(ca::current_program_name.offset, 0x76au);
+    EXPECT_EQ(ca::error_flag.offset, 0x84au);
+    EXPECT_EQ(ca::message_text.offset, 0x918u);
+    EXPECT_EQ(ca::log_position_block.offset, 0x87bu);
+    EXPECT_EQ(ca::text_copy_switch.offset, 0x3cceau);
+    EXPECT_EQ(ca::context_word.offset + ca::context_word.width, ca::kSize);
+}
+
+TEST(CommonArea, MessageConventionAndContextWord) {
+    testkit::HostFixture fx;
+    auto c = fx.ca();
+    std::uint8_t before = c.data[0x100000 % ca::kSize];
+    ca::fail(c, "Cuenta de depositos no esta registrada");
+    EXPECT_FALSE(ca::ok(c));
+    EXPECT_EQ(ca::message_text.get(c).size(), 200u);
+    EXPECT_EQ(ca::message_text.str(c), "Cuenta de depositos no esta registrada");
+    EXPECT_EQ(c.data[0x100000 % ca::kSize], before) << "untouched bytes stay as the host left them";
+
+    ca::set_context(c, ca::kCloseFiles);
+    EXPECT_TRUE(ca::context_is(c, "CIERRA-ARCHIVOS"));
+    c.data[ca::context_word.offset + 51] = 'X';
+    EXPECT_FALSE(ca::context_is(c, "CIERRA-ARCHIVOS")) << "all 52 characters are compared";
+    ca::set_context(c, ca::kCancellation);
+    {
+        ca::ContextGuard g(c, ca::kComputeOnly);
+        EXPECT_TRUE(ca::context_is(c, "SOLO CALCULO"));
+    }
+    EXPECT_TRUE(ca::context_is(c, "CANCELACION"));
+
+    ca::enter_program(c, "OAHOR140");
+    EXPECT_EQ(ca::current_program_name.get(c), "OAHOR140" + std::string(27, ' '));
+    ca::calling_process_code.set(c, "FCONT131");
+    EXPECT_FALSE(ca::uses_account_file_110(c)) << "the comparison is exact";
+    ca::calling_process_code.set(c, "FCoNT131");
+    EXPECT_TRUE(ca::uses_account_file_110(c));
+}
+
+TEST(Paths, FoundRegardlessOfCaseAndConfinedToTheRoot) {
+    testkit::TempDir root;
+    host::set_drive_root('C', root.path());
+    std::filesystem::create_directories(root.path() / "VARQ" / "Externos");
+    std::ofstream(root.path() / "VARQ" / "Externos" / "trace.dat") << "x";
+    EXPECT_TRUE(host::file_exists("C:\\VARQ\\externos\\trace.dat"));
+    EXPECT_TRUE(host::file_exists("c:\\varq\\EXTERNOS\\TRACE.DAT      "));
+    EXPECT_EQ(*host::resolve_path("C:\\VARQ\\Externos\\Nuevo.txt"), root.path() / "VARQ" / "Externos" / "Nuevo.txt");
+    for (const char* bad : {"C:\\VARQ\\..\\..\\etc\\passwd", "C:\\VARQ\\a\tb", "", "   ", "Q:\\VARQ\\x",
+                            "C:\\VARQ\\D:x", "1:\\x"})
+        EXPECT_FALSE(host::resolve_path(bad).has_value()) << bad;
+    char r[2];
+    host::exist("C:\\VARQ\\..\\VARQ\\Externos\\trace.dat", r);
+    EXPECT_EQ(std::string(r, 2), "35");
+}
+
+TEST(LineFiles, TrailingBlanksDroppedAndPaddedBack) {
+    testkit::TempDir root;
+    host::set_drive_root('C', root.path());
+    host::LineFile f;
+    ASSERT_TRUE(f.open_output("C:\\copy.txt"));
+    EXPECT_TRUE(f.write("LINE 1" + std::string(494, ' ')));
+    EXPECT_TRUE(f.write(""));
+    f.close();
+    EXPECT_FALSE(f.write("x")) << "a write to a closed file fails";
+    EXPECT_EQ(testkit::read_file(root.path() / "copy.txt"), "LINE 1\n\n");
+    ASSERT_TRUE(f.open_input("C:\\copy.txt"));
+    char rec[10];
+    ASSERT_TRUE(f.read(rec));
+    EXPECT_EQ(std::string(rec, 10), "LINE 1    ");
+}
+
+}  // namespace

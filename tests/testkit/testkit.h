@@ -1,0 +1,35 @@
+// Test kit: a fresh data root per test and a session over it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/host/session.h"
+
+namespace vq::testkit {
+
+// A temporary folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A data root with a session whose drive maps onto it.
+struct HostFixture {
+    TempDir root;
+    std::unique_ptr<host::Session> session;
+    explicit HostFixture(host::SessionOptions options = {});
+    ca::CommonArea ca() { return session->ca(); }
+};
+
+std::string read_file(const std::filesystem::path& p);
+
+}  // namespace vq::testkit
