@@ -1,0 +1,41 @@
+#include "copys/direct_call.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/host/runtime.h"
+
+namespace vq::direct {
+
+void Items::set_label(std::string_view label) {
+    std::memset(file_label, ' ', sizeof file_label);
+    std::memcpy(file_label, label.data(), std::min(label.size(), sizeof file_label));
+}
+
+void load_on_first_call(Items& items) {
+    if (items.first_call_flag != 0) return;
+    items.first_call_flag = 1;
+    items.load_result = host::load_library("odbcrw32");
+}
+
+void report_unexpected(Items& items, ca::CommonArea c, std::string_view label, int operation, bool release) {
+    items.set_label(label);
+    std::uint8_t op[2] = {static_cast<std::uint8_t>(operation & 0xff), static_cast<std::uint8_t>((operation >> 8) & 0xff)};
+    host::call("SCONR31", {c.area(), host::area(items.file_label), host::area(op), host::area(items.status_item)});
+    if (release) host::cancel("SCONR31");
+}
+
+File::File() { std::memset(path, ' ', sizeof path); }
+
+void File::set_path(std::string_view p) {
+    std::memset(path, ' ', sizeof path);
+    std::memcpy(path, p.data(), std::min(p.size(), sizeof path));
+}
+
+std::string_view File::path_text() const {
+    std::string_view v(path, sizeof path);
+    const auto end = v.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : v.substr(0, end + 1);
+}
+
+}  // namespace vq::direct

@@ -1,0 +1,130 @@
+// Direct record-manager calls: the items every program carrying the shared
+// procedures keeps for them, the first-call load of the record manager's
+// library, the operation codes and key flags, and the report of a status
+// the calling code does not handle.
+//
+// What it promises
+//   * The status item holds 21 from the program's load (and after each
+//     release) until the first record-manager call or a successful
+//     catalogue look-up sets it; callers test it, not the return value.
+//   * `load_on_first_call` asks the host once per load for "odbcrw32"; the
+//     answer is kept and never looked at.
+//   * `report_unexpected` shows a status through SCONR31 with the file
+//     label, the operation and the status; the error flag and the message
+//     text are left alone.  Whether SCONR31 is released afterwards is the
+//     caller's rule (the log and the utilities release it).
+//   * `call` makes one record-manager call on a file the program reaches
+//     itself, with that file's position block, and writes the status item.
+//     Status 84 is waited out only where a caller asks for it
+//     (`call_waiting_out_lock`): a short, growing pause between tries and
+//     a bound, after which the status is left for the caller to report.
+//
+// Caveats
+//   * The original passed the table item that holds an operation code; the
+//     code is passed here as a number, the same number the item held.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "copys/common_area.h"
+
+namespace vq::direct {
+
+// Btrieve operation codes, as the operation-code table holds them.
+enum Operation : int {
+    kOpen = 0,
+    kClose = 1,
+    kInsert = 2,
+    kUpdate = 3,
+    kDelete = 4,
+    kGetEqual = 5,
+    kGetNext = 6,
+    kGetPrevious = 7,
+    kGetGreater = 8,
+    kGetGreaterOrEqual = 9,
+    kGetLess = 10,
+    kGetLessOrEqual = 11,
+    kGetFirst = 12,
+    kGetLast = 13,
+    kCreate = 14,
+    kStat = 15,
+    kExtend = 16,
+    kSetDirectory = 17,
+    kGetDirectory = 18,
+    kBeginTransaction = 19,
+    kEndTransaction = 20,
+    kAbortTransaction = 21,
+    kGetPosition = 22,
+    kGetDirect = 23,
+    kStepNext = 24,
+    kUnlock = 27,
+    kReset = 28,
+};
+
+// The operation-code table in the order every program carries it.
+inline constexpr std::array<int, 27> kOperationTable = {21, 19, 1,  14, 4, 20, 16, 23, 18, 5,  8,  9,  13, 10,
+                                                        11, 12, 6,  22, 7, 2,  0,  17, 15, 28, 27, 24, 3};
+
+// Key flags of a create specification.
+enum KeyFlag : int {
+    kBinaryKey = 4,
+    kNullKey = 8,
+    kDuplicates = 1,
+    kModifiable = 2,
+    kSegmented = 16,
+    kAlternateCollating = 32,
+};
+inline constexpr std::array<int, 6> kKeyFlagTable = {4, 8, 1, 2, 16, 32};
+
+// Statuses tested in line by the direct callers.
+enum Status : int {
+    kOk = 0,
+    kNotOpen = 3,
+    kDuplicateKey = 5,
+    kEndOfFile = 9,
+    kFileNotFound = 12,
+    kLocked = 84,
+    kNotYetCalled = 21,  // the status item as the program is loaded
+};
+
+// The record-manager items of one program's working data.  Default member
+// values are the values at load and after each release.
+struct Items {
+    std::uint8_t status_item[2] = {kNotYetCalled, 0};  // binary 2, low byte first
+    std::uint8_t first_call_flag = 0;                  // binary 0 until the first call
+    int load_result = 0;                               // kept, never tested
+    char file_label[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+    int status() const { return status_item[0] | (status_item[1] << 8); }
+    void set_status(int s) {
+        status_item[0] = static_cast<std::uint8_t>(s & 0xff);
+        status_item[1] = static_cast<std::uint8_t>((s >> 8) & 0xff);
+    }
+    void set_label(std::string_view label);
+    std::string_view label() const { return std::string_view(file_label, 8); }
+};
+
+// Asks the host for "odbcrw32" the first time after a load or release.
+void load_on_first_call(Items& items);
+
+// SCONR31 with the common area, the file label (moved into the items
+// first), the operation and the status item.  Releases SCONR31 when
+// `release` is set.
+void report_unexpected(Items& items, ca::CommonArea c, std::string_view label, int operation, bool release);
+
+// One file that a program reaches directly.
+struct File {
+    std::uint8_t position_block[128] = {};
+    char path[80];           // Windows-form host path, blank-padded
+    std::uint16_t data_length = 0;
+    int key_number = 0;
+    bool open = false;       // the open flag
+    File();
+    void set_path(std::string_view p);
+    std::string_view path_text() const;  // without trailing blanks
+};
+
+}  // namespace vq::direct

@@ -1,0 +1,133 @@
+// RUN-RECORD and the program frame: the start-up every program runs before
+// its own work and the close-down it runs before it returns.
+//
+// RUN-RECORD, 325 bytes, built in the program's working data and handed
+// unchanged to Sconr974 and Smena04:
+//
+//   offset  width  picture  field
+//        0     18  X(18)    user identification (common area)
+//       18      8  9(8)     user number (common area)
+//       26      8  9(8)     start date YYYYMMDD (system clock at start-up)
+//       34      8  9(8)     start time HHMMSSCC
+//       42      8  9(8)     end date: "00000000" at start, clock at close-down
+//       50      8  9(8)     end time: "00000000" at start, clock at close-down
+//       58    100  X(100)   run description (common area, all 100 bytes)
+//      158    100  X(100)   blanks
+//      258      4  X(4)     institution code (common area)
+//      262     20  X(20)    program name: first 20 characters of the
+//                           program-id text, or blanks (see start_up)
+//      282      8  9(8)     station number (common area)
+//      290      2  X(2)     "00"
+//      292      7  X(7)     "0000000"
+//      299      4  X(4)     blanks
+//      303      7  9(7)     first counter  (file function "00002")
+//      310      7  9(7)     second counter (file function "00003")
+//      317      7  9(7)     third counter  (file function "00004")
+//      324      1  X        run mode (common area)
+//
+// Usage in a program (working data holds one `run::Frame`):
+//
+//     run::start_up(c, w.frame, "Oahor140");
+//     ... the program's work, its file calls through w.frame.access(...) ...
+//     return run::close_down(c, w.frame, {{"OAHOA01", w.product, {w.product_key}}});
+//
+// A program with a step between closing its files and the end stamp calls
+// `close_files`, then its step, then `finish`.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "copys/access_call.h"
+#include "copys/common_area.h"
+#include "copys/direct_call.h"
+#include "copys/fields.h"
+
+namespace vq::run {
+
+using namespace vq::fld;
+
+inline constexpr std::size_t kSize = 325;
+using Record = fld::Record<kSize>;
+
+inline constexpr Text<0, 18> user_identification{};
+inline constexpr Digits<18, 8> user_number{};
+inline constexpr Digits<26, 8> start_date{};
+inline constexpr Digits<34, 8> start_time{};
+inline constexpr Digits<42, 8> end_date{};
+inline constexpr Digits<50, 8> end_time{};
+inline constexpr Text<58, 100> run_description{};
+inline constexpr Text<158, 100> blanks_after_description{};
+inline constexpr Text<258, 4> institution_code{};
+inline constexpr Text<262, 20> program_name{};
+inline constexpr Digits<282, 8> station_number{};
+inline constexpr Text<290, 2> constant_00{};
+inline constexpr Text<292, 7> constant_0000000{};
+inline constexpr Text<299, 4> blanks_before_counters{};
+inline constexpr Digits<303, 7> insert_counter{};
+inline constexpr Digits<310, 7> update_counter{};
+inline constexpr Digits<317, 7> delete_counter{};
+inline constexpr Text<324, 1> run_mode{};
+
+static_assert(run_mode.offset + run_mode.width == kSize);
+
+// What one program keeps for its frame.  Default values are the values at
+// load and after each release (CANCEL).
+struct Frame {
+    Record record;
+    char program_id_text[35];  // the id as the program spells it, blank-padded
+    // The 5-digit function item of the program's file calls; the close-down
+    // reuses it for the run-log call, so a program called again without
+    // being released finds "00002" here at start-up.  Nothing at load.
+    std::uint8_t file_function[5] = {'0', '0', '0', '0', '0'};
+    // Run-log call items: result 9(7), key number 9(4), mode S9(3), and the
+    // 60-byte area the program neither fills nor reads.
+    std::uint8_t log_result[7] = {'0', '0', '0', '0', '0', '0', '0'};
+    std::uint8_t log_key_number[4] = {'0', '0', '0', '0'};
+    std::uint8_t log_mode[3] = {'0', '0', '0'};
+    std::uint8_t log_area[60];
+    direct::Items rm;  // record-manager items, file label, first-call flag
+
+    Frame();
+
+    int function() const;  // the file-function field as a number
+    void set_function(int function);
+
+    // A file-access call that goes through the program's file-function
+    // field, as the program's own ACCESS-CALLs do.
+    int access(ca::CommonArea c, std::string_view routine, int function, std::span<std::uint8_t> record,
+               std::initializer_list<std::span<std::uint8_t>> key_areas = {}, int key_number = 0, int mode = 0);
+};
+
+struct StartOptions {
+    bool load_record_manager = true;  // every program but the day count
+    bool enter_program_name = true;   // every program but the day count
+};
+
+// Start-up: first-call load of the record manager's library, the program-id
+// text, the run record from the common area and the clock, and the
+// upper-case id into the current program name.
+void start_up(ca::CommonArea c, Frame& f, std::string_view program_id, StartOptions options = {});
+
+// One file-access routine to close at close-down (function "00001"): the
+// routine's name with the program's record area and key areas of that file.
+struct FileToClose {
+    std::string_view routine;
+    std::span<std::uint8_t> record;
+    std::vector<std::span<std::uint8_t>> key_areas = {};
+};
+
+// Closes each routine with function "00001"; results are not examined.
+void close_files(ca::CommonArea c, Frame& f, std::initializer_list<FileToClose> files);
+
+// The end stamp, Sconr974 and Smena04; returns Smena04's return code.
+// Neither the error flag nor the message text is touched.
+int finish(ca::CommonArea c, Frame& f);
+
+// close_files then finish.
+int close_down(ca::CommonArea c, Frame& f, std::initializer_list<FileToClose> files = {});
+
+}  // namespace vq::run
