@@ -1,0 +1,598 @@
+// OAHOR209: interest of a fixed-term account (product class "02"), schedule
+// row by schedule row.
+//
+// The account's rows (SCHEDULE-RECORD, file OAHOA87) are walked in key
+// order; each row's interest is computed by the closed formula, day by day
+// with a dated rate lookup, over the whole term, or for a cancellation
+// before the minimum term from an accrual call spread over the rows, and is
+// written back into the row.  The account's interest field returns the sum
+// of the rows' interest, its paid-interest total the interest already paid
+// on the rows of a matured account.  While the switch file
+// <drive>:\VARQ\Externos\Oahor209.txt exists every row takes an equal share
+// of the whole-term interest instead.
+//
+// With the context word "PROVISIONES" the whole call goes to the
+// provisioning variant OAHOR209A, which runs the same walk with its own
+// rules (Variant::kProvision below).
+//
+// Call items (INTEREST-CALL): common area, PRODUCT-RECORD, ACCOUNT-RECORD,
+// PRODUCT-CLASS-RECORD, interest work amount (8 bytes packed), mode 9(2)
+// ("03" cancellation, "18"), a 2-character item passed on only.
+//
+// Failures: the rows already rewritten stay rewritten.  A schedule row that
+// cannot be read or rewritten, or a date routine that does not move the
+// date on, ends the walk with the error flag and a message text, so that a
+// caller testing the flag does not take the partial sum for the account's
+// interest.  An accrual call that comes back with the error flag set ends
+// the walk the same way, its own message kept.
+#include "programa/interest/OAHOR209.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "copys/access_call.h"
+#include "copys/account_record.h"
+#include "copys/common_area.h"
+#include "copys/dates.h"
+#include "copys/product_records.h"
+#include "copys/run_record.h"
+#include "copys/schedule_record.h"
+#include "copys/term_rates.h"
+#include "copys/term_record.h"
+#include "platform/host/clock.h"
+#include "platform/host/runtime.h"
+
+namespace vq::fixed_term {
+
+// --- Arithmetic --------------------------------------------------------------
+
+double rate_fraction(std::int64_t rate_digits) { return static_cast<double>(rate_digits) / 10000000.0; }
+
+// A day base of zero (or one that is not a number, read as zero) cannot
+// convert the rate: every factor is then zero and the row earns nothing,
+// rather than an amount out of an infinite power.
+double closed_factor(double r, int day_base, std::int64_t days) {
+    if (day_base <= 0) return 0.0;
+    return std::pow(1.0 + r / day_base, static_cast<double>(days)) - 1.0;
+}
+
+double daily_factor(double r, int day_base) {
+    if (day_base <= 0) return 0.0;
+    return std::pow(1.0 + r, 1.0 / day_base) - 1.0;
+}
+
+double whole_term_factor(double r, int day_base, int term_days, std::int64_t term_start) {
+    if (day_base <= 0) return 0.0;
+    const double t = static_cast<double>(term_days) / day_base;
+    if (term_start > kDiscountFormAfter) return 1.0 - std::pow(1.0 + r, -t);
+    return std::pow(1.0 + r, t) - 1.0;
+}
+
+double equal_share_factor(double r, int day_base, int term_days, std::int64_t term_start) {
+    if (term_start <= kDiscountFormAfter || day_base <= 0) return 0.0;
+    return std::pow(1.0 + r, static_cast<double>(term_days) / day_base) - 1.0;
+}
+
+Decimal amount(double value, Variant v) {
+    if (!std::isfinite(value) || std::fabs(value) > 1e16) return Decimal(0, 2);
+    if (v == Variant::kInterest) return Decimal::from_double(value, 2, Round::HalfAway);
+    // Cut, after dropping the floating-point noise below the 9th decimal, so
+    // that an amount such as 4.01 held as 4.00999999999 stays 4.01.
+    return Decimal::from_double(value, 9, Round::HalfAway).rescale(2, Round::Cut);
+}
+
+Decimal capital_times(const Decimal& capital, double factor, Variant v) {
+    return amount(capital.to_double() * factor, v);
+}
+
+int share_count(int term_days, int period_days) {
+    const int period = period_days == 0 ? 1 : period_days;
+    const int n = term_days / period;
+    return n == 0 ? 1 : n;
+}
+
+Decimal equal_share(const Decimal& whole_term_interest, int term_days, int period_days) {
+    return Decimal::divide(whole_term_interest, Decimal::integer(share_count(term_days, period_days)), 2, Round::Cut);
+}
+
+Decimal running_share(const Decimal& share, int period_days, std::int64_t days_run) {
+    const int period = period_days == 0 ? 1 : period_days;
+    return (Decimal::divide(share, Decimal::integer(period), 2, Round::Cut) * Decimal::integer(days_run)).rescale(2);
+}
+
+Decimal spread_row(Spread& s, bool row_pending, const Decimal& paid_interest) {
+    Decimal row(0, 2);
+    if (row_pending || paid_interest > s.remaining) {
+        row = s.remaining;
+        s.remaining = Decimal(0, 2);
+    } else {
+        row = paid_interest.rescale(2);
+        s.remaining = s.remaining - paid_interest;
+    }
+    if (s.remaining.is_negative()) s.remaining = Decimal(0, 2);
+    return row;
+}
+
+DayWalkResult walk_days(const DayWalk& w, const Decimal& capital, int day_base, const DayWalkHooks& hooks) {
+    // A row of a valid schedule spans at most a term of 9999 days; the bound
+    // only stops a walk over dates that make no sense.
+    constexpr int kMaxSteps = 100000;
+    DayWalkResult out;
+    bool first_day_counts = w.first_day_counts;
+    Decimal compounded(0, 2);  // OAHOR209: each day rounded to cents
+    double compounded_exact = 0.0;  // OAHOR209A: kept unrounded
+    std::int64_t from = w.start;
+    for (int step = 0; step < kMaxSteps; ++step) {
+        if (!first_day_counts) {
+            first_day_counts = true;  // the row's first day earns nothing
+        } else {
+            const double f = daily_factor(hooks.rate_for_day(from), day_base);
+            if (w.variant == Variant::kInterest) {
+                compounded += amount((capital + compounded).to_double() * f, Variant::kInterest);
+            } else {
+                const double daily = (capital.to_double() + compounded_exact) * f;
+                if (std::isfinite(daily)) compounded_exact += daily;
+            }
+        }
+        const std::int64_t to = hooks.add_days(from, w.step_days);
+        if (to <= from) {
+            out.stalled = true;
+            break;
+        }
+        from = to;
+        const bool stop = (w.variant == Variant::kProvision && to > w.process_date) ||
+                          (to == w.end && w.row_counter > 1) || to > w.end ||
+                          (w.cancellation && to > w.process_date);
+        if (stop) break;
+        if (step + 1 == kMaxSteps) out.stalled = true;
+    }
+    out.interest = w.variant == Variant::kInterest ? compounded : amount(compounded_exact, Variant::kProvision);
+    return out;
+}
+
+// --- The routine ---------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kModeCancellation = "03";
+constexpr std::string_view kModeSettlement = "18";
+
+// The items of one call and what the walk carries from row to row.  Built
+// afresh on every call: OAHOR209A is not released by OAHOR209, and nothing
+// of one account may leak into the next.
+class Walk {
+public:
+    Walk(host::Args args, run::Frame& frame, Variant v)
+        : c_(ca::from_args(args)),
+          frame_(frame),
+          v_(v),
+          product_(args[1].bytes()),
+          account_(args[2].bytes()),
+          product_class_(args[3].bytes()),
+          work_amount_(args[4].bytes()),
+          mode_(reinterpret_cast<const char*>(args[5].data), 2) {}
+
+    int run();
+
+private:
+    // The next step after a row's method.
+    enum class Next { kRewrite, kNextRow, kEndWalk };
+
+    std::string_view id() const { return v_ == Variant::kInterest ? "OAHOR209" : "OAHOR209A"; }
+    std::int64_t process_date() const { return ca::process_date.num(c_); }
+    bool cancellation() const { return mode_ == kModeCancellation; }
+    bool whole_term() const { return account::interest_period.num(account_) == kWholeTermPeriod; }
+    double r() const { return rate_fraction(rate_work_); }
+    Decimal capital() const { return account::balance.get(account_); }
+    int term_days() const { return static_cast<int>(account::term_days.num(account_)); }
+    int period_days() const { return static_cast<int>(account::interest_period.num(account_)); }
+    char row_state() const { return static_cast<char>(row_.bytes[schedule::row_state.offset]); }
+    std::int64_t row_start() const { return schedule::period_start_date.num(row_); }
+    std::int64_t row_end() const { return schedule::due_date.num(row_); }
+
+    void start_up();
+    void walk();
+    Next choose();
+    Next closed_formula();
+    Next day_by_day();
+    Next whole_term_method();
+    Next early_cancellation();
+    Next equal_shares(bool second_form);
+    void accrual_call();
+    bool rewrite();
+    int close_down();
+
+    std::int64_t day_count(std::int64_t from, std::int64_t to);
+    std::int64_t add_days(std::int64_t from, int days);
+    void fail_walk(std::string_view what, int result);
+
+    ca::CommonArea c_;
+    run::Frame& frame_;
+    Variant v_;
+    fld::Bytes product_;
+    fld::Bytes account_;
+    fld::Bytes product_class_;
+    fld::Bytes work_amount_;
+    std::string mode_;
+
+    std::uint8_t entry_rate_[5] = {};  // the account's rate as it came in
+    bool switch_file_ = false;
+    int day_base_ = 365;
+    std::int64_t rate_work_ = 0;
+    std::int64_t account_day_count_ = 0;
+    std::int64_t row_counter_ = 0;
+    bool row_first_day_ = false;
+    bool accrual_found_ = false;
+    bool walk_failed_ = false;
+    Spread spread_;
+    Decimal row_interest_{0, 2};
+    std::int64_t from_date_ = 0;
+    std::int64_t to_date_ = 0;
+
+    schedule::Record row_;
+    term::Record snapshot_;
+    term::Record rates_;
+    product::Record rate_product_;
+    std::uint8_t rate_product_key_[product::kKeySize];
+};
+
+int Walk::run() {
+    start_up();
+    walk();
+    return close_down();
+}
+
+void Walk::start_up() {
+    run::start_up(c_, frame_, "Oahor209");
+    if (v_ == Variant::kInterest) {
+        // The switch file's presence alone chooses equal shares.
+        std::string path(1, ca::drive_letter(c_));
+        path += ":\\VARQ\\Externos\\Oahor209.txt";
+        path.resize(42, ' ');
+        char result[2] = {' ', ' '};
+        host::call("EXIST", {host::Area{reinterpret_cast<std::uint8_t*>(path.data()), 42}, host::area(result)});
+        switch_file_ = result[0] == '0' && result[1] == '0';
+    }
+    ca::set_message_program(c_, "OAHOR209");
+    ca::message_code.set(c_, std::int64_t{0});
+    account::accrued_interest.set(account_, std::int64_t{0});
+    std::memcpy(entry_rate_, account_.data() + account::account_rate.offset, sizeof entry_rate_);
+
+    // The product's day base serves accounts whose term started after the
+    // product's day-base date; the dates compare as 8 characters.
+    if (account::accrual_start_date.text(account_) > product::day_base_date.text(product_))
+        day_base_ = static_cast<int>(product::day_base.num(product_));
+    rate_work_ = term::rate_digits8(account::account_rate.get(account_));
+
+    if (v_ == Variant::kInterest)
+        term::replace_snapshot(c_, frame_, snapshot_, account_);
+    else
+        term::insert_snapshot_if_absent(c_, frame_, snapshot_, account_);
+    term::read_back_snapshot(c_, frame_, snapshot_, account_, rate_work_);
+    row_counter_ = 0;
+}
+
+void Walk::walk() {
+    if (v_ == Variant::kInterest) {
+        account_day_count_ = day_count(account::accrual_start_date.num(account_), process_date());
+        account::settled_amount.set(account_, std::int64_t{0});
+    }
+    const std::string account_key(account::key.get(account_));
+    schedule::account_key.set(row_, account_key);
+    schedule::due_date.set(row_, std::int64_t{0});
+    int result = frame_.access(c_, "OAHOA87", access::kGetGreaterOrEqual, row_);
+    if (result == access::kNotOpen || result == access::kNotFound || result == access::kEndOfFile) return;
+    // Every pass reads one row; the walk ends on the file's own status.
+    for (;;) {
+        if (result != access::kOk) {
+            if (result != access::kEndOfFile) fail_walk("leer", result);
+            return;
+        }
+        if (!schedule::account_key.equals(row_, account_key)) return;
+
+        const Next next = choose();
+        if (next == Next::kRewrite && !walk_failed_) {
+            if (!rewrite()) return;
+        }
+        if (next == Next::kEndWalk || walk_failed_) return;
+        result = frame_.access(c_, "OAHOA87", access::kGetNext, row_);
+    }
+}
+
+// Row choice: paid rows, the first-day flag, early cancellation, whole-term
+// accounts, rows not started and the running row, then the row's method.
+Walk::Next Walk::choose() {
+    const std::int64_t p = process_date();
+    const std::int64_t maturity = account::maturity_date.num(account_);
+    const char state = row_state();
+
+    const bool paid_row = v_ == Variant::kInterest ? (state != schedule::kPending && maturity < p)
+                                                   : state != schedule::kPending;
+    if (paid_row) {
+        account::settled_amount.set(account_,
+                                    account::settled_amount.get(account_) + schedule::interest_paid.get(row_));
+        return Next::kNextRow;
+    }
+
+    row_first_day_ = product::first_day_flag.equals(product_, "S") || row_counter_ > 0;
+    ++row_counter_;
+
+    if (v_ == Variant::kInterest) {
+        if (cancellation() && product::minimum_term_days.num(product_) > account_day_count_) {
+            const bool early = whole_term() ? (state == schedule::kPaid || (state == schedule::kPending && maturity > p))
+                                            : ((state == schedule::kPending || state == schedule::kPaid) && maturity > p);
+            if (early) return early_cancellation();
+        }
+    } else if (cancellation() && maturity > p) {
+        return early_cancellation();
+    }
+
+    if (whole_term()) return whole_term_method();
+
+    if (row_start() > p) {
+        row_interest_ = Decimal(0, 2);
+        return Next::kRewrite;
+    }
+    if (v_ == Variant::kInterest && row_end() > p && !cancellation()) return Next::kEndWalk;
+
+    from_date_ = row_start();
+    if (v_ == Variant::kProvision && row_end() < p) from_date_ = row_end();
+    row_interest_ = Decimal(0, 2);
+    if (schedule::accrual_rule.equals(row_, "2")) return day_by_day();
+    return closed_formula();
+}
+
+Walk::Next Walk::closed_formula() {
+    const std::int64_t p = process_date();
+    if (v_ == Variant::kInterest) {
+        if (row_end() > p) return early_cancellation();  // a cancellation's running row
+        to_date_ = row_end();
+        const std::int64_t d = day_count(from_date_, to_date_);
+        if (switch_file_) return equal_shares(false);
+        row_interest_ = capital_times(capital(), closed_factor(r(), day_base_, d), v_);
+        return Next::kRewrite;
+    }
+    from_date_ = row_start();
+    if (row_end() > p) {
+        to_date_ = p;  // the running row up to the process date
+    } else if (row_end() < p) {
+        return early_cancellation();
+    } else {
+        to_date_ = row_end();
+        // A row ending today earns nothing once an accrual call has counted
+        // the days up to the process date.
+        if (accrual_found_) return Next::kRewrite;
+    }
+    const std::int64_t d = day_count(from_date_, to_date_);
+    const double interest = capital().to_double() * closed_factor(r(), day_base_, d);
+    row_interest_ = amount(row_interest_.to_double() + interest, Variant::kProvision);
+    return Next::kRewrite;
+}
+
+Walk::Next Walk::day_by_day() {
+    const std::int64_t p = process_date();
+    if (v_ == Variant::kInterest) {
+        if (row_end() > p && product::minimum_term_days.num(product_) >= account_day_count_)
+            return early_cancellation();
+        if (switch_file_) return equal_shares(true);
+    }
+    DayWalk w;
+    w.start = from_date_;
+    w.end = row_end();
+    w.process_date = p;
+    w.first_day_counts = row_first_day_;
+    w.row_counter = row_counter_;
+    w.cancellation = cancellation();
+    w.variant = v_;
+    if (v_ == Variant::kInterest && mode_ == kModeSettlement && term_days() == period_days())
+        w.step_days = term_days();
+    const std::int64_t bound = row_end();
+    DayWalkHooks hooks;
+    hooks.rate_for_day = [&](std::int64_t day) {
+        term::look_up_rate(c_, frame_, rates_, account_, day, bound, rate_work_);
+        return r();
+    };
+    hooks.add_days = [&](std::int64_t from, int days) { return add_days(from, days); };
+    const DayWalkResult result = walk_days(w, capital(), day_base_, hooks);
+    if (result.stalled) {
+        fail_walk("avanzar la fecha (SCONR38) en", 0);
+        return Next::kEndWalk;
+    }
+    row_interest_ = result.interest;
+    return Next::kRewrite;
+}
+
+Walk::Next Walk::whole_term_method() {
+    const double f = whole_term_factor(r(), day_base_, term_days(), account::accrual_start_date.num(account_));
+    row_interest_ = capital_times(capital(), f, v_);
+    return Next::kRewrite;
+}
+
+Walk::Next Walk::early_cancellation() {
+    row_interest_ = Decimal(0, 2);
+    if (!spread_.set) {
+        accrual_call();
+        if (walk_failed_) return Next::kEndWalk;
+        if (whole_term() && row_state() == schedule::kPending && cancellation()) return Next::kRewrite;
+        spread_.remaining = row_interest_;
+        spread_.set = true;
+    }
+    row_interest_ = spread_row(spread_, row_state() == schedule::kPending, schedule::interest_paid.get(row_));
+    return Next::kRewrite;
+}
+
+Walk::Next Walk::equal_shares(bool second_form) {
+    if (second_form) term::look_up_rate(c_, frame_, rates_, account_, from_date_, row_end(), rate_work_);
+    const double f = equal_share_factor(r(), day_base_, term_days(), account::accrual_start_date.num(account_));
+    const Decimal whole = capital_times(capital(), f, Variant::kInterest);
+    Decimal share = equal_share(whole, term_days(), period_days());
+    if (second_form && cancellation() && row_end() > process_date())
+        share = running_share(share, period_days(), day_count(row_start(), process_date()));
+    row_interest_ = row_interest_ + share;
+    return Next::kRewrite;
+}
+
+// The accrual routine of the rate product run from the row's start date to
+// the process date, on the account as it stands but for its term start.
+void Walk::accrual_call() {
+    accrual_found_ = false;
+    rate_product_ = product::Record();
+    product::institution_code.set(rate_product_, account::institution.get(account_));
+    product::product_code.set(rate_product_, product_class::rate_product.get(product_class_));
+    product::currency_code.set(rate_product_, account::currency.get(account_));
+    std::memset(rate_product_key_, ' ', sizeof rate_product_key_);
+    if (frame_.access(c_, "OAHOA01", access::kGetEqual, rate_product_, {fld::Bytes(rate_product_key_)}) !=
+        access::kOk)
+        return;  // no accrual: the row keeps its interest
+    accrual_found_ = true;
+
+    std::uint8_t kept_balance[8], kept_start[8], kept_interest[8], kept_process_date[8];
+    std::memcpy(kept_balance, account_.data() + account::period_opening_balance.offset, 8);
+    std::memcpy(kept_start, account_.data() + account::accrual_start_date.offset, 8);
+    std::memcpy(kept_interest, account_.data() + account::accrued_interest.offset, 8);
+    std::memcpy(kept_process_date, c_.data + ca::process_date.offset, 8);
+
+    account::accrual_start_date.set(account_, row_start());
+    fld::Packed<0, 8, 2, true>{}.set(work_amount_, std::int64_t{0});
+    if (product::positional_rate_flag.equals(product_, "S")) {
+        product::first_tier_limit.set(rate_product_, std::int64_t{99999999});
+        product::second_tier_limit.set(rate_product_, std::int64_t{99999999});
+    }
+    const std::string_view routine = product::calculation_kind.equals(rate_product_, "9") ? "OAHOR140" : "OAHOR141";
+    const bool flag_was_clear = ca::ok(c_);
+    host::call(routine, {c_.area(), host::area(rate_product_.bytes), host::area(account_), host::area(product_class_),
+                         host::area(work_amount_)});
+    host::cancel(routine);
+    if (v_ == Variant::kInterest)
+        std::memcpy(product_.data() + product::base_rate.offset, rate_product_.bytes + product::base_rate.offset,
+                    product::base_rate.width);
+
+    const Decimal result = account::accrued_interest.get(account_);
+    if (whole_term() && row_state() > schedule::kPending)
+        row_interest_ = result.rescale(2);
+    else
+        row_interest_ = row_interest_ + result;
+
+    std::memcpy(account_.data() + account::period_opening_balance.offset, kept_balance, 8);
+    std::memcpy(account_.data() + account::accrual_start_date.offset, kept_start, 8);
+    std::memcpy(account_.data() + account::accrued_interest.offset, kept_interest, 8);
+    std::memcpy(c_.data + ca::process_date.offset, kept_process_date, 8);
+
+    // The accrual routine reported a failure: its interest is not the
+    // row's, and its message stays for the caller.
+    if (flag_was_clear && !ca::ok(c_)) walk_failed_ = true;
+}
+
+bool Walk::rewrite() {
+    if (account::interest_stop_flag.equals(account_, "S")) row_interest_ = Decimal(0, 2);
+    schedule::period_interest.set(row_, row_interest_);
+    schedule::stamp_user.set(row_, ca::user_number.get(c_));
+    schedule::stamp_station.set(row_, ca::station_number.get(c_));
+    schedule::stamp_marker.set(row_, "1");
+    const host::Stamp now = host::now();
+    schedule::stamp_time.set(row_, Decimal::parse(now.time));
+    if (v_ == Variant::kInterest)
+        schedule::stamp_date.set(row_, Decimal::parse(now.date));
+    else
+        schedule::stamp_date.set(row_, ca::process_date.get(c_));
+    const int result = frame_.access(c_, "OAHOA87", access::kUpdate, row_);
+    if (result != access::kOk) {
+        fail_walk("actualizar", result);
+        return false;
+    }
+    account::accrued_interest.set(account_, account::accrued_interest.get(account_) + row_interest_);
+    return true;
+}
+
+int Walk::close_down() {
+    run::close_files(c_, frame_, {{"OAHOA90", rates_.span()}, {"OAHOA87", row_.span()}});
+    std::memcpy(account_.data() + account::account_rate.offset, entry_rate_, sizeof entry_rate_);
+    return run::finish(c_, frame_);
+}
+
+// SCONR30: the days from one date to another, both YYYYMMDD.
+std::int64_t Walk::day_count(std::int64_t from, std::int64_t to) {
+    std::uint8_t from_item[8], to_item[8], count[4] = {'0', '0', '0', '0'};
+    std::uint8_t mode[1] = {'2'};
+    fld::Digits<0, 8>{}.set(fld::Bytes(from_item), from);
+    fld::Digits<0, 8>{}.set(fld::Bytes(to_item), to);
+    if (v_ == Variant::kInterest)
+        host::call("SCONR30", {c_.area(), host::area(from_item), host::area(to_item), host::area(count)});
+    else
+        host::call("SCONR30",
+                   {c_.area(), host::area(from_item), host::area(to_item), host::area(count), host::area(mode)});
+    host::cancel("SCONR30");
+    ca::enter_program(c_, "OAHOR209");
+    return fld::Digits<0, 4>{}.num(fld::CBytes(count));
+}
+
+// SCONR38: a date plus a number of days, both dates DDMMYYYY.
+std::int64_t Walk::add_days(std::int64_t from, int days) {
+    const auto ymd = dates::from_yyyymmdd(from);
+    std::string given = ymd ? dates::ddmmyyyy(*ymd) : std::string("00000000");
+    std::uint8_t date_item[8], result_item[8], days_item[4], mode[1] = {'2'};
+    std::memcpy(date_item, given.data(), 8);
+    std::memcpy(result_item, "00000000", 8);
+    fld::Digits<0, 4>{}.set(fld::Bytes(days_item), std::int64_t{days});
+    host::call("SCONR38", {c_.area(), host::area(date_item), host::area(result_item), host::area(days_item),
+                           host::area(mode)});
+    host::cancel("SCONR38");
+    ca::enter_program(c_, "OAHOR209");
+    const auto back = dates::parse_ddmmyyyy(std::string_view(reinterpret_cast<const char*>(result_item), 8));
+    return back ? dates::as_number(*back) : 0;
+}
+
+void Walk::fail_walk(std::string_view what, int result) {
+    walk_failed_ = true;
+    std::string text(id());
+    text += ": no se pudo ";
+    text += what;
+    text += " el cronograma de la cuenta ";
+    text += account::display_key(account_);
+    if (result != 0) {
+        text += " (OAHOA87, resultado ";
+        text += std::to_string(result);
+        text += ")";
+    }
+    text += "; el interes devuelto solo cubre las cuotas anteriores";
+    ca::fail(c_, text);
+}
+
+// The call's items must be the seven of the INTEREST-CALL with their sizes.
+bool well_formed(host::Args args) {
+    static constexpr std::size_t kSizes[7] = {ca::kSize, product::kSize, account::kSize, product_class::kSize, 8, 2, 2};
+    if (args.size() < 7) return false;
+    for (std::size_t i = 0; i < 7; ++i)
+        if (args[i].data == nullptr || args[i].size < kSizes[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+int interest_call(host::Args args, run::Frame& frame, Variant v) {
+    direct::load_on_first_call(frame.rm);
+    const ca::CommonArea c = ca::from_args(args);
+    if (v == Variant::kInterest && ca::context_is(c, ca::kProvisions)) return host::call("Oahor209a", args);
+    if (!well_formed(args)) {
+        ca::fail(c, v == Variant::kInterest ? "OAHOR209: llamada de intereses incompleta"
+                                            : "OAHOR209A: llamada de intereses incompleta");
+        return 0;
+    }
+    Walk walk(args, frame, v);
+    return walk.run();
+}
+
+namespace {
+
+struct Working {
+    run::Frame frame;
+};
+
+int oahor209(host::Args args, Working& w) { return interest_call(args, w.frame, Variant::kInterest); }
+
+}  // namespace
+
+}  // namespace vq::fixed_term
+
+VQ_PROGRAM(OAHOR209, vq::fixed_term::Working, vq::fixed_term::oahor209)

@@ -1,0 +1,34 @@
+// OAHOR209A: interest of a fixed-term account for the interest provision,
+// schedule row by schedule row.  Reached only through OAHOR209, which hands
+// it every call made while the context word is "PROVISIONES", with the same
+// seven INTEREST-CALL items.
+//
+// It walks the rows like OAHOR209 and writes each row's interest back, with
+// these differences: the running period is computed up to the process date
+// and the walk goes on to the account's last row; every paid row adds its
+// paid interest to the incoming paid-interest total, whatever the maturity;
+// amounts are cut to 2 decimals, and the day-by-day interest is accumulated
+// unrounded; the term snapshot is written only when the term has none; the
+// caller's product record comes back unchanged; the rows' last-update date
+// is the process date.  It names itself "OAHOR209" in the run log and the
+// common area.
+//
+// OAHOR209 does not release it, so only the run frame carries from one call
+// to the next; every item of the computation starts afresh on each call.
+#include "copys/run_record.h"
+#include "platform/host/runtime.h"
+#include "programa/interest/OAHOR209.h"
+
+namespace vq::fixed_term {
+namespace {
+
+struct ProvisionWorking {
+    run::Frame frame;
+};
+
+int oahor209a(host::Args args, ProvisionWorking& w) { return interest_call(args, w.frame, Variant::kProvision); }
+
+}  // namespace
+}  // namespace vq::fixed_term
+
+VQ_PROGRAM(OAHOR209A, vq::fixed_term::ProvisionWorking, vq::fixed_term::oahor209a)
