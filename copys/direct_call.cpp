@@ -1,6 +1,8 @@
 #include "copys/direct_call.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 #include "platform/host/runtime.h"
@@ -18,11 +20,28 @@ void load_on_first_call(Items& items) {
     items.load_result = host::load_library("odbcrw32");
 }
 
-void report_unexpected(Items& items, ca::CommonArea c, std::string_view label, int operation, bool release) {
+int report_unexpected(Items& items, ca::CommonArea c, std::string_view label, int operation, bool release) {
     items.set_label(label);
-    std::uint8_t op[2] = {static_cast<std::uint8_t>(operation & 0xff), static_cast<std::uint8_t>((operation >> 8) & 0xff)};
-    host::call("SCONR31", {c.area(), host::area(items.file_label), host::area(op), host::area(items.status_item)});
+    items.set_operation(operation);
+    const int rc = host::call("SCONR31", {c.area(), host::area(items.file_label), host::area(items.operation_item),
+                                          host::area(items.status_item)});
     if (release) host::cancel("SCONR31");
+    return rc;
+}
+
+LockWait& lock_wait() {
+    static LockWait w;
+    return w;
+}
+
+bool pause_before_retry(int tries) {
+    const LockWait& w = lock_wait();
+    if (tries >= w.max_tries) return false;
+    int pause = w.first_pause_ms;
+    for (int i = 1; i < tries && pause < w.longest_pause_ms; ++i) pause *= 2;
+    if (pause > w.longest_pause_ms) pause = w.longest_pause_ms;
+    if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    return true;
 }
 
 File::File() { std::memset(path, ' ', sizeof path); }

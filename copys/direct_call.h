@@ -94,11 +94,17 @@ enum Status : int {
 // values are the values at load and after each release.
 struct Items {
     std::uint8_t status_item[2] = {kNotYetCalled, 0};  // binary 2, low byte first
+    std::uint8_t operation_item[2] = {0, 0};           // the operation of the last call
     std::uint8_t first_call_flag = 0;                  // binary 0 until the first call
     int load_result = 0;                               // kept, never tested
     char file_label[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-    int status() const { return status_item[0] | (status_item[1] << 8); }
+    int status() const { return static_cast<std::int16_t>(status_item[0] | (status_item[1] << 8)); }
+    int operation() const { return operation_item[0] | (operation_item[1] << 8); }
+    void set_operation(int op) {
+        operation_item[0] = static_cast<std::uint8_t>(op & 0xff);
+        operation_item[1] = static_cast<std::uint8_t>((op >> 8) & 0xff);
+    }
     void set_status(int s) {
         status_item[0] = static_cast<std::uint8_t>(s & 0xff);
         status_item[1] = static_cast<std::uint8_t>((s >> 8) & 0xff);
@@ -107,13 +113,26 @@ struct Items {
     std::string_view label() const { return std::string_view(file_label, 8); }
 };
 
+// Waiting out a lock (status 84) where a caller retries it: a short pause
+// that grows with each try, and a bound after which the caller reports the
+// status as unexpected.  The bound is long (minutes); tests shorten it.
+struct LockWait {
+    int max_tries = 6000;
+    int first_pause_ms = 1;
+    int longest_pause_ms = 100;
+};
+LockWait& lock_wait();
+// Pauses before try number `tries` + 1; false once the bound is reached.
+bool pause_before_retry(int tries);
+
 // Asks the host for "odbcrw32" the first time after a load or release.
 void load_on_first_call(Items& items);
 
 // SCONR31 with the common area, the file label (moved into the items
-// first), the operation and the status item.  Releases SCONR31 when
+// first), the operation (moved into the operation item) and the status
+// item.  Returns SCONR31's return code.  Releases SCONR31 when
 // `release` is set.
-void report_unexpected(Items& items, ca::CommonArea c, std::string_view label, int operation, bool release);
+int report_unexpected(Items& items, ca::CommonArea c, std::string_view label, int operation, bool release);
 
 // One file that a program reaches directly.
 struct File {

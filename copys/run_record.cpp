@@ -26,7 +26,7 @@ int display_number(const std::uint8_t* p, std::size_t n) {
 
 Frame::Frame() {
     std::memset(program_id_text, ' ', sizeof program_id_text);
-    std::memset(log_area, ' ', sizeof log_area);
+    std::memset(run_log_area, ' ', sizeof run_log_area);
 }
 
 int Frame::function() const { return display_number(file_function, sizeof file_function); }
@@ -109,11 +109,11 @@ int finish(ca::CommonArea c, Frame& f) {
     host::call("Sconr974", {c.area(), host::area(f.record.bytes)});
 
     f.set_function(access::kInsert);
-    std::memcpy(f.log_key_number, "0000", 4);
-    std::memcpy(f.log_mode, "000", 3);
+    std::memcpy(f.access_key_number, "0000", 4);
+    std::memcpy(f.access_mode, "000", 3);
     return host::call("Smena04", {c.area(), host::area(f.file_function), host::area(f.record.bytes),
-                                  host::area(f.log_area), host::area(f.log_result), host::area(f.log_key_number),
-                                  host::area(f.log_mode)});
+                                  host::area(f.run_log_area), host::area(f.access_result), host::area(f.access_key_number),
+                                  host::area(f.access_mode)});
 }
 
 int close_down(ca::CommonArea c, Frame& f, std::initializer_list<FileToClose> files) {

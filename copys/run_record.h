@@ -83,12 +83,14 @@ struct Frame {
     // reuses it for the run-log call, so a program called again without
     // being released finds "00002" here at start-up.  Nothing at load.
     std::uint8_t file_function[5] = {'0', '0', '0', '0', '0'};
-    // Run-log call items: result 9(7), key number 9(4), mode S9(3), and the
-    // 60-byte area the program neither fills nor reads.
-    std::uint8_t log_result[7] = {'0', '0', '0', '0', '0', '0', '0'};
-    std::uint8_t log_key_number[4] = {'0', '0', '0', '0'};
-    std::uint8_t log_mode[3] = {'0', '0', '0'};
-    std::uint8_t log_area[60];
+    // The program's ACCESS-CALL items besides the function: result 9(7),
+    // key number 9(4), mode S9(3).  The run-log call and the voucher
+    // routine's close call pass them; the 60-byte area of the run-log call
+    // is neither filled nor read.
+    std::uint8_t access_result[7] = {'0', '0', '0', '0', '0', '0', '0'};
+    std::uint8_t access_key_number[4] = {'0', '0', '0', '0'};
+    std::uint8_t access_mode[3] = {'0', '0', '0'};
+    std::uint8_t run_log_area[60];
     direct::Items rm;  // record-manager items, file label, first-call flag
 
     Frame();
