@@ -1,0 +1,196 @@
+// OAHOR140: daily-compounding accrual (calculation kind '9').
+//
+// Computes the interest one account has earned from the period start up to
+// the day before the process date, day by day: each day takes its rate from
+// the day-rate table by day of month and balance tier, and each day's
+// interest is added to the running balance, so it earns interest from the
+// next day on.  The result, rounded half up to 2 decimals, goes into the
+// account's interest field; the rate of the last tier chosen into its rate
+// field.  Called by name with the interest call (items 1 to 5; the work
+// amount is ignored) and released by its callers after each call.
+//
+// Working arithmetic, as the routine holds it:
+//   running balance   17 digits, 4 decimals, with its sign
+//   day's interest    15 digits, 4 decimals: balance x factor, cut
+//   accrued interest  15 digits, 4 decimals
+//   day's rate        9 digits, 5 decimals, percent; zero at each
+//                     computing call, kept when no tier qualifies
+//   factor            double: (1 + r / 100)^(1 / B) - 1, B the day base
+//
+// The routine reports no error of its own.  A day base of zero or not
+// numeric, or a period that cannot start (a fixed-term start date that is
+// no date), earns zero interest instead of dividing by zero or stepping
+// through no calendar.
+#include <cmath>
+#include <cstring>
+
+#include "copys/account_record.h"
+#include "copys/interest_call.h"
+#include "copys/movement_record.h"
+#include "copys/product_records.h"
+#include "copys/run_record.h"
+#include "programa/interest/accrual_walk.h"
+#include "programa/interest/day_rate_table.h"
+#include "programa/interest/interest_trace.h"
+
+namespace vq::interest {
+namespace {
+
+struct Working {
+    run::Frame frame;
+    InterestTrace trace;
+    DayRateTable table;
+    rate::Record rate_record;
+    std::uint8_t rate_key[rate::kKeyAreaSize];
+    movement::Record movement_record;
+    std::uint8_t movement_key1[movement::kKey1AreaSize];
+    std::uint8_t movement_key3[movement::kKey3AreaSize];
+    std::uint8_t movement_key4[movement::kKey4AreaSize];
+
+    // Kept from one call to the next while the routine is not released: a
+    // "CIERRA-ARCHIVOS" call of a fixed-term product hands it back.
+    std::int64_t day_rate = 0;  // 10^-5 percent
+
+    // One computing call.
+    int day_base = 365;
+    TierRule tier_rule;
+    AccrualDay current;
+    std::int64_t balance = 0;  // 10^-4
+    std::int64_t accrued = 0;  // 10^-4
+    bool tier_chosen = false;
+    std::int64_t factor_rate = -1;  // the rate the factor was computed for
+    double factor = 0;
+
+    Working() {
+        std::memset(rate_key, ' ', sizeof rate_key);
+        std::memset(movement_key1, ' ', sizeof movement_key1);
+        std::memset(movement_key3, ' ', sizeof movement_key3);
+        std::memset(movement_key4, ' ', sizeof movement_key4);
+    }
+};
+
+bool is_fixed_term(const Received& in) {
+    return product_class::product_class.equals(in.product_class, product_class::kFixedTerm);
+}
+
+// Day base: 365, unless the account started after the product's day-base
+// date (both compared as 8 characters).  Not numeric counts as zero.
+int choose_day_base(const Received& in) {
+    if (!(account::accrual_start_date.text(in.account) > product::day_base_date.text(in.product))) return 365;
+    bool numeric = true;
+    std::int64_t b = product::day_base.num(in.product, &numeric);
+    return numeric ? static_cast<int>(b) : 0;
+}
+
+// (1 + r / 100)^(1 / B) - 1, with 1 + r / 100 formed exactly as the 9-digit
+// rate plus 10,000,000 in units of 0.0000001.  Zero when there is no day
+// base to spread the rate over.
+double daily_factor(std::int64_t rate_units5, int day_base) {
+    if (day_base <= 0) return 0;
+    double growth = static_cast<double>(rate_units5 + 10000000) / 1e7;
+    return std::pow(growth, 1.0 / day_base) - 1.0;
+}
+
+void accrue_day(Working& w) {
+    std::int64_t chosen = choose_tier(w.table, w.tier_rule, w.current.row(), w.balance, 4);
+    if (chosen >= 0) {
+        w.day_rate = chosen;
+        w.tier_chosen = true;
+    }
+    if (w.day_rate != w.factor_rate) {
+        w.factor = daily_factor(w.day_rate, w.day_base);
+        w.factor_rate = w.day_rate;
+    }
+    std::int64_t day_interest = 0;
+    if (w.balance > 0) {
+        double product = static_cast<double>(w.balance) * w.factor;
+        day_interest = keep_digits(static_cast<std::int64_t>(std::fmod(product, 1e15)), 15);
+    }
+    w.accrued = keep_digits(w.accrued + day_interest, 15);
+    w.trace.write_line(w.balance, 4, w.day_rate, w.day_base, w.factor, day_interest);
+    // The day's interest earns interest from the next day on.
+    w.balance = keep_digits(w.balance + day_interest, 17);
+}
+
+// Accrues every day from the current day up to the day before `stop`.  The
+// trace date follows the days within one stretch (see interest_trace.h).
+void accrue_until(Working& w, const AccrualDay& stop) {
+    const std::int64_t end = stop.number();
+    while (w.current.number() < end) {
+        accrue_day(w);
+        w.current.step();
+        if (w.trace.is_open() && w.current.number() < end) w.trace.set_date(w.current.text());
+    }
+}
+
+void compute(Working& w, const Received& in) {
+    const bool fixed_term = is_fixed_term(in);
+    const std::string process_date(ca::process_date.text(in.c));
+    ca::set_message_program(in.c, "Oahor140");
+    ca::message_code.set(in.c, 0);
+    build_day_rate_table(RateFile{in.c, w.frame}, in.product, in.account, w.table);
+    w.tier_rule = tier_rule_of(in.product);
+
+    account::accrued_interest.set(in.account, 0);
+    auto start = period_start(process_date, account::accrual_start_date.text(in.account), fixed_term);
+    auto end = process_day(process_date);
+    if (!start || !end) return;  // no calendar to accrue on: zero interest
+    w.current = *start;
+    w.balance = keep_digits(
+        static_cast<std::int64_t>(account::period_opening_balance.get(in.account).units()) * 100, 17);
+    w.accrued = 0;
+
+    MovementFile movements{in.c, w.frame, w.movement_record, w.movement_key1, w.movement_key3, w.movement_key4};
+    walk_movements(
+        movements, account::key.get(in.account), *start, *end,
+        [&](const AccrualDay& stop) { accrue_until(w, stop); },
+        [&](std::int64_t cents) { w.balance = keep_digits(w.balance + cents * 100, 17); });
+
+    // Half up from 4 decimals to 2: the accrued interest is never negative.
+    account::accrued_interest.set(in.account, Decimal((w.accrued + 50) / 100, 2));
+    if (w.tier_chosen) account::account_rate.set(in.account, Decimal(w.day_rate, 5));
+    if (account::interest_stop_flag.equals(in.account, "S")) account::accrued_interest.set(in.account, 0);
+}
+
+int close_down(Working& w, const Received& in) {
+    if (!ca::context_is(in.c, ca::kCapitalisation)) {
+        run::close_files(in.c, w.frame,
+                         {{"OAHOA03", w.rate_record, {w.rate_key}},
+                          {"OAHOA04", w.movement_record, {w.movement_key1, w.movement_key3, w.movement_key4}}});
+    }
+    // A fixed-term call hands back the day's rate it ends with as the
+    // product's base rate (one decimal fewer, cut).
+    if (is_fixed_term(in)) product::base_rate.set(in.product, Decimal(w.day_rate / 10, 4));
+    return run::finish(in.c, w.frame);
+}
+
+int oahor140(host::Args args, Working& w) {
+    Received in = receive(args, 4);
+    if (!in.well_formed) {
+        if (!args.empty() && args[0].size >= ca::kSize)
+            ca::fail(ca::CommonArea{args[0].data}, "OAHOR140: LLAMADA DE INTERES INCOMPLETA");
+        return 3;
+    }
+    run::start_up(in.c, w.frame, "Oahor140");
+    if (ca::context_is(in.c, ca::kCloseFiles)) return close_down(w, in);
+
+    w.trace.set_up(in.c, account::key.get(in.account), TraceLayout::kDailyCompounding);
+    w.day_base = choose_day_base(in);
+    w.day_rate = 0;
+    w.tier_chosen = false;
+    w.factor_rate = -1;
+    // The caller's base rate is only scratch for the tier choice; it comes
+    // back as it was passed (fixed term: see close_down).
+    if (account::last_operation_date.text(in.account) == "00000000") {
+        account::accrued_interest.set(in.account, 0);
+    } else {
+        compute(w, in);
+    }
+    w.trace.close();
+    return close_down(w, in);
+}
+
+}  // namespace
+}  // namespace vq::interest
+
+VQ_PROGRAM(OAHOR140, vq::interest::Working, vq::interest::oahor140)

@@ -1,0 +1,198 @@
+// OAHOR141: nominal and effective accrual (every calculation kind but '9').
+//
+// The twin of OAHOR140 with simple interest: the same period, movement
+// walk, day stepping, day-rate table and trace switch, but a day's interest
+// never enters the running balance, and the daily factor depends on the
+// product's calculation kind:
+//   '1' nominal    (P / 100) / (B / 12), P the product's base rate at that
+//                  moment (the last chosen rate, cut to 4 decimals, once a
+//                  tier has been chosen in the call)
+//   '2' effective  (1 + r / 100)^(1 / B) - 1, r the day's rate
+//   other          the factor stays zero: the call earns nothing
+// B is the day base.  For product class "02" the product's code is the
+// class's rate product for the length of the call, so the product-level
+// rate records are the rate product's.
+//
+// Working arithmetic:
+//   running balance   15 digits, 2 decimals, with its sign
+//   day's rate        10 digits, 6 decimals, percent
+//   day's interest    15 digits, 4 decimals: balance x factor, cut
+//   accrued interest  15 digits, 4 decimals
+//
+// A day base of zero or not numeric earns zero interest (no division by
+// zero); so does a period that cannot start.
+#include <cmath>
+#include <cstring>
+
+#include "copys/account_record.h"
+#include "copys/interest_call.h"
+#include "copys/movement_record.h"
+#include "copys/product_records.h"
+#include "copys/run_record.h"
+#include "programa/interest/accrual_walk.h"
+#include "programa/interest/day_rate_table.h"
+#include "programa/interest/interest_trace.h"
+
+namespace vq::interest {
+namespace {
+
+struct Working {
+    run::Frame frame;
+    InterestTrace trace;
+    DayRateTable table;
+    rate::Record rate_record;
+    std::uint8_t rate_key[rate::kKeyAreaSize];
+    movement::Record movement_record;
+    std::uint8_t movement_key1[movement::kKey1AreaSize];
+    std::uint8_t movement_key3[movement::kKey3AreaSize];
+    std::uint8_t movement_key4[movement::kKey4AreaSize];
+    char saved_product_code[3] = {' ', ' ', ' '};
+
+    std::int64_t day_rate = 0;    // 10^-6 percent
+    double factor = 0;
+    int day_base = 365;
+    char kind = ' ';
+    bool fixed_term = false;
+    TierRule tier_rule;
+    AccrualDay current;
+    std::int64_t base_rate = 0;  // the product's base rate during the call, 10^-4 percent
+    std::int64_t balance = 0;    // cents
+    std::int64_t accrued = 0;    // 10^-4
+    bool tier_chosen = false;
+    std::int64_t account_rate = 0;  // 10^-5 percent, of the last tier chosen
+
+    Working() {
+        std::memset(rate_key, ' ', sizeof rate_key);
+        std::memset(movement_key1, ' ', sizeof movement_key1);
+        std::memset(movement_key3, ' ', sizeof movement_key3);
+        std::memset(movement_key4, ' ', sizeof movement_key4);
+    }
+};
+
+int choose_day_base(const Received& in) {
+    if (!(account::accrual_start_date.text(in.account) > product::day_base_date.text(in.product))) return 365;
+    bool numeric = true;
+    std::int64_t b = product::day_base.num(in.product, &numeric);
+    return numeric ? static_cast<int>(b) : 0;
+}
+
+// The factor of the day, by calculation kind.  Returns false for a kind
+// that has none (the factor keeps its zero).
+bool daily_factor(const Working& w, double& factor) {
+    if (w.kind == '1') {
+        factor = w.day_base <= 0 ? 0 : (static_cast<double>(w.base_rate) / 1e4 / 100) / (w.day_base / 12.0);
+        return true;
+    }
+    if (w.kind == '2') {
+        // 1 + r / 100 formed exactly: the 10-digit rate plus 100,000,000 in
+        // units of 0.00000001.
+        double growth = static_cast<double>(w.day_rate + 100000000) / 1e8;
+        factor = w.day_base <= 0 ? 0 : std::pow(growth, 1.0 / w.day_base) - 1.0;
+        return true;
+    }
+    return false;
+}
+
+void accrue_day(Working& w) {
+    std::int64_t chosen = choose_tier(w.table, w.tier_rule, w.current.row(), w.balance, 2);
+    if (chosen >= 0) {
+        w.day_rate = chosen * 10;       // one decimal more
+        w.account_rate = chosen;        // the rate field: 8 digits, 5 decimals
+        w.base_rate = chosen / 10;      // the base rate: 7 digits, 4 decimals, cut
+        w.tier_chosen = true;
+    }
+    // A fixed-term call takes its base rate from the day's rate every day:
+    // zero until a tier has been chosen in the call.
+    if (w.fixed_term) w.base_rate = w.day_rate / 100;
+    daily_factor(w, w.factor);
+    std::int64_t day_interest = 0;
+    if (w.balance > 0) {
+        double product = static_cast<double>(w.balance) * 100.0 * w.factor;
+        day_interest = keep_digits(static_cast<std::int64_t>(std::fmod(product, 1e15)), 15);
+    }
+    w.accrued = keep_digits(w.accrued + day_interest, 15);
+    w.trace.write_line(w.balance, 2, w.day_rate, w.day_base, w.factor, day_interest);
+}
+
+void accrue_until(Working& w, const AccrualDay& stop) {
+    const std::int64_t end = stop.number();
+    while (w.current.number() < end) {
+        accrue_day(w);
+        w.current.step();
+        if (w.trace.is_open() && w.current.number() < end) w.trace.set_date(w.current.text());
+    }
+}
+
+void compute(Working& w, const Received& in) {
+    const std::string process_date(ca::process_date.text(in.c));
+    ca::set_message_program(in.c, "OAHOR141");
+    ca::message_code.set(in.c, 0);
+    build_day_rate_table(RateFile{in.c, w.frame}, in.product, in.account, w.table);
+    w.tier_rule = tier_rule_of(in.product);
+    w.kind = static_cast<char>(product::calculation_kind.get(in.product)[0]);
+    w.base_rate = static_cast<std::int64_t>(product::base_rate.get(in.product).units());
+
+    account::accrued_interest.set(in.account, 0);
+    auto start = period_start(process_date, account::accrual_start_date.text(in.account), w.fixed_term);
+    auto end = process_day(process_date);
+    if (!start || !end) return;
+    w.current = *start;
+    w.balance = keep_digits(static_cast<std::int64_t>(account::period_opening_balance.get(in.account).units()), 15);
+    w.accrued = 0;
+
+    MovementFile movements{in.c, w.frame, w.movement_record, w.movement_key1, w.movement_key3, w.movement_key4};
+    walk_movements(
+        movements, account::key.get(in.account), *start, *end, [&](const AccrualDay& stop) { accrue_until(w, stop); },
+        [&](std::int64_t cents) { w.balance = keep_digits(w.balance + cents, 15); });
+
+    account::accrued_interest.set(in.account, Decimal((w.accrued + 50) / 100, 2));
+    if (w.tier_chosen) account::account_rate.set(in.account, Decimal(w.account_rate, 5));
+    if (account::interest_stop_flag.equals(in.account, "S")) account::accrued_interest.set(in.account, 0);
+}
+
+int close_down(Working& w, const Received& in) {
+    w.trace.close();
+    if (!ca::context_is(in.c, ca::kCapitalisation)) {
+        run::close_files(in.c, w.frame,
+                         {{"OAHOA03", w.rate_record, {w.rate_key}},
+                          {"OAHOA04", w.movement_record, {w.movement_key1, w.movement_key3, w.movement_key4}}});
+    }
+    product::product_code.set(in.product, std::string_view(w.saved_product_code, 3));
+    if (w.fixed_term) product::base_rate.set(in.product, Decimal(w.day_rate / 100, 4));
+    return run::finish(in.c, w.frame);
+}
+
+int oahor141(host::Args args, Working& w) {
+    Received in = receive(args, 4);
+    if (!in.well_formed) {
+        if (!args.empty() && args[0].size >= ca::kSize)
+            ca::fail(ca::CommonArea{args[0].data}, "OAHOR141: LLAMADA DE INTERES INCOMPLETA");
+        return 3;
+    }
+    run::start_up(in.c, w.frame, "OAHOR141");
+    w.trace.set_up(in.c, account::key.get(in.account), TraceLayout::kNominalEffective);
+    w.day_base = choose_day_base(in);
+    w.day_rate = 0;
+    w.factor = 0;
+    w.tier_chosen = false;
+
+    // The caller's product code, put back at close-down; a fixed-term call
+    // works under the class's rate product.
+    std::memcpy(w.saved_product_code, product::product_code.get(in.product).data(), 3);
+    w.fixed_term = product_class::product_class.equals(in.product_class, product_class::kFixedTerm);
+    if (w.fixed_term) product::product_code.set(in.product, product_class::rate_product.get(in.product_class));
+
+    if (ca::context_is(in.c, ca::kCloseFiles)) return close_down(w, in);
+
+    if (account::last_operation_date.text(in.account) == "00000000") {
+        account::accrued_interest.set(in.account, 0);
+    } else {
+        compute(w, in);
+    }
+    return close_down(w, in);
+}
+
+}  // namespace
+}  // namespace vq::interest
+
+VQ_PROGRAM(OAHOR141, vq::interest::Working, vq::interest::oahor141)

@@ -1,0 +1,126 @@
+// What OAHOR140 and OAHOR141 share: the accrual period, the day stepping,
+// the movement codes, the walk over the account's movements, and the
+// running balance kept with its sign.
+//
+// The period runs from the period start (day "00" of the process month,
+// standing for the last day of the previous month, or a fixed-term
+// account's start date) up to the day before the process date; the process
+// date itself is never accrued.  The walk reads the account's movements by
+// key 3 of OAHOA04 (account key, value date, time, office, code) and
+// accrues every stretch of days on the balance before the movements that
+// end it.
+//
+// Both routines keep the running balance with its sign: a debit larger
+// than the balance leaves an overdraft, and a day whose balance is not
+// positive earns nothing (the stored balance is never turned into its
+// absolute value).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "copys/access_call.h"
+#include "copys/common_area.h"
+#include "copys/dates.h"
+#include "copys/movement_record.h"
+#include "copys/run_record.h"
+
+namespace vq::interest {
+
+// A day of the accrual.  Day 0 stands for the last day of the previous
+// month and steps to day 1 of the same month.
+struct AccrualDay {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+
+    // YYYYMMDD as a number, for ordering (day 0 sorts before day 1).
+    std::int64_t number() const { return std::int64_t{year} * 10000 + month * 100 + day; }
+    std::string text() const;
+    // The row of the day-rate table: the day of month, row 1 for day 0.
+    int row() const { return day == 0 ? 1 : day; }
+    // Adds one day by the Gregorian calendar.
+    void step();
+};
+
+// The period start: the process month's day 0, or for a fixed-term account
+// its start date.  std::nullopt when the date cannot start a period (not
+// digits, month outside 01-12, a day that does not exist, or a fixed-term
+// start date "00000000"); such a call earns zero interest.
+std::optional<AccrualDay> period_start(std::string_view process_date, std::string_view start_date, bool fixed_term);
+// The process date as the end of the period; std::nullopt when not a date.
+std::optional<AccrualDay> process_day(std::string_view process_date);
+
+// Codes "01", "05", "21", "22", "25" and "27" raise the balance; every
+// other code lowers it.
+bool is_credit_code(std::string_view code);
+
+// Truncating moves into the working fields: keep the low `digits` digits,
+// as a move into a field of that many digits does.
+std::int64_t keep_digits(std::int64_t v, int digits);
+
+// The files of one accrual call, through the program's frame.
+struct MovementFile {
+    ca::CommonArea c;
+    run::Frame& frame;
+    movement::Record& record;
+    std::uint8_t (&key1)[movement::kKey1AreaSize];
+    std::uint8_t (&key3)[movement::kKey3AreaSize];
+    std::uint8_t (&key4)[movement::kKey4AreaSize];
+
+    int read(int function) {
+        return frame.access(c, "OAHOA04", function, record, {key1, key3, key4}, 3, -2);
+    }
+};
+
+// The walk.  `accrue_until(stop)` accrues every day from the current day
+// up to the day before `stop` (nothing when the current day has reached
+// it); `apply(cents)` adds a signed amount to the running balance.
+//   * first read (get-greater-or-equal from the account key, the period
+//     start and 13 zeros): 3 or 9 mean no movement; any other result but 0
+//     ends the walk at once;
+//   * get-next: 9 ends the movements; any other result but 0 ends the walk
+//     at once (the interest covers the days accrued so far);
+//   * another account's movement ends the movements;
+//   * a movement dated before the period start or after the process date
+//     is passed over, and the walk goes on;
+//   * at the end, the days up to the day before the process date.
+// Every walk ends: each pass reads one record further.
+template <class AccrueUntil, class Apply>
+void walk_movements(MovementFile& file, std::string_view account_key, const AccrualDay& start,
+                    const AccrualDay& process, AccrueUntil accrue_until, Apply apply) {
+    std::memcpy(file.key3, account_key.data(), 21);
+    std::string s = start.text();
+    std::memcpy(file.key3 + 21, s.data(), 8);
+    std::memset(file.key3 + 29, '0', 13);
+    int result = file.read(access::kGetGreaterOrEqual);
+    if (result == access::kNotOpen || result == access::kEndOfFile) {
+        accrue_until(process);
+        return;
+    }
+    if (result != access::kOk) return;
+    std::int64_t last_date = start.number();
+    while (result == access::kOk) {
+        if (!movement::account_key.equals(file.record, account_key)) break;
+        bool numeric = true;
+        std::int64_t date = movement::value_date.num(file.record, &numeric);
+        if (numeric && date >= start.number() && date <= process.number()) {
+            if (date != last_date) {
+                auto d = dates::from_yyyymmdd(date);
+                if (!d) return;  // a value date that is no date: nothing more is accrued
+                accrue_until(AccrualDay{d->year, d->month, d->day});
+                last_date = date;
+            }
+            std::int64_t cents = static_cast<std::int64_t>(movement::amount.get(file.record).units());
+            apply(is_credit_code(movement::movement_code.get(file.record)) ? cents : -cents);
+        }
+        result = file.read(access::kGetNext);
+        if (result != access::kOk && result != access::kEndOfFile) return;
+    }
+    accrue_until(process);
+}
+
+}  // namespace vq::interest

@@ -1,0 +1,79 @@
+// The day-rate table of the accrual routines OAHOR140 and OAHOR141, and the
+// choice of one day's tier.
+//
+// The table has a row for each day of the month (row d serves every date
+// whose day of month is d) and ten balance tiers per row.  It starts from
+// the product's own tiers 1 to 10 (or ten default tiers when the product
+// has none), and the dated rate records of OAHOA03 override it from their
+// day to the end of the month: the account's own records when it has any
+// dated on or before the process date, otherwise the product's records.
+//
+// Every rate that enters the table is a 9-digit tier rate with 5 decimals;
+// the table keeps it as a count of 0.00001 % units.  OAHOR141 holds its
+// day's rate with one decimal more; the percentage is the same, so both
+// routines share the table.
+//
+// A rate record whose date is within the process month but whose day is
+// 00 or past 31 has no row; it is passed over (the rest of the walk goes
+// on), so no row outside 1 to 31 is ever indexed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "copys/common_area.h"
+#include "copys/run_record.h"
+
+namespace vq::interest {
+
+struct TierEntry {
+    std::int64_t lower = 0;  // balance bound, cents (2 decimals), inclusive
+    std::int64_t upper = 0;  // balance bound, cents, inclusive
+    std::int64_t rate = 0;   // annual rate, units of 0.00001 %
+};
+
+using TierRow = std::array<TierEntry, 10>;
+
+struct DayRateTable {
+    std::array<TierRow, 31> rows{};  // rows[0] is row 1
+    bool any_record_applied = false;
+    bool account_record_applied = false;
+};
+
+// Where the table's rate records come from: the program's own OAHOA03
+// calls, through its frame.
+struct RateFile {
+    ca::CommonArea c;
+    run::Frame& frame;
+};
+
+// Builds the table for one computing call.  `product` is the product record
+// as the routine holds it during the call (for a class "02" call of
+// OAHOR141 it carries the rate product's code); `account` gives the account
+// key; the process date comes from the common area.  A result other than 0
+// from OAHOA03 ends that walk and the table keeps what was applied.
+void build_day_rate_table(const RateFile& file, fld::CBytes product, fld::CBytes account, DayRateTable& table);
+
+// The ten tiers a product contributes: its tiers 1 to 10, or, when tier 1's
+// bounds and tier 2's lower bound are all zero, ten tiers from 0.01 to
+// 9,999,999,999,999.99 at the base rate.
+TierRow product_tiers(fld::CBytes product);
+
+// How the tier of a day is chosen.
+struct TierRule {
+    bool by_position = false;  // both tier-rule limits 99,999,999 (sign F)
+};
+TierRule tier_rule_of(fld::CBytes product);
+
+// The tier for one day: row 1 to 31 and the running balance in units of
+// 10^-balance_scale.  Returns the chosen tier's rate, or -1 when no tier
+// qualifies (the day's rate then stays as it was).
+//   * balance rule: the first tier with lower <= balance <= upper;
+//   * positional rule: the highest-numbered tier whose rate is above
+//     0.00010 %, whatever the balance.
+std::int64_t choose_tier(const DayRateTable& table, TierRule rule, int row, std::int64_t balance,
+                         int balance_scale);
+
+}  // namespace vq::interest
