@@ -1,0 +1,252 @@
+// The record manager: the store behind the single entry `_BTRV`.
+//
+// Every record-manager file of the suite (the savings data files, the
+// catalogue, the spool, the record-image log, work files) is one embedded
+// SQLite database at the path the caller names.  Business code never sees
+// SQLite: it calls `_BTRV` by name with the nine areas of the original, or
+// `rm::call` from C++, with the original operation codes and statuses.
+//
+// What it promises
+//   * Operations (the Btrieve numbers): 0 open, 1 close, 2 insert, 3 update,
+//     4 delete, 5 get equal, 6 get next, 7 get previous, 8 get greater,
+//     9 get greater or equal, 10 get less, 11 get less or equal, 12 get
+//     first, 13 get last, 14 create, 15 stat, 19 begin, 20 end and 21 abort
+//     transaction, 27 unlock.  Any other code answers 1.
+//   * Files.  Create (14) takes the create specification in the data
+//     buffer: a 16-byte file block (record length @0, page size @2, number
+//     of keys @4, file flags @10) and one 16-byte block per key segment
+//     (position counted from 1 @0, length @2, key flags @4); all binaries
+//     2 bytes low byte first; every other byte is ignored (programs fill
+//     them with "0").  The definition is stored in the file, so an open
+//     needs no specification.  A create over an existing file replaces its
+//     records and definition; the create leaves no file open.
+//   * Keys.  A key is the concatenation of its segments in the order given
+//     (segments may overlap and need not be in position order), compared
+//     byte by byte as unsigned bytes, ascending.  Key flags: 1 duplicates
+//     allowed, 2 modifiable, 16 another segment of the same key follows.
+//     Records with equal values of a duplicates key keep the order of
+//     their insertion.  A unique key refuses a second equal value with 5,
+//     on insert and on update, across every process that uses the file.
+//     An update that changes a key not flagged modifiable answers 10.
+//   * Position blocks.  An open stores a session handle in the caller's
+//     128-byte position block; the program never reads or changes it and
+//     passes the same block to every call on that file until the close.
+//     Opening into a block that is already open closes the old session and
+//     replaces it.  Any call on a block that is not open (never opened,
+//     closed, reset by CANCEL, opened in another process) answers 3.  A
+//     process may hold any number of sessions on one file.  Sessions whose
+//     blocks were abandoned (a program released without closing) are
+//     reclaimed, oldest first, once a process holds more than
+//     `kSessionLimit` sessions, and all at the end of the process.
+//   * Current record and key path.  Every get that succeeds makes its
+//     record the current one and its key the key path; get next and get
+//     previous follow the key path of the last get (the key number passed
+//     to them is not used), through duplicates in insertion order, and
+//     answer 9 past either end.  Update and delete act on the current
+//     record.  A get that fails leaves no current record, so an update or
+//     delete after it answers 8 instead of touching another record.  After
+//     a delete there is no current record, but get next and get previous
+//     go on from where the deleted record stood.
+//   * Key buffer.  Get equal, greater, greater or equal, less and less or
+//     equal read the key from the leading bytes of the key buffer.  Every
+//     get and insert that succeeds writes the record's key on the key path
+//     back into the key buffer.  The key buffer may be the data buffer
+//     itself (the usual case: the record area with its key in front); the
+//     record is copied first and the key afterwards, so a key that begins
+//     at the record's first byte leaves the record unchanged.
+//   * Data length.  Nothing is ever read or written past the caller's
+//     areas.  On insert and update the data length must equal the file's
+//     record length and fit the data buffer, otherwise 22.  On a get, the
+//     record must fit in both the data length and the data buffer,
+//     otherwise 22 and no current record; on success the data length is
+//     set to the record length.
+//   * Open (0): the path is the key buffer, read up to the first blank;
+//     key number 0 (normal) or -1 (accelerated, the same here).  The data
+//     buffer may carry an owner name; it is accepted and never logged,
+//     shown or stored.  A file that does not exist, or a path that does not
+//     resolve under the data root, answers 12.
+//   * Durability and sharing.  Each file is in write-ahead-log mode with
+//     full synchronisation: an operation that answered 0 outside a
+//     transaction is on disk, and survives the process being killed.
+//     Several processes may use one file at once.  A writer kept out by
+//     another process's transaction waits `kBusyWaitMs` and then answers 84;
+//     no call ever hangs.  Reads never wait for writers.
+//   * Transactions (19, 20, 21) belong to the process and take in every
+//     file the process touches while one is active.  Begin while active
+//     answers 37; end or abort without one answers 39; create inside one
+//     answers 41.
+//   * Stat (15) writes the Btrieve statistics layout into the data buffer:
+//     the file block (record length, page size, number of keys, number of
+//     records as 4 bytes @6, file flags @10) and one block per segment.
+//
+// Statuses, as the original numbers them
+//   0 success; 1 invalid operation; 2 input/output error (also a create at a
+//   path that does not resolve, or a file that cannot be written); 3 file
+//   not open; 4 key value not found (get equal); 5 duplicate key value;
+//   6 invalid key number; 8 no current record (update, delete, get next or
+//   previous without a position); 9 end of file (get next, previous, first,
+//   last, greater, greater or equal, less, less or equal with no such
+//   record); 10 key not modifiable; 12 file not found; 21 key buffer
+//   shorter than the key; 22 data buffer or data length too short or not
+//   the record length; 24 page size not a multiple of 512 from 512 to
+//   16384; 26 number of keys not 1 to 24; 27 a key segment outside the
+//   record; 28 record length not 1 to 65535 (or shorter than 4); 29 key
+//   length 0 or over 255; 30 not a record-manager file; 37, 39, 41
+//   transaction misuse; 45 key flags this manager does not support; 80 the
+//   current record was changed or deleted by another session since it was
+//   read; 84 record or file locked by another process.
+//
+// Caveats (where this knowingly differs from the original)
+//   * The on-disk format is SQLite's, not the original's; files of the
+//     original cannot be opened and these files cannot be read by it.
+//   * The page size is checked and stored, never used for storage; file
+//     flags are stored and have no effect (balanced indexes are what SQLite
+//     does anyway).
+//   * Only plain string keys are supported: the binary, null-value and
+//     alternate-collating key flags (4, 8, 32) and extended types answer 45
+//     on create.  The library never asks for them.
+//   * Duplicates keep the order in which the records were inserted; an
+//     update that gives a record a new value of a duplicates key keeps it
+//     in that insertion order among its new equals instead of placing it
+//     after them.
+//   * get less and get less or equal answer the last record (in key path
+//     order) among equal keys, as a backward walk meets it.
+//   * No record or file locks are ever taken (the library never asks for
+//     one): unlock (27) answers 0 on an open file.  An update or delete
+//     whose record another session changed since it was read answers 80
+//     rather than overwriting that change.
+//   * A transaction spanning several files commits file by file: each file
+//     is atomic, the set is not (a process killed between two files' commits
+//     leaves the first committed).
+//   * Sessions live in the process.  A position block copied to another
+//     process, or inherited through fork(), answers 3 there.  A create that
+//     replaces a file invalidates the sessions of this process on it (they
+//     answer 3); sessions of other processes see the new, empty file.
+//   * The two client arguments are accepted and not interpreted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "copys/common_area.h"
+
+namespace vq::rm {
+
+enum Op {
+    kOpen = 0,
+    kClose = 1,
+    kInsert = 2,
+    kUpdate = 3,
+    kDelete = 4,
+    kGetEqual = 5,
+    kGetNext = 6,
+    kGetPrevious = 7,
+    kGetGreater = 8,
+    kGetGreaterOrEqual = 9,
+    kGetLess = 10,
+    kGetLessOrEqual = 11,
+    kGetFirst = 12,
+    kGetLast = 13,
+    kCreate = 14,
+    kStat = 15,
+    kBeginTransaction = 19,
+    kEndTransaction = 20,
+    kAbortTransaction = 21,
+    kUnlock = 27
+};
+
+enum Status {
+    kOk = 0,
+    kInvalidOperation = 1,
+    kIoError = 2,
+    kNotOpen = 3,
+    kKeyNotFound = 4,
+    kDuplicateKey = 5,
+    kInvalidKeyNumber = 6,
+    kNoCurrentRecord = 8,
+    kEndOfFile = 9,
+    kKeyNotModifiable = 10,
+    kFileNotFound = 12,
+    kKeyBufferTooShort = 21,
+    kDataBufferTooShort = 22,
+    kPageSizeError = 24,
+    kNumberOfKeysError = 26,
+    kKeyPositionError = 27,
+    kRecordLengthError = 28,
+    kKeyLengthError = 29,
+    kNotRecordManagerFile = 30,
+    kTransactionActive = 37,
+    kNoTransaction = 39,
+    kNotInTransaction = 41,
+    kKeyFlagsError = 45,
+    kConflict = 80,
+    kLocked = 84
+};
+
+// Key flags of the create specification.
+inline constexpr int kFlagDuplicates = 1;
+inline constexpr int kFlagModifiable = 2;
+inline constexpr int kFlagSegmented = 16;
+
+inline constexpr std::size_t kPositionBlockSize = 128;
+inline constexpr int kBusyWaitMs = 1500;      // wait for another writer before 84
+inline constexpr std::size_t kSessionLimit = 4096;
+
+// One call of the record manager.  `position_block` is the caller's
+// 128-byte block (may be null for begin, end and abort transaction).  The
+// spans bound every read and write; `data_length` is the data length item.
+// The common area supplies the client text and number (may be {nullptr}).
+int call(int op, std::uint8_t* position_block, std::span<std::uint8_t> data, std::uint16_t& data_length,
+         std::span<std::uint8_t> key, int key_number, ca::CommonArea c);
+
+// A position block as working data holds one.
+struct PositionBlock {
+    std::uint8_t bytes[kPositionBlockSize] = {};
+};
+
+// Builds the create specification as the programs do: the whole buffer
+// filled with "0", then the items set.
+//
+//     auto spec = rm::CreateSpec(208, 1024)
+//                     .key({{1, 11}}, rm::kFlagModifiable)
+//                     .key({{1, 3}, {143, 8}, {4, 8}}, rm::kFlagDuplicates | rm::kFlagModifiable);
+//     rm::create(R"(C:\VARQ\SPOOL\SPOLA01.DAT)", spec);
+class CreateSpec {
+public:
+    struct Segment {
+        int position;  // counted from 1
+        int length;
+    };
+    CreateSpec(int record_length, int page_size, int file_flags = 32);
+    // One key of one or more segments; `flags` (duplicates, modifiable) go on
+    // every segment, the segmented flag on all but the last.
+    CreateSpec& key(std::initializer_list<Segment> segments, int flags);
+    CreateSpec& key(const std::vector<Segment>& segments, int flags);
+    std::vector<std::uint8_t> buffer() const;  // 16 + 16 per segment
+    int number_of_keys() const { return keys_; }
+
+private:
+    int record_length_, page_size_, file_flags_;
+    int keys_ = 0;
+    struct Block {
+        int position, length, flags;
+    };
+    std::vector<Block> segments_;
+};
+
+// Creates (or replaces) the file at a Windows-form host path; the status.
+int create(std::string_view host_path, const CreateSpec& spec, ca::CommonArea c = {nullptr});
+
+// Test hook: the next `count` calls of `op` on a file whose host path (as
+// given to open or create) contains `file_name_substring`, compared
+// regardless of case, answer `status` and do nothing else.  An empty
+// substring matches every call, also those without a file (transactions).
+void inject_status(std::string_view file_name_substring, int op, int status, int count);
+void clear_injections();
+
+}  // namespace vq::rm

@@ -1,0 +1,86 @@
+// Small helpers for the record-manager tests: a file handle over one
+// position block, records built from text, and the spool header file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/rm/btrieve.h"
+#include "testkit/testkit.h"
+
+namespace vq::rmtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+inline Bytes padded(std::string_view s, std::size_t n, char fill = ' ') {
+    Bytes b(n, static_cast<std::uint8_t>(fill));
+    std::memcpy(b.data(), s.data(), std::min(n, s.size()));
+    return b;
+}
+inline std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// One open file: its position block and the calls on it.
+struct File {
+    rm::PositionBlock block;
+    ca::CommonArea c{nullptr};
+
+    int open(const std::string& host_path, int key_number = 0) {
+        Bytes path = padded(host_path, host_path.size() + 4);
+        Bytes owner = padded("", 9);
+        std::uint16_t dl = static_cast<std::uint16_t>(owner.size());
+        return rm::call(rm::kOpen, block.bytes, owner, dl, path, key_number, c);
+    }
+    int close() {
+        Bytes none(1);
+        std::uint16_t dl = 0;
+        return rm::call(rm::kClose, block.bytes, none, dl, none, 0, c);
+    }
+    int insert(Bytes& record, int key_number = 0) {
+        std::uint16_t dl = static_cast<std::uint16_t>(record.size());
+        return rm::call(rm::kInsert, block.bytes, record, dl, record, key_number, c);
+    }
+    int update(Bytes& record) {
+        std::uint16_t dl = static_cast<std::uint16_t>(record.size());
+        return rm::call(rm::kUpdate, block.bytes, record, dl, record, 0, c);
+    }
+    int erase() {
+        Bytes none(1);
+        std::uint16_t dl = 0;
+        return rm::call(rm::kDelete, block.bytes, none, dl, none, 0, c);
+    }
+    // A get with its own key buffer: `key` in, the found key out.
+    int get(int op, Bytes& record, Bytes& key, int key_number = 0) {
+        std::uint16_t dl = static_cast<std::uint16_t>(record.size());
+        return rm::call(op, block.bytes, record, dl, key, key_number, c);
+    }
+    // A get whose key buffer is the record area itself.
+    int get_in_place(int op, Bytes& record, int key_number = 0) {
+        std::uint16_t dl = static_cast<std::uint16_t>(record.size());
+        return rm::call(op, block.bytes, record, dl, record, key_number, c);
+    }
+    int simple(int op) {
+        Bytes none(1);
+        std::uint16_t dl = 0;
+        return rm::call(op, block.bytes, none, dl, none, 0, c);
+    }
+};
+
+// A data root with the record manager's folders.
+struct RmFixture : ::testing::Test {
+    testkit::HostFixture host;
+    void SetUp() override {
+        rm::clear_injections();
+        for (const char* d : {"VARQ/SPOOL", "VARQ/DATOS", "VARQ/SISTEMAS"})
+            std::filesystem::create_directories(host.root.path() / d);
+    }
+    void TearDown() override { rm::clear_injections(); }
+    std::filesystem::path local(const std::string& rel) { return host.root.path() / rel; }
+};
+
+}  // namespace vq::rmtest
