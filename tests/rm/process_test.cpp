@@ -1,0 +1,245 @@
+// Transactions and several processes on one file: locks answer 84 after a
+// short wait, unique keys hold across processes, and a process killed in
+// the middle of its inserts loses nothing it was told was done.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+
+#include "rm_kit.h"
+
+namespace vq::rmtest {
+namespace {
+
+const std::string kPath = R"(C:\VARQ\DATOS\SHARED.DAT)";
+
+struct Processes : RmFixture {
+    void SetUp() override {
+        RmFixture::SetUp();
+        // Key 0 unique over the first 6 bytes; key 1 with duplicates over
+        // the writer's mark.
+        ASSERT_EQ(rm::create(kPath, rm::CreateSpec(16, 512)
+                                        .key({{1, 6}}, rm::kFlagModifiable)
+                                        .key({{8, 1}}, rm::kFlagDuplicates | rm::kFlagModifiable)),
+                  0);
+    }
+    static Bytes record(int n, char writer) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%06d.%c........", n, writer);
+        return Bytes(buf, buf + 16);
+    }
+};
+
+void write_all(int fd, const void* p, std::size_t n) {
+    const char* c = static_cast<const char*>(p);
+    while (n > 0) {
+        ssize_t w = ::write(fd, c, n);
+        if (w <= 0) _exit(99);
+        c += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+bool read_all(int fd, void* p, std::size_t n) {
+    char* c = static_cast<char*>(p);
+    while (n > 0) {
+        ssize_t r = ::read(fd, c, n);
+        if (r <= 0) return false;
+        c += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+TEST_F(Processes, TransactionsCommitOrRollBack) {
+    File f;
+    ASSERT_EQ(f.open(kPath), 0);
+    ASSERT_EQ(f.simple(rm::kBeginTransaction), 0);
+    EXPECT_EQ(f.simple(rm::kBeginTransaction), rm::kTransactionActive);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\T.DAT)", rm::CreateSpec(10, 512).key({{1, 4}}, 2)), rm::kNotInTransaction);
+    Bytes r1 = record(1, 'A');
+    ASSERT_EQ(f.insert(r1), 0);
+    ASSERT_EQ(f.simple(rm::kAbortTransaction), 0);
+    Bytes rec(16), key = bytes("000001");
+    EXPECT_EQ(f.get(rm::kGetEqual, rec, key), rm::kKeyNotFound);
+
+    ASSERT_EQ(f.simple(rm::kBeginTransaction), 0);
+    ASSERT_EQ(f.insert(r1), 0);
+    Bytes r2 = record(2, 'A');
+    ASSERT_EQ(f.insert(r2), 0);
+    ASSERT_EQ(f.close(), 0);  // a close inside the transaction keeps its work
+    ASSERT_EQ(f.simple(rm::kEndTransaction), 0);
+    EXPECT_EQ(f.simple(rm::kEndTransaction), rm::kNoTransaction);
+    EXPECT_EQ(f.simple(rm::kAbortTransaction), rm::kNoTransaction);
+    ASSERT_EQ(f.open(kPath), 0);
+    key = bytes("000002");
+    EXPECT_EQ(f.get(rm::kGetEqual, rec, key), 0);
+    std::uint16_t dl = 0;
+    Bytes none(1);
+    // Transactions need no position block.
+    EXPECT_EQ(rm::call(rm::kBeginTransaction, nullptr, none, dl, none, 0, {nullptr}), 0);
+    EXPECT_EQ(rm::call(rm::kEndTransaction, nullptr, none, dl, none, 0, {nullptr}), 0);
+}
+
+// Another process holds a write transaction: this process's insert waits a
+// little and answers 84, reads go on, and once the other commits the
+// insert goes in and the other's record is there.
+TEST_F(Processes, WriterKeptOutAnswers84AfterAShortWait) {
+    int to_parent[2], to_child[2];
+    ASSERT_EQ(pipe(to_parent), 0);
+    ASSERT_EQ(pipe(to_child), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        File f;
+        char go = 0;
+        int st = f.open(kPath);
+        if (st == 0) st = f.simple(rm::kBeginTransaction);
+        Bytes r = record(7, 'C');
+        if (st == 0) st = f.insert(r);
+        write_all(to_parent[1], &st, sizeof st);
+        read_all(to_child[0], &go, 1);
+        if (st == 0) st = f.simple(rm::kEndTransaction);
+        _exit(st);
+    }
+    int child_status = -1;
+    ASSERT_TRUE(read_all(to_parent[0], &child_status, sizeof child_status));
+    ASSERT_EQ(child_status, 0);
+
+    File f;
+    ASSERT_EQ(f.open(kPath), 0);
+    Bytes mine = record(8, 'P');
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(f.insert(mine), rm::kLocked);
+    auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::milliseconds(rm::kBusyWaitMs / 2));
+    EXPECT_LT(waited, std::chrono::milliseconds(rm::kBusyWaitMs * 4));
+    Bytes rec(16), key(6);
+    EXPECT_EQ(f.get(rm::kGetFirst, rec, key), rm::kEndOfFile) << "reads do not wait; nothing committed yet";
+
+    char go = 1;
+    write_all(to_child[1], &go, 1);
+    int ws = 0;
+    ASSERT_EQ(waitpid(child, &ws, 0), child);
+    ASSERT_TRUE(WIFEXITED(ws));
+    EXPECT_EQ(WEXITSTATUS(ws), 0);
+    EXPECT_EQ(f.insert(mine), 0);
+    key = bytes("000007");
+    EXPECT_EQ(f.get(rm::kGetEqual, rec, key), 0);
+    for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) close(fd);
+}
+
+// Two processes insert the same keys, one ascending and one descending:
+// each key goes in exactly once, the other insert of it answers 5, and
+// nothing else happens.
+TEST_F(Processes, UniqueKeyHoldsAcrossProcesses) {
+    constexpr int kKeys = 150;
+    struct Tally {
+        int ok = 0, dup = 0, other = 0;
+    };
+    int fds[2][2];
+    pid_t kids[2];
+    for (int w = 0; w < 2; ++w) {
+        ASSERT_EQ(pipe(fds[w]), 0);
+        kids[w] = fork();
+        ASSERT_GE(kids[w], 0);
+        if (kids[w] == 0) {
+            Tally t;
+            File f;
+            if (f.open(kPath) != 0) _exit(98);
+            for (int i = 0; i < kKeys; ++i) {
+                int n = w == 0 ? i : kKeys - 1 - i;
+                Bytes r = record(n, w == 0 ? 'A' : 'B');
+                int st = f.insert(r);
+                (st == 0 ? t.ok : st == rm::kDuplicateKey ? t.dup : t.other)++;
+            }
+            write_all(fds[w][1], &t, sizeof t);
+            _exit(f.close());
+        }
+    }
+    Tally total;
+    for (int w = 0; w < 2; ++w) {
+        Tally t;
+        ASSERT_TRUE(read_all(fds[w][0], &t, sizeof t));
+        int ws = 0;
+        ASSERT_EQ(waitpid(kids[w], &ws, 0), kids[w]);
+        EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+        total.ok += t.ok;
+        total.dup += t.dup;
+        total.other += t.other;
+        close(fds[w][0]);
+        close(fds[w][1]);
+    }
+    EXPECT_EQ(total.ok, kKeys);
+    EXPECT_EQ(total.dup, kKeys);
+    EXPECT_EQ(total.other, 0);
+
+    File f;
+    ASSERT_EQ(f.open(kPath), 0);
+    Bytes rec(16), key(6);
+    std::set<std::string> keys;
+    int count = 0;
+    for (int st = f.get(rm::kGetFirst, rec, key); st == 0 && count <= kKeys; st = f.get(rm::kGetNext, rec, key)) {
+        keys.insert(text(key));
+        ++count;
+    }
+    EXPECT_EQ(count, kKeys);
+    EXPECT_EQ(keys.size(), static_cast<std::size_t>(kKeys));
+}
+
+// A process killed while it inserts: every insert it was told was done is
+// in the file, and the file is sound.
+TEST_F(Processes, KilledWriterLosesNothingAcknowledged) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        File f;
+        if (f.open(kPath) != 0) _exit(98);
+        for (int n = 0; n < 1000000; ++n) {
+            Bytes r = record(n, 'K');
+            if (f.insert(r) != 0) _exit(97);
+            write_all(fds[1], &n, sizeof n);  // acknowledged only after the insert answered 0
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::vector<int> acked;
+    int n;
+    while (acked.size() < 60 && read_all(fds[0], &n, sizeof n)) acked.push_back(n);
+    kill(child, SIGKILL);
+    int ws = 0;
+    ASSERT_EQ(waitpid(child, &ws, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(ws));
+    while (read_all(fds[0], &n, sizeof n)) acked.push_back(n);
+    close(fds[0]);
+    ASSERT_GE(acked.size(), 60u);
+
+    File f;
+    ASSERT_EQ(f.open(kPath), 0);
+    for (int k : acked) {
+        Bytes rec(16), key = record(k, ' ');
+        key.resize(6);
+        EXPECT_EQ(f.get(rm::kGetEqual, rec, key), 0) << "acknowledged record " << k;
+    }
+    ASSERT_EQ(f.close(), 0);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(local("VARQ/DATOS/SHARED.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok");
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+}  // namespace
+}  // namespace vq::rmtest
