@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/host/runtime.h"
+#include "platform/rm/btrieve.h"
 
 namespace vq::direct {
 
@@ -42,6 +43,21 @@ bool pause_before_retry(int tries) {
     if (pause > w.longest_pause_ms) pause = w.longest_pause_ms;
     if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     return true;
+}
+
+int call(Items& items, ca::CommonArea c, int operation, std::uint8_t* position_block, std::span<std::uint8_t> data,
+         std::uint16_t& data_length, std::span<std::uint8_t> key, int key_number) {
+    items.set_operation(operation);
+    const int status = rm::call(operation, position_block, data, data_length, key, key_number, c);
+    items.set_status(status);
+    return status;
+}
+
+int call(Items& items, ca::CommonArea c, File& file, int operation, std::span<std::uint8_t> data,
+         std::span<std::uint8_t> key) {
+    const bool by_path = operation == kOpen || operation == kCreate || operation == kClose;
+    return call(items, c, operation, file.position_block, data, file.data_length, by_path ? file.path_key() : key,
+                file.key_number);
 }
 
 File::File() { std::memset(path, ' ', sizeof path); }

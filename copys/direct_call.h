@@ -134,6 +134,13 @@ void load_on_first_call(Items& items);
 // `release` is set.
 int report_unexpected(Items& items, ca::CommonArea c, std::string_view label, int operation, bool release);
 
+// One record-manager call: operation, the file's position block, data
+// buffer and data length, key buffer and key number, with the common
+// area's client text and number.  The operation goes into the operation
+// item and the status into the status item; the status is returned.
+int call(Items& items, ca::CommonArea c, int operation, std::uint8_t* position_block, std::span<std::uint8_t> data,
+         std::uint16_t& data_length, std::span<std::uint8_t> key, int key_number);
+
 // One file that a program reaches directly.
 struct File {
     std::uint8_t position_block[128] = {};
@@ -144,6 +151,12 @@ struct File {
     File();
     void set_path(std::string_view p);
     std::string_view path_text() const;  // without trailing blanks
+    std::span<std::uint8_t> path_key() { return {reinterpret_cast<std::uint8_t*>(path), sizeof path}; }
 };
+
+// A call on a File: its position block, data length and key number.  The
+// key buffer is the path for open, create and close, else `key`.
+int call(Items& items, ca::CommonArea c, File& file, int operation, std::span<std::uint8_t> data,
+         std::span<std::uint8_t> key = {});
 
 }  // namespace vq::direct

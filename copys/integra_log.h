@@ -24,11 +24,32 @@
 // Bytes 0-60 are the header; key 0 of the log file is unique, begins at
 // byte 0 and takes in the sequence number, and the insert passes the record
 // itself as the key buffer.
+//
+// The log: after each insert, update or delete of a record, the writing
+// program fills its part (`fill_caller_part`) and performs the write step;
+// in its close-down it performs the close step.  Two paths write into the
+// one log file named by the common area, through the common area's log
+// position block:
+//   INTEGRA1  when the record-image log selector is '1';
+//   INTEGRA5  when the selector is not '2', the INTEGRA5 switch text is
+//             exactly "SI GRABA INTEGRA5" and blanks, and the module
+//             switch of the routine's module ("OCLI" 1, "OAHO" 2, "OCRE" 3)
+//             is set.
+// A write on both paths lands twice, the second with the next sequence
+// number.  A duplicate key takes the next sequence number while it is
+// below 99999; "file not open" (a called program closed the shared block)
+// reopens the log and inserts again, once; every other failure is shown
+// through SCONR31 under "INTEGRA1" or "INTEGRA5", SCONR31 is released,
+// and the business work goes on.  The log never touches the error flag or
+// the message text.
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
+#include "copys/common_area.h"
+#include "copys/direct_call.h"
 #include "copys/fields.h"
 
 namespace vq::integra {
@@ -55,5 +76,27 @@ static_assert(station_number.offset + station_number.width == kSize);
 inline constexpr std::string_view kInserted = "00";
 inline constexpr std::string_view kUpdated = "01";
 inline constexpr std::string_view kDeleted = "99";
+
+// The log's items in the writing program's working data; default values
+// are those at load and after each release.
+struct Log {
+    Record record;
+    bool integra1_open = false;
+    bool integra5_open = false;
+};
+
+// What the caller moves before the write step: change kind, routine name,
+// the process date as log date, the system time as log time, its program
+// id and the record as written (blank-padded to 3,500 bytes).
+void fill_caller_part(ca::CommonArea c, Log& log, std::string_view kind, std::string_view routine_name,
+                      std::string_view program_id, std::span<const std::uint8_t> record_written);
+
+void write_step(ca::CommonArea c, direct::Items& items, Log& log);
+void close_step(ca::CommonArea c, direct::Items& items, Log& log);
+
+// fill_caller_part and write_step in one.
+void log_write(ca::CommonArea c, direct::Items& items, Log& log, std::string_view kind,
+               std::string_view routine_name, std::string_view program_id,
+               std::span<const std::uint8_t> record_written);
 
 }  // namespace vq::integra

@@ -54,11 +54,44 @@
 //        0     11  X(11)    key of the report header
 //       11     85  X(85)    first 85 characters of the text copy's file
 //                           name; spaces when the copy is switched off
+//
+// The spool's operations, run inside the report program on its frame and
+// its `Report` items: open_report, write_line (any number of times),
+// record_totals, close_report.  Before open_report the program sets its
+// program id, print density ("10" or "15") and width; the title is the
+// common area's run description.  A report program breaks its own pages:
+// a "99" line begins a page, and it writes its headings again once its
+// line count on the page exceeds the common area's lines per page, which
+// open_report sets from the narrow or wide pair by the report width.
+//
+// Failures are shown through SCONR31 under "SPOLA01 ", "SPOLA02 " or
+// "SPOLA03 " and end the step they happen in; the report program is not
+// told and goes on.  The text copy rides along (text_copy.h).
+//
+// Caveats (mended faults)
+//   * A control record whose numbering field "000" draws report 1 again
+//     when header 1 exists: the second draw of the same number ends the
+//     open, reported as status 5 under "SPOLA01 ".
+//   * A locked control record (84) is read again after a short, growing
+//     pause; after a long bound it is reported as unexpected.
+//   * A catalogue record length other than the spool's record size (208,
+//     318, 96) is reported (status 22) and ends the open; a catalogue
+//     path longer than the 42-character path fields is reported (status
+//     12) and ends the open, never cut.
+//   * "SPOLA01.DAT" is sought at every position where it fits the 42
+//     characters of the header path.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
+#include "copys/catalogue_lookup.h"
+#include "copys/common_area.h"
+#include "copys/direct_call.h"
 #include "copys/fields.h"
+#include "copys/run_record.h"
+#include "copys/text_copy.h"
 
 namespace vq::spool {
 
@@ -114,5 +147,44 @@ inline constexpr Text<0, 11> header_key{};
 inline constexpr Text<11, 85> text_copy_name{};
 static_assert(text_copy_name.offset + text_copy_name.width == kSize);
 }  // namespace copy
+
+inline constexpr std::size_t kPathWidth = 42;
+
+// One spool file as the report program holds it.
+struct SpoolFile {
+    direct::File file;   // position block, path (42 characters used), data length, key number, open flag
+    int page_size = 0;
+};
+
+// The spool's working data in one report program.
+struct Report {
+    header::Record header;
+    line::Record line;
+    copy::Record copy;
+    SpoolFile header_file, lines_file, copy_file;
+    char program_id[8];
+    char print_density[2] = {'1', '0'};
+    char width[3] = {'0', '8', '0'};
+    std::int64_t page_counter = 0;  // 9(8): pages begun since the last close
+    std::int64_t line_counter = 0;  // 9(7): lines stored since the last close
+    char lines_file_name[12];
+    char exist_result[2] = {' ', ' '};
+    bool header_inserted = false;   // the current open inserted its header
+    catalogue::Lookup lookup;
+    textcopy::TextCopy text_copy;
+    Report();
+
+    // What the report program sets before open_report.
+    void set_program(std::string_view id, std::string_view density, int width_in_characters);
+    // The carriage control and text of the next line.
+    void set_line(std::string_view carriage_control, std::string_view text);
+};
+
+void open_report(ca::CommonArea c, run::Frame& f, Report& r);
+void write_line(ca::CommonArea c, run::Frame& f, Report& r);
+void write_line(ca::CommonArea c, run::Frame& f, Report& r, std::string_view carriage_control,
+                std::string_view text);
+void record_totals(ca::CommonArea c, run::Frame& f, Report& r);
+void close_report(ca::CommonArea c, run::Frame& f, Report& r);
 
 }  // namespace vq::spool
