@@ -1,0 +1,218 @@
+// varq-host rm: the record-manager utility.  Shows a file's definition and
+// record count, saves its records to a text file and loads them back, so
+// that people and tests can look into the data.
+//
+//   varq-host rm info FILE [--root DIR]
+//   varq-host rm save FILE OUT.txt [--root DIR]
+//   varq-host rm load FILE IN.txt [--root DIR]
+//
+// FILE is a Windows-form host path ("C:\VARQ\DATOS\OAHOA02.DAT") mapped
+// through --root DIR, the folder that stands for its drive; without --root
+// it is a path on this machine.  The text file holds one record per line,
+// its bytes in hexadecimal (two digits a byte, upper case), in the order the
+// records were inserted.  A load adds the records of the text file to the
+// file's records, all or none: a bad line or a refused record loads nothing.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/paths.h"
+#include "platform/rm/btrieve.h"
+#include "platform/rm/engine.h"
+#include "tools/command.h"
+
+namespace vq::tool {
+namespace {
+
+const char* kUsage =
+    "usage: varq-host rm info FILE [--root DIR]\n"
+    "       varq-host rm save FILE OUT.txt [--root DIR]\n"
+    "       varq-host rm load FILE IN.txt [--root DIR]\n"
+    "FILE is a host path such as C:\\VARQ\\DATOS\\OAHOA02.DAT, mapped through --root DIR\n"
+    "(the folder that stands for its drive); without --root, a path on this machine.\n";
+
+bool local_file(const Options& o, const std::string& file, std::filesystem::path& out) {
+    if (!o.has("root")) {
+        out = file;
+        return true;
+    }
+    std::filesystem::path root = o.get("root");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec)) {
+        std::fprintf(stderr, "varq-host rm: the data root %s is not a folder\n", root.string().c_str());
+        return false;
+    }
+    char drive = file.size() >= 2 && file[1] == ':' ? file[0] : 'C';
+    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+    host::set_drive_root(drive, root);
+    host::set_default_drive(drive);
+    auto p = host::resolve_path(file);
+    if (!p) {
+        std::fprintf(stderr, "varq-host rm: %s is not a path under the data root\n", file.c_str());
+        return false;
+    }
+    out = *p;
+    return true;
+}
+
+int info(const std::filesystem::path& file, const std::string& shown) {
+    rm::detail::FileDef def;
+    long long records = 0;
+    std::string error;
+    if (rm::detail::read_definition(file, def, records, error) != rm::kOk) {
+        std::fprintf(stderr, "varq-host rm: %s: %s\n", shown.c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("file %s\n", shown.c_str());
+    std::printf("record length %d\npage size %d\nfile flags %d\nkeys %zu\n", def.record_length, def.page_size,
+                def.file_flags, def.keys.size());
+    for (std::size_t k = 0; k < def.keys.size(); ++k) {
+        const auto& key = def.keys[k];
+        std::printf("key %zu: length %d, %s, %s\n", k, key.length, key.duplicates ? "duplicates" : "unique",
+                    key.modifiable ? "modifiable" : "not modifiable");
+        for (std::size_t s = 0; s < key.segments.size(); ++s)
+            std::printf("  segment %zu: position %d, length %d, flags %d\n", s + 1, key.segments[s].offset + 1,
+                        key.segments[s].length, key.segments[s].flags);
+    }
+    std::printf("records %lld\n", records);
+    return 0;
+}
+
+struct SaveState {
+    std::FILE* out;
+    long long count = 0;
+};
+
+void save_one(void* ctx, std::span<const std::uint8_t> record) {
+    auto* st = static_cast<SaveState*>(ctx);
+    static const char* hex = "0123456789ABCDEF";
+    std::string line;
+    line.reserve(record.size() * 2 + 1);
+    for (std::uint8_t b : record) {
+        line.push_back(hex[b >> 4]);
+        line.push_back(hex[b & 15]);
+    }
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), st->out);
+    ++st->count;
+}
+
+int save(const std::filesystem::path& file, const std::string& shown, const std::string& out_path) {
+    rm::detail::FileDef def;
+    long long records = 0;
+    std::string error;
+    if (rm::detail::read_definition(file, def, records, error) != rm::kOk) {
+        std::fprintf(stderr, "varq-host rm: %s: %s\n", shown.c_str(), error.c_str());
+        return 1;
+    }
+    std::string tmp = out_path + ".part";
+    SaveState st{std::fopen(tmp.c_str(), "wb")};
+    if (!st.out) {
+        std::fprintf(stderr, "varq-host rm: cannot write %s\n", out_path.c_str());
+        return 1;
+    }
+    int rc = rm::detail::for_each_record(file, save_one, &st, error);
+    bool written = std::fclose(st.out) == 0;
+    std::error_code ec;
+    if (rc != rm::kOk || !written) {
+        std::filesystem::remove(tmp, ec);
+        std::fprintf(stderr, "varq-host rm: %s: %s\n", shown.c_str(), rc != rm::kOk ? error.c_str() : "write failed");
+        return 1;
+    }
+    std::filesystem::rename(tmp, out_path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        std::fprintf(stderr, "varq-host rm: cannot write %s\n", out_path.c_str());
+        return 1;
+    }
+    std::printf("saved %lld records of %s to %s\n", st.count, shown.c_str(), out_path.c_str());
+    return 0;
+}
+
+int hex_value(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    return -1;
+}
+
+int load(const std::filesystem::path& file, const std::string& shown, const std::string& in_path) {
+    rm::detail::FileDef def;
+    long long before = 0;
+    std::string error;
+    if (rm::detail::read_definition(file, def, before, error) != rm::kOk) {
+        std::fprintf(stderr, "varq-host rm: %s: %s\n", shown.c_str(), error.c_str());
+        return 1;
+    }
+    std::ifstream in(in_path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "varq-host rm: cannot read %s\n", in_path.c_str());
+        return 1;
+    }
+    std::vector<std::vector<std::uint8_t>> records;
+    std::vector<long> line_of;
+    std::string line;
+    long number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        if (line.size() != static_cast<std::size_t>(def.record_length) * 2) {
+            std::fprintf(stderr, "varq-host rm: %s line %ld: %zu hex digits, a record of %s takes %d; nothing loaded\n",
+                         in_path.c_str(), number, line.size(), shown.c_str(), def.record_length * 2);
+            return 1;
+        }
+        std::vector<std::uint8_t> r(static_cast<std::size_t>(def.record_length));
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            int hi = hex_value(line[2 * i]), lo = hex_value(line[2 * i + 1]);
+            if (hi < 0 || lo < 0) {
+                std::fprintf(stderr, "varq-host rm: %s line %ld: not hexadecimal at column %zu; nothing loaded\n",
+                             in_path.c_str(), number, 2 * i + 1);
+                return 1;
+            }
+            r[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+        }
+        records.push_back(std::move(r));
+        line_of.push_back(number);
+    }
+    int rc = rm::detail::insert_records(file, records, error);
+    if (rc != rm::kOk) {
+        // The engine names the refused record by its index; show its line.
+        std::string where;
+        if (error.rfind("record ", 0) == 0) {
+            std::size_t idx = std::stoul(error.substr(7));
+            if (idx < line_of.size())
+                where = " line " + std::to_string(line_of[idx]) + error.substr(error.find(':'));
+        }
+        std::fprintf(stderr, "varq-host rm: %s%s: status %d; nothing loaded\n", in_path.c_str(),
+                     where.empty() ? (": " + error).c_str() : where.c_str(), rc);
+        return 1;
+    }
+    std::printf("loaded %zu records into %s\n", records.size(), shown.c_str());
+    return 0;
+}
+
+int rm_main(const std::vector<std::string>& args) {
+    Options o = parse_options(args, {"help"});
+    if (o.has("help")) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    const auto& w = o.words;
+    bool shape_ok = (w.size() == 2 && w[0] == "info") || (w.size() == 3 && (w[0] == "save" || w[0] == "load"));
+    if (!shape_ok) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    std::filesystem::path file;
+    if (!local_file(o, w[1], file)) return 1;
+    if (w[0] == "info") return info(file, w[1]);
+    if (w[0] == "save") return save(file, w[1], w[2]);
+    return load(file, w[1], w[2]);
+}
+
+}  // namespace
+}  // namespace vq::tool
+
+VQ_COMMAND(rm, "rm info|save|load FILE [TEXT] [--root DIR]: look into a record-manager file", vq::tool::rm_main)
