@@ -1,0 +1,138 @@
+// The run log: Sconr974 and Smena04, called by every program at its
+// close-down with its RUN-RECORD (copys/run_record.h).
+//
+// Sconr974 — common area; RUN-RECORD (325 bytes).  Accepts the record:
+//   checks the argument list and returns 0 (1 for a list that is not a
+//   common area and a 325-byte record).  It stores nothing; the run log is
+//   Smena04's.
+//
+// Smena04 — common area; function 9(5) "00002"; RUN-RECORD; X(60); result
+//   9(7); key number 9(4); mode S9(3).  Inserts the record, whole and
+//   unchanged, into the run log "<drive>:\VARQ\SISTEMAS\SMENA04.DAT" as a
+//   RUN-LOG-RECORD (system_records.h) numbered one above the last entry,
+//   so the log lists the runs in the order they ended ("varq-host log").
+//   The result receives the record manager's status; the return code is 0
+//   when the record was stored.  When it could not be stored (no run log
+//   under the data root, a write failure, a function other than "00002")
+//   the return code is that status (never 0), and the failure goes to
+//   standard error and the system log.  The error flag and message text
+//   stay as the program left them: the program's own outcome is not
+//   changed by the log.  The 60-byte area, key number and mode are not
+//   read.  A collision on the entry number (another work station writing
+//   the log at the same moment) is retried a bounded number of times.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "copys/access_call.h"
+#include "copys/common_area.h"
+#include "platform/host/runtime.h"
+#include "platform/rm/btrieve.h"
+#include "platform/system/rm_file.h"
+#include "platform/system/run_log.h"
+#include "platform/system/system_files.h"
+#include "platform/system/system_records.h"
+
+namespace vq::sys {
+namespace {
+
+inline constexpr std::size_t kRunRecordSize = 325;
+
+RmFile& run_log_file() {
+    static RmFile file("SMENA04");
+    return file;
+}
+
+int sconr974(host::Args args) {
+    if (!arguments_fit(args, 2, {ca::kSize, kRunRecordSize})) {
+        std::fprintf(stderr, "varq: Sconr974 called with a wrong argument list\n");
+        return 1;
+    }
+    return 0;
+}
+
+// The entry number after the last one; 0 with the status when the log
+// cannot be read.
+int next_entry(ca::CommonArea c, std::int64_t& next) {
+    run_log::Record last;
+    int status = run_log_file().call(c, rm::kGetLast, last);
+    if (status == rm::kEndOfFile) {
+        next = 1;
+        return rm::kOk;
+    }
+    if (status != rm::kOk) return status;
+    next = run_log::entry_number.num(last) + 1;
+    return rm::kOk;
+}
+
+int store(ca::CommonArea c, const std::uint8_t* run_record) {
+    constexpr int kTries = 20;
+    int status = rm::kOk;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        std::int64_t next = 0;
+        status = next_entry(c, next);
+        if (status != rm::kOk) return status;
+        run_log::Record entry;
+        run_log::entry_number.set(entry, next);
+        std::memcpy(entry.bytes + run_log::run_record.offset, run_record, kRunRecordSize);
+        status = run_log_file().call(c, rm::kInsert, entry);
+        if (status != rm::kDuplicateKey) return status;
+    }
+    return status;
+}
+
+int smena04(host::Args args) {
+    // The list is an ACCESS-CALL whose record is the run record and whose
+    // one key area is the 60-byte area.
+    access::Received r = access::receive(args, 1);
+    if (!r.well_formed || args[2].size < kRunRecordSize) {
+        std::fprintf(stderr, "varq: Smena04 called with a wrong argument list\n");
+        return 1;
+    }
+    int status = r.function == 2 ? store(r.c, args[2].data) : rm::kInvalidOperation;
+    access::set_result(r, status);
+    if (status != rm::kOk) {
+        std::string event = "no se pudo grabar el registro de ejecucion, estado " + std::to_string(status);
+        std::fprintf(stderr, "varq: Smena04: %s: %s\n", printable(ca::current_program_name.get(r.c)).c_str(),
+                     event.c_str());
+        log_event(r.c, "Smena04", event);
+    }
+    return status;
+}
+
+}  // namespace
+}  // namespace vq::sys
+
+VQ_ENTRY(Sconr974, vq::sys::sconr974)
+VQ_ENTRY(Smena04, vq::sys::smena04)
+
+namespace vq::sys {
+
+int walk_run_log(char drive, const std::function<void(const run_log::Record&)>& each) {
+    RmFile file("SMENA04");
+    ca::CommonArea c = setup_area();
+    ca::data_drive_letter.set(c, std::string(1, drive));
+    run_log::Record entry;
+    int status = file.call(c, rm::kGetFirst, entry);
+    // One entry per step; the walk ends on the first status that is not 0.
+    while (status == rm::kOk) {
+        each(entry);
+        status = file.call(c, rm::kGetNext, entry);
+    }
+    file.close(c);
+    return status;
+}
+
+std::string run_log_line(const run_log::Record& entry) {
+    auto at = [&](std::size_t offset, std::size_t width) {
+        return std::string(reinterpret_cast<const char*>(entry.bytes) + run_log::run_record.offset + offset, width);
+    };
+    std::string program = at(262, 20);
+    std::string line = std::string(run_log::entry_number.text(entry)) + " " + program + " USUARIO " + at(0, 18) +
+                       " " + at(18, 8) + " ESTACION " + at(282, 8) + " INICIO " + at(26, 8) + " " + at(34, 8) +
+                       " FIN " + at(42, 8) + " " + at(50, 8) + " INST " + at(258, 4) + " MODO " + at(324, 1) +
+                       " ALTAS " + at(303, 7) + " CAMBIOS " + at(310, 7) + " BAJAS " + at(317, 7) + " " + at(58, 100);
+    return printable(line);
+}
+
+}  // namespace vq::sys
