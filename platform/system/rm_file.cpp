@@ -67,17 +67,17 @@ std::string file_path(char drive, const FileDefinition& def) {
 }
 
 std::vector<std::uint8_t> create_specification(const FileDefinition& def) {
-    std::vector<std::uint8_t> spec(16 * (1 + def.keys.size()), 0);
-    put16(&spec[0], def.record_length);
-    put16(&spec[2], def.page_size);
-    put16(&spec[4], static_cast<std::uint16_t>(def.keys.size()));
+    std::vector<std::uint8_t> buffer(16 * (1 + def.keys.size()), 0);
+    put16(&buffer[0], def.record_length);
+    put16(&buffer[2], def.page_size);
+    put16(&buffer[4], static_cast<std::uint16_t>(def.keys.size()));
     for (std::size_t k = 0; k < def.keys.size(); ++k) {
-        std::uint8_t* block = &spec[16 * (k + 1)];
+        std::uint8_t* block = &buffer[16 * (k + 1)];
         put16(block + 0, static_cast<std::uint16_t>(def.keys[k].offset + 1));
         put16(block + 2, def.keys[k].length);
         put16(block + 4, def.keys[k].flags);
     }
-    return spec;
+    return buffer;
 }
 
 ca::CommonArea setup_area() {
@@ -147,11 +147,11 @@ int RmFile::create(char drive, const FileDefinition& def) {
     std::string path = file_path(drive, def);
     if (host::file_exists(path)) return rm::kOk;
     if (!ensure_system_folder(drive)) return rm::kIoError;
-    std::vector<std::uint8_t> spec = create_specification(def);
+    std::vector<std::uint8_t> buffer = create_specification(def);
     std::vector<std::uint8_t> key = path_key(path);
     std::uint8_t block[128] = {};
-    std::uint16_t length = static_cast<std::uint16_t>(spec.size());
-    return rm::call(rm::kCreate, block, spec, length, key, 0, setup_area());
+    std::uint16_t length = static_cast<std::uint16_t>(buffer.size());
+    return rm::call(rm::kCreate, block, buffer, length, key, 0, setup_area());
 }
 
 }  // namespace vq::sys

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "copys/access_call.h"
+#include "copys/common_area.h"
+#include "helpers.h"
+#include "platform/accounting/currency_record.h"
+#include "platform/host/runtime.h"
+#include "platform/system/catalogue.h"
+#include "platform/system/system_records.h"
+#include "testkit/testkit.h"
+
+using namespace vq;
+
+namespace {
+
+class ConfigurationTest : public ::testing::Test {
+protected:
+    testkit::HostFixture fx;
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(sys::create_system_files('C', &error)) << error;
+        office::Record o;
+        office::institution_code.set(o, "0001");
+        office::office_code.set(o, "002");
+        office::name.set(o, "AGENCIA MIRAFLORES");
+        office::short_name.set(o, "MIRAFLORES");
+        office::accounting_office.set(o, "000");
+        ASSERT_TRUE(sys::put_configuration_record('C', "SCONA05", o.span(), &error)) << error;
+        currency::Record m;
+        currency::institution_code.set(m, "0001");
+        currency::currency_code.set(m, "002");
+        currency::name.set(m, "DOLARES AMERICANOS");
+        currency::symbol.set(m, "US$");
+        ASSERT_TRUE(sys::put_configuration_record('C', "FCONA15", m.span(), &error)) << error;
+    }
+    void TearDown() override {
+        office::Record o;
+        currency::Record m;
+        printer_setup::UserRecord u;
+        Field<80> area;
+        std::uint8_t key29[29], key24[24];
+        access::call(fx.ca(), "SCONA05", access::kClose, o.span(), {key29});
+        access::call(fx.ca(), "FCONA15", access::kClose, m.span(), {key24});
+        access::call(fx.ca(), "SCONA54", access::kClose, u.span(), {host::area(area.b).bytes()});
+    }
+};
+
+TEST_F(ConfigurationTest, OfficeAndCurrencyRecordsAreReadByKeyWithTheCallersKeyArea) {
+    office::Record o;
+    office::key.set(o, "0001002");
+    std::uint8_t key29[29];
+    std::memset(key29, ' ', sizeof key29);
+    ASSERT_EQ(access::call(fx.ca(), "SCONA05", access::kGetEqual, o.span(), {key29}, 0, -2), 0);
+    EXPECT_EQ(office::name.str(o), "AGENCIA MIRAFLORES");
+    EXPECT_EQ(office::short_name.str(o), "MIRAFLORES");
+    office::key.set(o, "0001009");
+    EXPECT_EQ(access::call(fx.ca(), "SCONA05", access::kGetEqual, o.span(), {key29}, 0, -2), 4);
+    office::key.set(o, "0001001");
+    ASSERT_EQ(access::call(fx.ca(), "SCONA05", access::kGetGreaterOrEqual, o.span(), {key29}, 0, -2), 0);
+    EXPECT_EQ(office::office_code.str(o), "002");
+    EXPECT_EQ(access::call(fx.ca(), "SCONA05", access::kGetNext, o.span(), {key29}, 0, -2), 9);
+
+    currency::Record m;
+    currency::key.set(m, "0001002");
+    std::uint8_t key24[24];
+    ASSERT_EQ(access::call(fx.ca(), "FCONA15", access::kGetEqual, m.span(), {key24}, 0, -2), 0);
+    EXPECT_EQ(currency::name.str(m), "DOLARES AMERICANOS");
+    EXPECT_EQ(currency::symbol.str(m), "US$");
+}
+
+TEST_F(ConfigurationTest, TheDefaultPrinterSetUpIsThere) {
+    printer_setup::UserRecord u;
+    printer_setup::user_key.set(u, "00000000");
+    Field<80> area;
+    ASSERT_EQ(access::call(fx.ca(), "SCONA54", access::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 0);
+    EXPECT_EQ(printer_setup::font_name.str(u), "Courier New");
+    EXPECT_EQ(printer_setup::first_code.str(u), "10");
+    printer_setup::user_key.set(u, "00001234");
+    EXPECT_EQ(access::call(fx.ca(), "SCONA54", access::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 4);
+}
+
+TEST_F(ConfigurationTest, CallsTheRoutinesDoNotTakeAreAnsweredAndChangeNothing) {
+    office::Record o;
+    office::key.set(o, "0001002");
+    std::uint8_t key29[29];
+    EXPECT_EQ(access::call(fx.ca(), "SCONA05", 0, o.span(), {key29}), 1);      // open
+    EXPECT_EQ(access::call(fx.ca(), "SCONA05", 14, o.span(), {key29}), 1);     // create
+    EXPECT_EQ(access::call(fx.ca(), "SCONA05", access::kGetEqual, o.span(), {key29}, 1, -2), 6);  // no key 1
+    std::uint8_t short_record[100];
+    std::memset(short_record, ' ', sizeof short_record);
+    EXPECT_EQ(access::call(fx.ca(), "SCONA05", access::kGetEqual, short_record, {key29}, 0, -2), 22);
+    EXPECT_TRUE(ca::ok(fx.ca()));
+
+    Field<5> function("00005");
+    EXPECT_NE(host::call("SCONA05", {fx.ca().area(), host::area(function.b)}), 0);
+    EXPECT_FALSE(ca::ok(fx.ca()));
+    EXPECT_EQ(ca::message_text.str(fx.ca()), "SCONA05: lista de argumentos no valida");
+}
+
+TEST_F(ConfigurationTest, TheSetUpRefusesARecordOfTheWrongLength) {
+    office::Record o;
+    std::string error;
+    EXPECT_FALSE(sys::put_configuration_record('C', "FCONA15", o.span(), &error));
+    EXPECT_EQ(error, "FCONA15: el registro debe tener 56 bytes");
+    EXPECT_FALSE(sys::put_configuration_record('C', "SCONX99", o.span(), &error));
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "copys/common_area.h"
+#include "copys/run_record.h"
+#include "helpers.h"
+#include "platform/host/clock.h"
+#include "platform/host/runtime.h"
+#include "platform/rm/btrieve.h"
+#include "platform/system/catalogue.h"
+#include "platform/system/run_log.h"
+#include "testkit/testkit.h"
+
+using namespace vq;
+
+namespace {
+
+// The close-down calls of a program: Sconr974, then Smena04 with function
+// "00002"; Smena04's return code.
+int log_run(ca::CommonArea c, run::Record& r, Field<7>& result) {
+    EXPECT_EQ(host::call("Sconr974", {c.area(), host::area(r.bytes)}), 0);
+    Field<5> function("00002");
+    Field<60> area;
+    Field<4> key_number("0000");
+    Field<3> mode("000");
+    return host::call("Smena04", {c.area(), host::area(function.b), host::area(r.bytes), host::area(area.b),
+                                  host::area(result.b), host::area(key_number.b), host::area(mode.b)});
+}
+
+run::Record a_run(std::string_view program, std::string_view end_time) {
+    run::Record r;
+    run::user_identification.set(r, "CAJERO01");
+    run::user_number.set(r, std::int64_t{1234});
+    run::start_date.set(r, std::int64_t{20261231});
+    run::start_time.set(r, std::int64_t{10000000});
+    run::end_date.set(r, std::int64_t{20261231});
+    run::end_time.set(r, Decimal::parse(end_time));
+    run::run_description.set(r, "CIERRE DIARIO");
+    run::institution_code.set(r, "0001");
+    run::program_name.set(r, program);
+    run::station_number.set(r, std::int64_t{77});
+    run::constant_00.set(r, "00");
+    run::constant_0000000.set(r, "0000000");
+    run::insert_counter.set(r, std::int64_t{1});
+    run::update_counter.set(r, std::int64_t{0});
+    run::delete_counter.set(r, std::int64_t{0});
+    run::run_mode.set(r, "1");
+    return r;
+}
+
+std::vector<run_log::Record> entries() {
+    std::vector<run_log::Record> out;
+    EXPECT_EQ(sys::walk_run_log('C', [&](const run_log::Record& r) { out.push_back(r); }), 9);
+    return out;
+}
+
+TEST(RunLog, KeepsEveryRunRecordSmena04StoredInOrder) {
+    testkit::HostFixture fx;
+    ASSERT_TRUE(sys::create_system_files('C'));
+    auto c = fx.ca();
+    run::Record first = a_run("Oahor140", "10000100"), second = a_run("OAHOT32A", "10000200");
+    Field<7> result("9999999");
+    EXPECT_EQ(log_run(c, first, result), 0);
+    EXPECT_EQ(result.str(), "0000000");
+    EXPECT_EQ(log_run(c, second, result), 0);
+    EXPECT_TRUE(ca::ok(c));
+
+    auto log = entries();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(run_log::entry_number.num(log[0]), 1);
+    EXPECT_EQ(run_log::entry_number.num(log[1]), 2);
+    EXPECT_EQ(std::memcmp(log[0].bytes + 9, first.bytes, run::kSize), 0);
+    EXPECT_EQ(std::memcmp(log[1].bytes + 9, second.bytes, run::kSize), 0);
+    EXPECT_EQ(sys::run_log_line(log[0]),
+              "000000001 Oahor140             USUARIO CAJERO01           00001234 ESTACION 00000077 INICIO 20261231 "
+              "10000000 FIN 20261231 10000100 INST 0001 MODO 1 ALTAS 0000001 CAMBIOS 0000000 BAJAS 0000000 CIERRE DIARIO");
+}
+
+TEST(RunLog, ARunLogThatCannotBeWrittenGivesANonZeroReturnCode) {
+    testkit::HostFixture fx;  // never set up: no run log under the root
+    auto c = fx.ca();
+    run::Record r = a_run("Oahor140", "10000100");
+    Field<7> result;
+    EXPECT_EQ(log_run(c, r, result), 12);
+    EXPECT_EQ(result.str(), "0000012");
+    EXPECT_TRUE(ca::ok(c));  // the program's own outcome stays as it was
+
+    ASSERT_TRUE(sys::create_system_files('C'));
+    rm::inject_status("SMENA04", rm::kInsert, rm::kIoError, 1);
+    EXPECT_EQ(log_run(c, r, result), 2);
+    rm::clear_injections();
+    EXPECT_EQ(log_run(c, r, result), 0);
+    EXPECT_EQ(entries().size(), 1u);
+}
+
+TEST(RunLog, AFrameCloseDownLandsInTheRunLogAndTheHostCommandListsIt) {
+    host::fix_clock("20261231", "11223344");
+    testkit::HostFixture fx;
+    ASSERT_TRUE(sys::create_system_files('C'));
+    auto c = fx.ca();
+    run::Frame frame;
+    run::start_up(c, frame, "Oahor140", {.load_record_manager = false});
+    EXPECT_EQ(run::close_down(c, frame), 0);
+    host::release_clock();
+    auto log = entries();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(std::memcmp(log[0].bytes + 9, frame.record.bytes, run::kSize), 0);
+
+    std::string command = std::string(VARQ_HOST_BIN) + " log --root " + fx.root.path().string();
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe.get()) != nullptr) out += buf;
+    EXPECT_EQ(out, sys::run_log_line(log[0]) + "\n");
+}
+
+}  // namespace
