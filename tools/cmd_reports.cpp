@@ -1,0 +1,185 @@
+// varq-host reports: the report spool as people look at it.
+//
+//   varq-host reports list --root DIR
+//       one line per spooled report: number and run mode, date and time of
+//       its opening, pages, lines, the program that made it and its title.
+//   varq-host reports show NUMBER --root DIR [--practice] [--page N]
+//       the whole text of one report as it prints, page by page: "02"
+//       lines after a blank line, "00" lines printed over the line before,
+//       each line cut to the report's width, pages separated by a form
+//       feed.  --practice shows the report of run mode 2 with that number.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "copys/spool.h"
+#include "platform/host/session.h"
+#include "platform/rm/btrieve.h"
+#include "tools/command.h"
+#include "tools/session_options.h"
+
+namespace vq::tool {
+namespace {
+
+// A record-manager file opened for reading.
+class Reader {
+public:
+    Reader(std::string_view path, std::size_t record_size) : data_(record_size, ' '), key_(255, ' ') {
+        std::vector<std::uint8_t> p(path.begin(), path.end());
+        p.resize(80, ' ');
+        path_ = p;
+        std::uint16_t length = static_cast<std::uint16_t>(data_.size());
+        ok_ = rm::call(rm::kOpen, block_.bytes, data_, length, path_, 0, ca::CommonArea{nullptr}) == rm::kOk;
+    }
+    ~Reader() {
+        std::uint16_t length = static_cast<std::uint16_t>(data_.size());
+        if (ok_) rm::call(rm::kClose, block_.bytes, data_, length, path_, 0, ca::CommonArea{nullptr});
+    }
+    bool ok() const { return ok_; }
+    // get first, then get next; false at the end.
+    bool next() {
+        std::uint16_t length = static_cast<std::uint16_t>(data_.size());
+        const int op = first_ ? rm::kGetFirst : rm::kGetNext;
+        first_ = false;
+        return rm::call(op, block_.bytes, data_, length, key_, 0, ca::CommonArea{nullptr}) == rm::kOk;
+    }
+    bool get_equal(std::string_view key) {
+        std::memcpy(data_.data(), key.data(), key.size());
+        std::uint16_t length = static_cast<std::uint16_t>(data_.size());
+        return rm::call(rm::kGetEqual, block_.bytes, data_, length, data_, 0, ca::CommonArea{nullptr}) == rm::kOk;
+    }
+    std::span<const std::uint8_t> record() const { return data_; }
+
+private:
+    rm::PositionBlock block_;
+    std::vector<std::uint8_t> data_, key_, path_;
+    bool ok_ = false, first_ = true;
+};
+
+std::string header_path(const host::Session& s) {
+    return std::string(1, s.options().drive) + ":\\VARQ\\SPOOL\\SPOLA01.DAT";
+}
+
+std::string trim_right(std::string s) {
+    const auto end = s.find_last_not_of(' ');
+    s.erase(end == std::string::npos ? 0 : end + 1);
+    return s;
+}
+
+int list_reports(const host::Session& s) {
+    Reader headers(header_path(s), spool::header::kSize);
+    if (!headers.ok()) {
+        std::fprintf(stderr, "varq-host reports: no report spool under this root\n");
+        return 1;
+    }
+    std::printf("%-10s  %-8s %-4s %5s %7s  %-8s  %s\n", "REPORT", "DATE", "TIME", "PAGES", "LINES", "PROGRAM", "TITLE");
+    while (headers.next()) {
+        auto h = headers.record();
+        using namespace spool::header;
+        if (report_number.num(h) == 0) continue;  // a control record
+        char time[5];
+        std::snprintf(time, sizeof time, "%04lld", static_cast<long long>(report_time.num(h)));
+        std::printf("%s.%s  %08lld %s %5lld %7lld  %-8s  %s\n", std::string(report_number.text(h)).c_str(),
+                    std::string(run_mode.get(h)).c_str(), static_cast<long long>(report_date.num(h)), time,
+                    static_cast<long long>(pages.num(h)), static_cast<long long>(lines.num(h)),
+                    program_id.str(h).c_str(), title.str(h).c_str());
+    }
+    return 0;
+}
+
+// The pages of one report as they print.
+std::vector<std::vector<std::string>> render(Reader& lines, std::size_t width) {
+    std::vector<std::vector<std::string>> pages;
+    while (lines.next()) {
+        auto l = lines.record();
+        using namespace spool::line;
+        std::string text(spool::line::text.get(l).substr(0, width));
+        const std::string_view cc = carriage_control.get(l);
+        if (cc == "99" || pages.empty()) pages.emplace_back();
+        auto& page = pages.back();
+        if (cc == "00" && !page.empty()) {
+            std::string& before = page.back();
+            if (before.size() < text.size()) before.resize(text.size(), ' ');
+            for (std::size_t i = 0; i < text.size(); ++i)
+                if (text[i] != ' ') before[i] = text[i];
+            continue;
+        }
+        if (cc == "02") page.emplace_back();
+        page.push_back(text);
+    }
+    return pages;
+}
+
+int show_report(const host::Session& s, const std::string& number, char mode, long page_wanted) {
+    Reader headers(header_path(s), spool::header::kSize);
+    if (!headers.ok()) {
+        std::fprintf(stderr, "varq-host reports: no report spool under this root\n");
+        return 1;
+    }
+    const std::string key = std::string("00") + mode + number;
+    if (!headers.get_equal(key)) {
+        std::fprintf(stderr, "varq-host reports: no report %s.%c\n", number.c_str(), mode);
+        return 1;
+    }
+    auto h = headers.record();
+    bool width_ok = true;
+    std::size_t width = static_cast<std::size_t>(spool::header::report_width.num(h, &width_ok));
+    if (!width_ok || width == 0 || width > spool::line::text.width) width = spool::line::text.width;
+    Reader lines(spool::header::lines_path.str(h), spool::line::kSize);
+    if (!lines.ok()) {
+        std::fprintf(stderr, "varq-host reports: the lines of report %s.%c are missing\n", number.c_str(), mode);
+        return 1;
+    }
+    const auto pages = render(lines, width);
+    if (page_wanted > 0 && static_cast<std::size_t>(page_wanted) > pages.size()) {
+        std::fprintf(stderr, "varq-host reports: report %s.%c has %zu pages\n", number.c_str(), mode, pages.size());
+        return 1;
+    }
+    bool first = true;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (page_wanted > 0 && p + 1 != static_cast<std::size_t>(page_wanted)) continue;
+        if (!first) std::fputs("\f\n", stdout);
+        first = false;
+        for (const std::string& line : pages[p]) std::printf("%s\n", trim_right(line).c_str());
+    }
+    return 0;
+}
+
+int reports_main(const std::vector<std::string>& args) {
+    Options o = parse_options(args, session_flags());
+    const bool list = o.words.size() == 1 && o.words[0] == "list";
+    const bool show = o.words.size() == 2 && o.words[0] == "show";
+    if (o.has("help") || !(list || show)) {
+        std::printf("usage: varq-host reports list --root DIR\n"
+                    "       varq-host reports show NUMBER --root DIR [--practice] [--page N]\n%s",
+                    session_help().c_str());
+        return o.has("help") ? 0 : 2;
+    }
+    host::SessionOptions so;
+    if (!session_from_options(o, so)) return 2;
+    host::Session session(so);
+    if (list) return list_reports(session);
+
+    const std::string& n = o.words[1];
+    if (n.empty() || n.size() > 8 || n.find_first_not_of("0123456789") != std::string::npos) {
+        std::fprintf(stderr, "varq-host reports: the report number is up to 8 digits\n");
+        return 2;
+    }
+    long page = 0;
+    if (o.has("page")) {
+        const std::string p = o.get("page");
+        if (p.empty() || p.size() > 6 || p.find_first_not_of("0123456789") != std::string::npos || std::stol(p) == 0) {
+            std::fprintf(stderr, "varq-host reports: --page takes a page number from 1\n");
+            return 2;
+        }
+        page = std::stol(p);
+    }
+    return show_report(session, std::string(8 - n.size(), '0') + n, so.run_mode, page);
+}
+
+}  // namespace
+}  // namespace vq::tool
+
+VQ_COMMAND(reports, "reports list|show NUMBER --root DIR: the spooled reports, and one report's text page by page",
+           vq::tool::reports_main)
