@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "copys/spool.h"
+#include "platform/host/clock.h"
+#include "platform/rm/btrieve.h"
+#include "procs_kit.h"
+#include "spool_kit.h"
+
+using namespace vq;
+using procs_test::SpoolFixture;
+
+namespace {
+
+std::string key_of(const std::string& rec) { return rec.substr(0, 11); }
+
+class SpoolTest : public ::testing::Test, public SpoolFixture {
+protected:
+    void SetUp() override {
+        host::fix_clock("20261219", "14050937");
+        direct::lock_wait() = direct::LockWait{5, 1, 2};
+    }
+    void TearDown() override {
+        rm::clear_injections();
+        direct::lock_wait() = direct::LockWait{};
+        host::release_clock();
+    }
+    void mode(char m) { ca::run_mode.set(ca(), std::string_view(&m, 1)); }
+    void one_report(int lines_after_page = 1) {
+        spool::open_report(ca(), frame, report);
+        spool::write_line(ca(), frame, report, "99", "PAGINA 1");
+        for (int i = 0; i < lines_after_page; ++i) spool::write_line(ca(), frame, report, "01", "DETALLE");
+        spool::record_totals(ca(), frame, report);
+        spool::close_report(ca(), frame, report);
+    }
+    std::vector<std::string> spool_reports() { return procs_test::reports_for(fx.root.path(), "SPOLA01"); }
+};
+
+TEST_F(SpoolTest, FreshSpoolGetsItsControlRecordsAndNumbersEachRunModeApart) {
+    mode('1');
+    one_report();
+    mode('2');
+    one_report();
+    mode('1');
+    one_report();
+    const auto h = headers();
+    ASSERT_EQ(h.size(), 5u);
+    EXPECT_EQ(key_of(h[0]), "00100000000");
+    EXPECT_EQ(key_of(h[1]), "00100000001");
+    EXPECT_EQ(key_of(h[2]), "00100000002");
+    EXPECT_EQ(key_of(h[3]), "00200000000");
+    EXPECT_EQ(key_of(h[4]), "00200000001");
+    // The control record: spaces, zeros and numbering field "001".
+    EXPECT_EQ(h[3].substr(11, 100), std::string(100, ' '));
+    EXPECT_EQ(h[3].substr(138, 3), "000");
+    EXPECT_EQ(h[3].substr(187, 21), "00001        00000000");
+    EXPECT_EQ(spool::header::report_counter.num(fld::CBytes(reinterpret_cast<const std::uint8_t*>(h[3].data()), 208)), 1);
+    EXPECT_EQ(lines("00000001.2").size(), 2u);
+    EXPECT_EQ(lines("00000002.1").size(), 2u);
+    EXPECT_EQ(copies().size(), 3u);
+}
+
+TEST_F(SpoolTest, Report42OfRunMode1WritesItsLinesFile) {
+    mode('1');
+    one_report();
+    // Move the control record on to 41.
+    {
+        rm::PositionBlock b;
+        std::string path = std::string(procs_test::kHeaderPath) + std::string(40, ' ');
+        spool::header::Record r;
+        std::uint16_t len = 208;
+        ASSERT_EQ(rm::call(rm::kOpen, b.bytes, r.span(), len, {reinterpret_cast<std::uint8_t*>(path.data()), path.size()}, 0, ca()), 0);
+        std::memcpy(r.bytes, "00100000000", 11);
+        ASSERT_EQ(rm::call(rm::kGetEqual, b.bytes, r.span(), len, r.span(), 0, ca()), 0);
+        spool::header::report_counter.set(r, std::int64_t{41});
+        ASSERT_EQ(rm::call(rm::kUpdate, b.bytes, r.span(), len, r.span(), 0, ca()), 0);
+        rm::call(rm::kClose, b.bytes, r.span(), len, {reinterpret_cast<std::uint8_t*>(path.data()), path.size()}, 0, ca());
+    }
+    ca::run_description.set(ca(), "SALDOS DE AHORROS");
+    ca::spool_header_code.set(ca(), "ABCD");
+    one_report(3);
+    EXPECT_TRUE(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / "00000042.1"));
+    const auto h = headers();
+    ASSERT_EQ(key_of(h[2]), "00100000042");
+    const std::string& r = h[2];
+    EXPECT_EQ(r.substr(11, 17), "SALDOS DE AHORROS");
+    EXPECT_EQ(r.substr(138, 7), "101ABCD");
+    EXPECT_EQ(r.substr(145, 42), "C:\\VARQ\\SPOOL\\00000042.1" + std::string(18, ' '));
+    EXPECT_EQ(r.substr(187, 21), "10080OAHOR88 00000000");
+    // Date and time of the opening, station and user numbers, packed.
+    EXPECT_EQ(r.substr(120, 8), std::string("\x02\x02\x61\x21\x9f\x01\x40\x5f", 8));
+    EXPECT_EQ(lines("00000042.1").size(), 4u);
+}
+
+TEST_F(SpoolTest, PagePairIsChosenByWidth) {
+    struct Case {
+        const char* limit;
+        int width;
+        const char* lines_per_page;
+    };
+    const Case cases[] = {{"0080", 80, "0060"}, {"0080", 81, "0045"}, {"    ", 64, "0045"}, {"0132", 132, "0060"}};
+    for (const Case& k : cases) {
+        std::memcpy(ca().data + ca::narrow_width_limit.offset, k.limit, 4);
+        ca::narrow_lines_per_page.set(ca(), std::int64_t{60});
+        ca::wide_lines_per_page.set(ca(), std::int64_t{45});
+        ca::lines_per_page.set(ca(), std::int64_t{0});
+        report.set_program("OAHOR88", "10", k.width);
+        spool::open_report(ca(), frame, report);
+        spool::close_report(ca(), frame, report);
+        EXPECT_EQ(ca::lines_per_page.text(ca()), k.lines_per_page) << "limit '" << k.limit << "' width " << k.width;
+    }
+}
+
+TEST_F(SpoolTest, TotalsCountPagesBegunAndLinesStored) {
+    spool::open_report(ca(), frame, report);
+    spool::write_line(ca(), frame, report, "01", "ANTES DE LA PRIMERA PAGINA");  // text copy only
+    for (int page = 0; page < 3; ++page) {
+        spool::write_line(ca(), frame, report, "99", "TITULO");
+        for (int i = 0; i < 49; ++i) spool::write_line(ca(), frame, report, "01", "LINEA");
+    }
+    spool::record_totals(ca(), frame, report);
+    spool::close_report(ca(), frame, report);
+    const auto h = headers();
+    ASSERT_EQ(h.size(), 3u);
+    auto rec = fld::CBytes(reinterpret_cast<const std::uint8_t*>(h[1].data()), 208);
+    EXPECT_EQ(spool::header::pages.num(rec), 3);
+    EXPECT_EQ(spool::header::lines.num(rec), 150);
+    EXPECT_EQ(lines("00000001.1").size(), 150u);
+    EXPECT_EQ(report.page_counter, 0) << "zeroed by the close";
+}
+
+TEST_F(SpoolTest, SequenceFollowsTheCarriageControl) {
+    spool::open_report(ca(), frame, report);
+    spool::write_line(ca(), frame, report, "99", "A");
+    spool::write_line(ca(), frame, report, "02", "B");
+    spool::write_line(ca(), frame, report, "00", "C");
+    for (int i = 0; i < 97; ++i) spool::write_line(ca(), frame, report, "01", "D");
+    spool::close_report(ca(), frame, report);
+    const auto l = lines("00000001.1");
+    ASSERT_EQ(l.size(), 100u);
+    EXPECT_EQ(l[0].substr(0, 14), "0000010100009" "9");
+    std::vector<std::string> keys;
+    for (const auto& r : l) keys.push_back(r.substr(0, 8));
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "00000102"), 2) << "a \"00\" line keeps the key of the line before";
+    EXPECT_EQ(keys.front(), "00000100") << "the 100th line of a page gets sequence 00 and sorts first";
+}
+
+TEST_F(SpoolTest, NumberingField000DrawingTheSameNumberAgainEndsTheOpen) {
+    one_report();
+    {
+        rm::PositionBlock b;
+        std::string path = std::string(procs_test::kHeaderPath) + std::string(40, ' ');
+        spool::header::Record r;
+        std::uint16_t len = 208;
+        auto pk = std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(path.data()), path.size());
+        ASSERT_EQ(rm::call(rm::kOpen, b.bytes, r.span(), len, pk, 0, ca()), 0);
+        std::memcpy(r.bytes, "00100000000", 11);
+        ASSERT_EQ(rm::call(rm::kGetEqual, b.bytes, r.span(), len, r.span(), 0, ca()), 0);
+        spool::header::numbering_field.set(r, "000");
+        ASSERT_EQ(rm::call(rm::kUpdate, b.bytes, r.span(), len, r.span(), 0, ca()), 0);
+        rm::call(rm::kClose, b.bytes, r.span(), len, pk, 0, ca());
+    }
+    one_report();  // must end, not loop
+    EXPECT_EQ(headers().size(), 3u) << "no second report 1";
+    const auto reports = spool_reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("insercion (2) estado 5"), std::string::npos) << reports[0];
+    EXPECT_EQ(copies().size(), 1u);
+}
+
+TEST_F(SpoolTest, RunModeWithoutControlRecordMakesNoReport) {
+    mode('3');
+    one_report();
+    EXPECT_EQ(headers().size(), 2u);
+    const auto reports = spool_reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("(5) estado 4"), std::string::npos) << reports[0];
+    EXPECT_TRUE(ca::ok(ca())) << "the report program is not told";
+}
+
+TEST_F(SpoolTest, LockedControlRecordIsWaitedOutWithinABound) {
+    one_report();
+    rm::inject_status("SPOLA01", rm::kGetEqual, rm::kLocked, 3);
+    one_report();
+    EXPECT_EQ(headers().size(), 4u);
+    EXPECT_TRUE(spool_reports().empty());
+    rm::inject_status("SPOLA01", rm::kGetEqual, rm::kLocked, 50);
+    one_report();
+    EXPECT_EQ(headers().size(), 4u);
+    ASSERT_EQ(spool_reports().size(), 1u);
+    EXPECT_NE(spool_reports()[0].find("estado 84"), std::string::npos);
+}
+
+TEST_F(SpoolTest, CopyRecordNamesTheTextCopyUnlessSwitchedOff) {
+    ca::run_description.set(ca(), "CUOTA MENSUAL DE MANTENIMIENTO");
+    ca::user_number.set(ca(), std::int64_t{1234});
+    one_report();
+    ca::text_copy_switch.set(ca(), "N");
+    one_report();
+    const auto c = copies();
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[0].substr(0, 11), "00100000001");
+    EXPECT_EQ(c[0].substr(11, 85),
+              "C:\\VARQ\\TEXTOS\\00001234\\CUOTA_MENSUAL_DE_MANTENIMIENTO_19_12_2026_14_05_09_37" +
+                  std::string(8, ' '));
+    EXPECT_EQ(c[1].substr(11), std::string(85, ' '));
+    const auto folder = fx.root.path() / "VARQ" / "TEXTOS" / "00001234";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    EXPECT_EQ(testkit::read_file(folder / "CUOTA_MENSUAL_DE_MANTENIMIENTO_19_12_2026_14_05_09_37"),
+              "PAGINA 1\nDETALLE\n");
+}
+
+TEST_F(SpoolTest, CatalogueEntriesThatDoNotFitTheSpoolAreRefused) {
+    procs_test::catalogue_entry("SPOLA01", procs_test::kHeaderPath, 318);
+    one_report();
+    ASSERT_EQ(spool_reports().size(), 1u);
+    EXPECT_NE(spool_reports()[0].find("estado 22"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / "SPOLA01.DAT"));
+
+    procs_test::catalogue_entry("SPOLA01", "C:\\VARQ\\SPOOL\\MUY\\LARGA\\RUTA\\HASTA\\SPOLA01.DAT", 208);
+    one_report();
+    ASSERT_EQ(spool_reports().size(), 2u);
+    EXPECT_NE(spool_reports()[1].find("estado 12"), std::string::npos);
+}
+
+TEST_F(SpoolTest, HeaderFileNameFoundWhereverItFitsThePath) {
+    // "SPOLA01.DAT" starting at position 32 of the 42 characters.
+    const std::string path = "C:\\VARQ\\SPOOL\\PRUEBAS\\ABCDEFGH\\SPOLA01.DAT";
+    ASSERT_EQ(path.size(), 42u);
+    std::filesystem::create_directories(fx.root.path() / "VARQ" / "SPOOL" / "PRUEBAS" / "ABCDEFGH");
+    procs_test::catalogue_entry("SPOLA01", path, 208);
+    one_report();
+    EXPECT_TRUE(spool_reports().empty());
+    EXPECT_TRUE(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / "PRUEBAS" / "ABCDEFGH" / "00000001.1"));
+}
+
+TEST_F(SpoolTest, BlankCataloguePathInRunMode1LeavesTheSpoolUnavailable) {
+    ASSERT_EQ(frame.rm.status(), 21);
+    // A blank path in run mode 1 ends the look-up without touching the
+    // status item, which still holds 21 from the load.
+    procs_test::catalogue_entry("SPOLA02", "", 318);
+    ca::run_mode.set(ca(), "1");
+    one_report();
+    EXPECT_FALSE(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / "SPOLA01.DAT"));
+    EXPECT_EQ(frame.rm.status(), 21);
+}
+
+}  // namespace
