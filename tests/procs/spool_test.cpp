@@ -136,11 +136,11 @@ TEST_F(SpoolTest, SequenceFollowsTheCarriageControl) {
     spool::write_line(ca(), frame, report, "99", "A");
     spool::write_line(ca(), frame, report, "02", "B");
     spool::write_line(ca(), frame, report, "00", "C");
-    for (int i = 0; i < 97; ++i) spool::write_line(ca(), frame, report, "01", "D");
+    for (int i = 0; i < 98; ++i) spool::write_line(ca(), frame, report, "01", "D");
     spool::close_report(ca(), frame, report);
     const auto l = lines("00000001.1");
-    ASSERT_EQ(l.size(), 100u);
-    EXPECT_EQ(l[0].substr(0, 14), "0000010100009" "9");
+    ASSERT_EQ(l.size(), 101u);
+    EXPECT_EQ(l[1].substr(0, 14), "00000101000099") << "page 1, sequence 01, \"0000\", carriage control 99";
     std::vector<std::string> keys;
     for (const auto& r : l) keys.push_back(r.substr(0, 8));
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "00000102"), 2) << "a \"00\" line keeps the key of the line before";
@@ -219,7 +219,7 @@ TEST_F(SpoolTest, CatalogueEntriesThatDoNotFitTheSpoolAreRefused) {
     EXPECT_NE(spool_reports()[0].find("estado 22"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / "SPOLA01.DAT"));
 
-    procs_test::catalogue_entry("SPOLA01", "C:\\VARQ\\SPOOL\\MUY\\LARGA\\RUTA\\HASTA\\SPOLA01.DAT", 208);
+    procs_test::catalogue_entry("SPOLA01", "C:\\VARQ\\SPOOL\\MUY\\LARGA\\RUTA\\XY\\SPOLA01.DAT", 208);
     one_report();
     ASSERT_EQ(spool_reports().size(), 2u);
     EXPECT_NE(spool_reports()[1].find("estado 12"), std::string::npos);
@@ -242,9 +242,13 @@ TEST_F(SpoolTest, BlankCataloguePathInRunMode1LeavesTheSpoolUnavailable) {
     // status item, which still holds 21 from the load.
     procs_test::catalogue_entry("SPOLA02", "", 318);
     ca::run_mode.set(ca(), "1");
-    one_report();
-    EXPECT_FALSE(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / "SPOLA01.DAT"));
+    spool::open_report(ca(), frame, report);
     EXPECT_EQ(frame.rm.status(), 21);
+    EXPECT_FALSE(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / "SPOLA01.DAT"));
+    // The program goes on: its lines meet a lines file that is not open.
+    spool::write_line(ca(), frame, report, "99", "TITULO");
+    EXPECT_EQ(procs_test::reports_for(fx.root.path(), "SPOLA02").size(), 1u);
+    spool::close_report(ca(), frame, report);
 }
 
 }  // namespace
