@@ -50,7 +50,8 @@ int put(char drive, std::string_view name, std::span<const std::uint8_t> bytes) 
 }
 
 const char* const kConfigurationFiles[] = {"SCONA03", "SCONA05", "SCONA06", "SCONA17", "SCONA62",
-                                           "SCONA54", "SCONA118", "SCONA148", "SCONA149", "FCONA15"};
+                                           "SCONA54", "SCONA118", "SCONA148", "SCONA149", "FCONA15",
+                                           "FCONA06", "FCONA16"};
 
 }  // namespace
 

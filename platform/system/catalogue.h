@@ -43,7 +43,8 @@ bool create_run_log(char drive, std::string* error = nullptr);
 bool create_journal(char drive, std::string* error = nullptr);
 
 // The configuration files SCONA03, SCONA05, SCONA06, SCONA17, SCONA62,
-// SCONA54, SCONA118, Scona148, Scona149 and the currency file FCONA15,
+// SCONA54, SCONA118, Scona148, Scona149 and the accounting tables FCONA15
+// (currencies), FCONA06 (numbering) and FCONA16 (exchange rates),
 // empty but for the default printer set-up ("00000000") of SCONA54 and
 // Scona148.
 bool create_configuration_files(char drive, std::string* error = nullptr);
@@ -51,7 +52,7 @@ bool create_configuration_files(char drive, std::string* error = nullptr);
 // Inserts `record` into the configuration file of `routine` ("SCONA05",
 // "FCONA15", ...), or replaces the record with the same key.  The record
 // must have the file's record length (system_records.h,
-// platform/accounting/currency_record.h).
+// platform/accounting/currency_record.h, accounting_records.h).
 bool put_configuration_record(char drive, std::string_view routine, std::span<const std::uint8_t> record,
                               std::string* error = nullptr);
 

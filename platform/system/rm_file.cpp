@@ -35,7 +35,8 @@ std::vector<std::uint8_t> path_key(const std::string& path) {
 // The files of the system and accounting stand-ins.  Layouts:
 // copys/catalogue_record.h (SCONA02), platform/system/system_records.h
 // (SCONA03 to Scona149, SMENA04), platform/accounting/currency_record.h
-// (FCONA15) and platform/accounting/journal.h (FCONR04).
+// (FCONA15), platform/accounting/accounting_records.h (FCONA06, FCONA16)
+// and platform/accounting/journal.h (FCONR04).
 const std::vector<FileDefinition>& all_definitions() {
     static const std::vector<FileDefinition> table = {
         {"SCONA02", 174, 4096, {{0, 8, 0}}},    // file catalogue, by logical name
@@ -50,6 +51,8 @@ const std::vector<FileDefinition>& all_definitions() {
         {"SCONA149", 155, 4096, {{0, 12, 0}}},
         {"SMENA04", 334, 4096, {{0, 9, 0}}},    // run log, by entry number
         {"FCONA15", 56, 4096, {{0, 7, 0}}},     // currencies, by institution + currency
+        {"FCONA06", 73, 4096, {{0, 12, 0}}},    // numbering, institution + office + year + kind
+        {"FCONA16", 41, 4096, {{0, 15, 0}}},    // exchange rates, institution + currency + date
         {"FCONR04", 574, 4096, {{0, 9, 0}}},    // accounting journal, by entry number
     };
     return table;

@@ -3,6 +3,7 @@
 #include "copys/access_call.h"
 #include "copys/common_area.h"
 #include "helpers.h"
+#include "platform/accounting/accounting_records.h"
 #include "platform/accounting/currency_record.h"
 #include "platform/host/runtime.h"
 #include "platform/system/catalogue.h"
@@ -95,6 +96,37 @@ TEST_F(ConfigurationTest, CallsTheRoutinesDoNotTakeAreAnsweredAndChangeNothing) 
     EXPECT_NE(host::call("SCONA05", {fx.ca().area(), host::area(function.b)}), 0);
     EXPECT_FALSE(ca::ok(fx.ca()));
     EXPECT_EQ(ca::message_text.str(fx.ca()), "SCONA05: lista de argumentos no valida");
+}
+
+TEST_F(ConfigurationTest, ExchangeRatesAreFoundByCurrencyAndDayAndNumberingRecordsKept) {
+    exchange_rate::Record rate;
+    exchange_rate::key.set(rate, "000100220261231");
+    exchange_rate::rate.set(rate, Decimal::parse("3.745000"));
+    ASSERT_TRUE(sys::put_configuration_record('C', "FCONA16", rate.span()));
+    exchange_rate::Record r;
+    exchange_rate::key.set(r, "000100220261231");
+    ASSERT_EQ(access::call(fx.ca(), "FCONA16", access::kGetEqual, r.span(), {}, 0, -2), 0);
+    EXPECT_EQ(exchange_rate::rate.get(r), Decimal::parse("3.745000"));
+    exchange_rate::key.set(r, "000100220261130");
+    EXPECT_EQ(access::call(fx.ca(), "FCONA16", access::kGetEqual, r.span(), {}, 0, -2), 4);
+    access::call(fx.ca(), "FCONA16", access::kClose, r.span(), {});
+
+    // The numbering record as the charge collection gives out numbers: read,
+    // insert when missing, update after reading.
+    numbering::Record n;
+    numbering::key.set(n, "00010012026V");
+    std::uint8_t companion[5];
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kGetEqual, n.span(), {companion}), 4);
+    numbering::last_number.set(n, std::int64_t{1});
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kInsert, n.span(), {companion}), 0);
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kInsert, n.span(), {companion}), 5);
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kGetEqual, n.span(), {companion}), 0);
+    numbering::last_number.set(n, std::int64_t{2});
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kUpdate, n.span(), {companion}), 0);
+    numbering::last_number.set(n, std::int64_t{0});
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kGetEqual, n.span(), {companion}), 0);
+    EXPECT_EQ(numbering::last_number.num(n), 2);
+    access::call(fx.ca(), "FCONA06", access::kClose, n.span(), {companion});
 }
 
 TEST_F(ConfigurationTest, TheSetUpRefusesARecordOfTheWrongLength) {
