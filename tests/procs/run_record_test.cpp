@@ -112,3 +112,34 @@ TEST_F(RunRecordTest, CloseDownClosesEachRoutineThenLeavesInsertForTheNextCall) 
 }
 
 }  // namespace
+
+#include "platform/system/catalogue.h"
+#include "platform/system/run_log.h"
+
+namespace {
+
+TEST_F(RunRecordTest, CloseDownAfterAnErrorStillLogsTheRunAndReturnsTheRunLogsCode) {
+    ASSERT_TRUE(sys::create_system_files('C'));
+    auto c = fx.ca();
+    run::start_up(c, frame, "Oahor140");
+    ca::fail(c, "Cuenta de depositos no esta registrada");
+    host::fix_clock("20261231", "10213099");
+    EXPECT_EQ(run::close_down(c, frame), 0) << "Smena04 stored the record";
+    EXPECT_FALSE(ca::ok(c)) << "the close-down leaves the failure for the caller";
+    EXPECT_EQ(ca::message_text.str(c), "Cuenta de depositos no esta registrada");
+    std::vector<std::string> logged;
+    sys::walk_run_log('C', [&](const run_log::Record& r) { logged.emplace_back(run_log::run_record.get(r)); });
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], std::string(reinterpret_cast<const char*>(frame.record.bytes), run::kSize));
+    EXPECT_EQ(logged[0].substr(26, 32), "20261231102030402026123110213099");
+}
+
+TEST_F(RunRecordTest, CloseDownPassesOnTheRunLogsFailureCode) {
+    // No run log under this data root: Smena04 cannot store the record.
+    auto c = fx.ca();
+    run::start_up(c, frame, "Oahor140");
+    EXPECT_NE(run::close_down(c, frame), 0);
+    EXPECT_TRUE(ca::ok(c));
+}
+
+}  // namespace
