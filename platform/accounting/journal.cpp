@@ -105,7 +105,7 @@ std::string listing_line(const Record& entry) {
 int walk(char drive, const std::function<void(const Record&)>& each) {
     sys::RmFile file("FCONR04");
     ca::CommonArea c = sys::setup_area();
-    ca::data_drive_letter.set(c, std::string(1, drive));
+    ca::data_drive_letter.set(c, std::string(1, drive != 0 ? drive : ' '));
     Record entry;
     int status = file.call(c, rm::kGetFirst, entry);
     // Every step moves one entry on; the walk ends on the first status

@@ -29,7 +29,7 @@ bool create_file(char drive, std::string_view name, std::string* error) {
 // A common area on `drive` for the set-up's own record-manager calls.
 ca::CommonArea area_on(char drive) {
     ca::CommonArea c = setup_area();
-    ca::data_drive_letter.set(c, std::string(1, drive));
+    ca::data_drive_letter.set(c, std::string(1, drive != 0 ? drive : ' '));
     return c;
 }
 

@@ -111,7 +111,7 @@ namespace vq::sys {
 int walk_run_log(char drive, const std::function<void(const run_log::Record&)>& each) {
     RmFile file("SMENA04");
     ca::CommonArea c = setup_area();
-    ca::data_drive_letter.set(c, std::string(1, drive));
+    ca::data_drive_letter.set(c, std::string(1, drive != 0 ? drive : ' '));
     run_log::Record entry;
     int status = file.call(c, rm::kGetFirst, entry);
     // One entry per step; the walk ends on the first status that is not 0.

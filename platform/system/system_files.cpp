@@ -10,20 +10,22 @@ namespace vq::sys {
 char drive_of(ca::CommonArea c) {
     char d = ca::drive_letter(c);
     return std::isalpha(static_cast<unsigned char>(d)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(d)))
-                                                       : 'C';
+                                                       : '\0';
 }
 
+namespace {
+std::string drive_prefix(char drive) { return drive == '\0' ? std::string() : std::string(1, drive) + ":"; }
+}  // namespace
+
 std::string system_path(char drive, std::string_view file) {
-    std::string p(1, drive);
-    p += ':';
+    std::string p = drive_prefix(drive);
     p += kSystemFolder;
     p += file;
     return p;
 }
 
 bool ensure_system_folder(char drive) {
-    std::string root(1, drive);
-    root += ":\\VARQ";
+    std::string root = drive_prefix(drive) + "\\VARQ";
     return host::create_dir(root) == 0 && host::create_dir(root + "\\SISTEMAS") == 0;
 }
 

@@ -24,10 +24,12 @@ namespace vq::sys {
 
 inline constexpr std::string_view kSystemFolder = "\\VARQ\\SISTEMAS\\";
 
-// The drive of the common area, 'C' when the field is blank or not a letter.
+// The drive letter of the common area, upper-cased; 0 when the field is
+// blank or not a letter (the paths then leave the drive out and resolve on
+// the default drive).
 char drive_of(ca::CommonArea c);
 
-// "<drive>:\VARQ\SISTEMAS\<file>".
+// "<drive>:\VARQ\SISTEMAS\<file>", or "\VARQ\SISTEMAS\<file>" for drive 0.
 std::string system_path(char drive, std::string_view file);
 inline std::string system_path(ca::CommonArea c, std::string_view file) { return system_path(drive_of(c), file); }
 

@@ -80,6 +80,13 @@ TEST_F(CatalogueTest, TheRoutineFollowsTheCallersDataRoot) {
     access::call(other.ca(), "SCONA02", access::kClose, r.span(), {});
 }
 
+TEST_F(CatalogueTest, ABlankDriveLetterFindsTheFilesOnTheDefaultDrive) {
+    ca::data_drive_letter.set(fx.ca(), " ");
+    catalogue::Record r;
+    ASSERT_EQ(look_up("SPOLA01 ", r), 0);
+    EXPECT_EQ(catalogue::record_length.num(r), 208);
+}
+
 TEST_F(CatalogueTest, SCONR01GivesNothingForANameTheCatalogueLacksAndLogsIt) {
     auto c = fx.ca();
     ca::set_context(c, "OAHOR58");
