@@ -104,6 +104,17 @@ TEST_F(CatalogueTest, SCONR01GivesNothingForANameTheCatalogueLacksAndLogsIt) {
     EXPECT_NE(log.find("archivo SPOLA09 no registrado en el catalogo (solicitado por OAHOR58)"), std::string::npos) << log;
 }
 
+TEST_F(CatalogueTest, TheAlternateStorageCreatesNothingSoTheCallerCreatesTheFile) {
+    Field<8> caller("OAHOR01 "), routine("OAHOA02 ");
+    Field<44> path("C:\\VARQ\\DATOS\\OAHOA02.DAT");
+    std::uint8_t length[2] = {0xb2, 0x01}, page[2] = {0x00, 0x10};
+    Field<2> result("  ");
+    host::call("Sconr776", {fx.ca().area(), host::area(caller.b), host::area(routine.b), host::area(path.b),
+                            host::area(length), host::area(page), host::area(result.b)});
+    EXPECT_EQ(result.str(), "09");
+    EXPECT_FALSE(std::filesystem::exists(fx.root.path() / "VARQ" / "DATOS" / "OAHOA02.DAT"));
+}
+
 TEST_F(CatalogueTest, TheDefaultMessageTableHoldsTheLibrarysMessages) {
     auto c = fx.ca();
     ca::message_code.set(c, Decimal::parse("000000266"));
