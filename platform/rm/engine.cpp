@@ -144,8 +144,11 @@ int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, n
 
 std::string col(int k) { return "k" + std::to_string(k); }
 
-// Kinds of prepared read per key.
-enum Kind { kEq, kGe, kGt, kLe, kLt, kFirst, kLast, kNext, kPrev, kKinds };
+// Kinds of prepared read per key.  A step along a key with duplicates is
+// two seeks: the next equal key with a later insertion counter, else the
+// next greater key; each is one exact index seek, however long the chain
+// of duplicates.
+enum Kind { kEq, kGe, kGt, kLe, kLt, kFirst, kLast, kNextEqual, kPrevEqual, kKinds };
 
 std::string read_sql(int key, Kind kind) {
     std::string k = col(key);
@@ -160,8 +163,8 @@ std::string read_sql(int key, Kind kind) {
         case kLt: return sel + " WHERE " + k + " < ?1" + desc;
         case kFirst: return sel + asc;
         case kLast: return sel + desc;
-        case kNext: return sel + " WHERE (" + k + ", id) > (?1, ?2)" + asc;
-        case kPrev: return sel + " WHERE (" + k + ", id) < (?1, ?2)" + desc;
+        case kNextEqual: return sel + " WHERE " + k + " = ?1 AND id > ?2" + asc;
+        case kPrevEqual: return sel + " WHERE " + k + " = ?1 AND id < ?2" + desc;
         default: return {};
     }
 }
@@ -169,6 +172,7 @@ std::string read_sql(int key, Kind kind) {
 void configure(sqlite3* db) {
     sqlite3_busy_timeout(db, kBusyWaitMs);
     exec(db, "PRAGMA synchronous=FULL");
+    exec(db, "PRAGMA mmap_size=268435456");
 }
 
 // --- One file, as this process holds it open ---------------------------------
@@ -297,6 +301,7 @@ struct Session {
     bool current = false;
     std::int64_t current_id = 0;
     std::vector<std::uint8_t> current_data;
+    std::vector<std::uint8_t> search;  // scratch of a get, kept for its capacity
 
     void lose_position() {
         pos = Pos::kNone;
@@ -599,18 +604,17 @@ int deliver(Session& s, int key, sqlite3_stmt* st, std::span<std::uint8_t> data,
         s.lose_position();
         return kIoError;
     }
-    std::vector<std::uint8_t> k;
-    k.reserve(def.keys[key].length);
-    build_key(def.keys[key], blob, k);
+    s.pos_key.clear();
+    build_key(def.keys[key], blob, s.pos_key);
     s.current_data.assign(blob, blob + n);
     s.current_id = sqlite3_column_int64(st, 0);
     s.current = true;
     s.key_path = key;
     s.pos = Pos::kAt;
-    s.pos_key = k;
     s.pos_id = s.current_id;
     std::memcpy(data.data(), s.current_data.data(), static_cast<std::size_t>(n));
-    std::memmove(keybuf.data(), k.data(), k.size());  // after the record: the key may lie on it
+    // After the record: the key buffer may lie on the data buffer.
+    std::memmove(keybuf.data(), s.pos_key.data(), s.pos_key.size());
     data_length = static_cast<std::uint16_t>(n);
     return kOk;
 }
@@ -643,59 +647,74 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
         return st;
     }
 
-    Kind kind = kFirst;
+    if (op == kGetNext && s.pos == Pos::kAfterEnd) {
+        s.current = false;
+        return kEndOfFile;
+    }
+    if (op == kGetPrevious && s.pos == Pos::kBeforeStart) {
+        s.current = false;
+        return kEndOfFile;
+    }
+    // The seeks that make up the operation, tried in order until one finds a
+    // record; `from_key` seeks bind the key buffer, `from_position` the
+    // position (key and insertion counter).
+    Kind seeks[2];
+    int n_seeks = 1;
+    bool from_position = false;
     switch (op) {
-        case kGetEqual: kind = kEq; break;
-        case kGetGreater: kind = kGt; break;
-        case kGetGreaterOrEqual: kind = kGe; break;
-        case kGetLess: kind = kLt; break;
-        case kGetLessOrEqual: kind = kLe; break;
-        case kGetFirst: kind = kFirst; break;
-        case kGetLast: kind = kLast; break;
+        case kGetEqual: seeks[0] = kEq; break;
+        case kGetGreater: seeks[0] = kGt; break;
+        case kGetGreaterOrEqual: seeks[0] = kGe; break;
+        case kGetLess: seeks[0] = kLt; break;
+        case kGetLessOrEqual: seeks[0] = kLe; break;
+        case kGetFirst: seeks[0] = kFirst; break;
+        case kGetLast: seeks[0] = kLast; break;
         case kGetNext:
-            kind = s.pos == Pos::kBeforeStart ? kFirst : kNext;
-            if (s.pos == Pos::kAfterEnd) {
-                s.current = false;
-                return kEndOfFile;
-            }
+            from_position = true;
+            if (s.pos == Pos::kBeforeStart) seeks[0] = kFirst;
+            else if (kd.duplicates) seeks[0] = kNextEqual, seeks[1] = kGt, n_seeks = 2;
+            else seeks[0] = kGt;
             break;
         case kGetPrevious:
-            kind = s.pos == Pos::kAfterEnd ? kLast : kPrev;
-            if (s.pos == Pos::kBeforeStart) {
-                s.current = false;
-                return kEndOfFile;
-            }
+            from_position = true;
+            if (s.pos == Pos::kAfterEnd) seeks[0] = kLast;
+            else if (kd.duplicates) seeks[0] = kPrevEqual, seeks[1] = kLt, n_seeks = 2;
+            else seeks[0] = kLt;
             break;
     }
-    sqlite3_stmt* st = fc.read(key, kind);
-    if (!st) {
-        s.lose_position();
-        return kIoError;
-    }
-    ResetGuard guard{st};
-    std::vector<std::uint8_t> search;
-    if (kind == kEq || kind == kGe || kind == kGt || kind == kLe || kind == kLt) {
+    // The search value is copied out first: a found record may overwrite
+    // the key buffer (and the position) before the statement is reset.
+    std::vector<std::uint8_t>& search = s.search;
+    if (!from_position && seeks[0] != kFirst && seeks[0] != kLast)
         search.assign(keybuf.begin(), keybuf.begin() + kd.length);
-        sqlite3_bind_blob(st, 1, search.data(), kd.length, SQLITE_STATIC);
-    } else if (kind == kNext || kind == kPrev) {
-        sqlite3_bind_blob(st, 1, s.pos_key.data(), static_cast<int>(s.pos_key.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(st, 2, s.pos_id);
-    }
-    int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) return deliver(s, key, st, data, data_length, keybuf);
-    if (rc == SQLITE_DONE) {
-        if (step) {
-            // The walk stands past the end it met: a step back finds the
-            // record it last delivered.
-            s.current = false;
-            s.pos = op == kGetNext ? Pos::kAfterEnd : Pos::kBeforeStart;
-            return kEndOfFile;
+    else if (from_position)
+        search = s.pos_key;
+    for (int i = 0; i < n_seeks; ++i) {
+        sqlite3_stmt* st = fc.read(key, seeks[i]);
+        if (!st) {
+            s.lose_position();
+            return kIoError;
         }
-        s.lose_position();
-        return op == kGetEqual ? kKeyNotFound : kEndOfFile;
+        ResetGuard guard{st};
+        if (seeks[i] != kFirst && seeks[i] != kLast)
+            sqlite3_bind_blob(st, 1, search.data(), static_cast<int>(search.size()), SQLITE_STATIC);
+        if (seeks[i] == kNextEqual || seeks[i] == kPrevEqual) sqlite3_bind_int64(st, 2, s.pos_id);
+        int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) return deliver(s, key, st, data, data_length, keybuf);
+        if (rc != SQLITE_DONE) {
+            s.lose_position();
+            return status_of(sqlite3_extended_errcode(fc.db));
+        }
+    }
+    if (step) {
+        // The walk stands past the end it met: a step back finds the
+        // record it last delivered.
+        s.current = false;
+        s.pos = op == kGetNext ? Pos::kAfterEnd : Pos::kBeforeStart;
+        return kEndOfFile;
     }
     s.lose_position();
-    return status_of(sqlite3_extended_errcode(fc.db));
+    return op == kGetEqual ? kKeyNotFound : kEndOfFile;
 }
 
 int bind_keys(sqlite3_stmt* st, const FileDef& def, const std::uint8_t* record,

@@ -135,6 +135,12 @@ TEST_F(Core, DuplicatesComeBackInInsertionOrder) {
     key = bytes("BBBB");
     ASSERT_EQ(g.get(rm::kGetEqual, rec, key), 0);
     EXPECT_EQ(text(rec).substr(0, 8), "BBBB0001");
+    // A delete inside a chain of equals: the walk goes on with the next one.
+    ASSERT_EQ(g.erase(), 0);
+    ASSERT_EQ(g.get(rm::kGetNext, rec, key), 0);
+    EXPECT_EQ(text(rec).substr(0, 8), "BBBB0003");
+    ASSERT_EQ(g.get(rm::kGetPrevious, rec, key), 0);
+    EXPECT_EQ(text(rec).substr(0, 8), "AAAA0004");
 }
 
 // A small file with a unique key 0 (1/4) and a segmented, out-of-order,
