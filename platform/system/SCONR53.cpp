@@ -46,6 +46,7 @@ std::string find_text(ca::CommonArea c, std::string_view code) {
 int sconr53(host::Args args) {
     ca::CommonArea c = ca::from_args(args);
     std::string code = printable(ca::message_code.text(c));
+    if (code.empty()) code = "(sin codigo)";  // a blank code field still shows something
     std::string program = printable(ca::message_program_name.get(c));
     std::string argument = printable(ca::message_argument.get(c));
 
