@@ -5,7 +5,8 @@
 //       its opening, pages, lines, the program that made it and its title.
 //   varq-host reports show NUMBER --root DIR [--practice] [--page N]
 //       the whole text of one report as it prints, page by page: "02"
-//       lines after a blank line, "00" lines printed over the line before,
+//       lines after a blank line, "00" lines printed over the line before
+//       (their characters fill its blanks),
 //       each line cut to the report's width, pages separated by a form
 //       feed.  --practice shows the report of run mode 2 with that number.
 #include <cstdio>
@@ -101,8 +102,10 @@ std::vector<std::vector<std::string>> render(Reader& lines, std::size_t width) {
         if (cc == "00" && !page.empty()) {
             std::string& before = page.back();
             if (before.size() < text.size()) before.resize(text.size(), ' ');
+            // Printed over the line before: on paper both show, so the
+            // text fills the blanks and keeps what was printed first.
             for (std::size_t i = 0; i < text.size(); ++i)
-                if (text[i] != ' ') before[i] = text[i];
+                if (before[i] == ' ') before[i] = text[i];
             continue;
         }
         if (cc == "02") page.emplace_back();
