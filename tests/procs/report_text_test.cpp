@@ -40,7 +40,7 @@ struct BalanceListing {
         std::snprintf(title, sizeof title, "BANCO DE DEMOSTRACION S.A.          PAGINA %4d", page);
         spool::write_line(s.ca(), s.frame, s.report, "99", title);
         spool::write_line(s.ca(), s.frame, s.report, "01", "SALDOS DE CUENTAS DE AHORRO AL 31/12/2026");
-        spool::write_line(s.ca(), s.frame, s.report, "02", "CUENTA                 TITULAR                              SALDO");
+        spool::write_line(s.ca(), s.frame, s.report, "02", "CUENTA                 TITULAR                             SALDO");
         spool::write_line(s.ca(), s.frame, s.report, "01", std::string(64, '-') + "RECORTADO AL ANCHO");
         on_page = 5;
     }
