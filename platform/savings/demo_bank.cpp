@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "copys/account_record.h"
@@ -318,6 +319,21 @@ private:
         return true;
     }
 
+    // A term-rate row of zero bounds, term and rates.
+    static const std::array<std::uint8_t, term::kRowSize>& zero_term_row() {
+        static const auto row = [] {
+            std::array<std::uint8_t, term::kRowSize> r;
+            fld::Bytes b(r.data(), r.size());
+            term::row_field::lower_bound.set(b, Decimal());
+            term::row_field::upper_bound.set(b, Decimal());
+            term::row_field::term_days.set(b, 0);
+            term::row_field::rate.set(b, Decimal());
+            term::row_field::whole_term_rate.set(b, Decimal());
+            return r;
+        }();
+        return row;
+    }
+
     void stamp_term(term::Record& t) {
         term::user_number.set(t, user_);
         term::station_number.set(t, station_);
@@ -328,12 +344,28 @@ private:
 
     // --- Accounts ------------------------------------------------------------
 
+    // The accounts are drawn first and loaded in key order (office,
+    // product, currency, number), so every file's account-led keys grow
+    // at their end while loading.
+    struct Plan {
+        std::size_t office, product;
+        bool dollars;
+        auto order() const { return std::tuple(office, product, dollars); }
+    };
+
     bool load_accounts(long count, std::string& error) {
-        constexpr long kBatch = 500;
+        std::vector<Plan> plans(static_cast<std::size_t>(count));
+        for (auto& p : plans) {
+            p.office = static_cast<std::size_t>(rnd_.below(std::size(kOffices)));
+            p.product = pick_product();
+            p.dollars = rnd_.chance(20);
+        }
+        std::stable_sort(plans.begin(), plans.end(), [](const Plan& x, const Plan& y) { return x.order() < y.order(); });
+        constexpr long kBatch = 2000;
         for (long first = 0; first < count; first += kBatch) {
             if (!check(begin_transaction(c_), "begin transaction", error)) return false;
             for (long i = first; i < std::min(count, first + kBatch); ++i)
-                if (!load_account(i, error)) return abort();
+                if (!load_account(plans[static_cast<std::size_t>(i)], i + 1, error)) return abort();
             if (!check(end_transaction(c_), "end transaction", error)) return false;
         }
         return true;
@@ -363,13 +395,12 @@ private:
         return rnd_.between(10000000, 99999999);                   // up to 999,999.99
     }
 
-    bool load_account(long index, std::string& error) {
-        const ProductPlan& plan = kProducts[pick_product()];
+    bool load_account(const Plan& plan_of_account, long number, std::string& error) {
+        const ProductPlan& plan = kProducts[plan_of_account.product];
         const bool fixed = plan.product_class == std::string_view("02");
-        const std::string_view currency = rnd_.chance(20) ? kDollars : kSoles;
+        const std::string_view currency = plan_of_account.dollars ? kDollars : kSoles;
         account::Record a;
-        const long number = index + 1;
-        std::string key = institution_ + kOffices[rnd_.below(std::size(kOffices))] + plan.code + std::string(currency) +
+        std::string key = institution_ + kOffices[plan_of_account.office] + plan.code + std::string(currency) +
                           digits(number, 7) + check_character(number);
         account::key.set(a, key);
         account::set_creation_values(a, user_, station_);
@@ -536,14 +567,14 @@ private:
         term::set_key_from_account(t, account::key.get(a));
         term::date.set(t, to_number(start));
         term::rate.set(t, rate5(rate));
-        for (std::size_t n = 1; n <= term::kRowCount; ++n) {
-            auto row = term::row(t, n);
-            term::row_field::lower_bound.set(row, n == 1 ? cents(tier.lower) : Decimal());
-            term::row_field::upper_bound.set(row, n == 1 ? cents(tier.upper) : Decimal());
-            term::row_field::term_days.set(row, n == 1 ? days : 0);
-            term::row_field::rate.set(row, n == 1 ? rate5(rate) : Decimal());
-            term::row_field::whole_term_rate.set(row, n == 1 ? rate5(rate) : Decimal());
-        }
+        auto first_row = term::row(t, 1);
+        term::row_field::lower_bound.set(first_row, cents(tier.lower));
+        term::row_field::upper_bound.set(first_row, cents(tier.upper));
+        term::row_field::term_days.set(first_row, days);
+        term::row_field::rate.set(first_row, rate5(rate));
+        term::row_field::whole_term_rate.set(first_row, rate5(rate));
+        const auto& zero = zero_term_row();
+        for (std::size_t n = 2; n <= term::kRowCount; ++n) std::copy(zero.begin(), zero.end(), term::row(t, n).begin());
         stamp_term(t);
         return check(files_.snapshots.insert(c_, t.span()), "OAHOA90A", error);
     }

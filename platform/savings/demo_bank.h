@@ -13,8 +13,9 @@
 //   * accounts in offices "001" to "003", about a quarter fixed term, with
 //     holders, balances drawn from a wide spread, and about four months of
 //     movements (deposits, withdrawals, the monthly interest credit) that
-//     add up to the balance; the period opening balance is the balance
-//     after the last interest credit;
+//     lead from the balance at the start of those months (zero for an
+//     account opened since) to the balance; the period opening balance is
+//     the balance after the last interest credit;
 //   * for each fixed-term account its schedule rows (rows due by the
 //     process date paid, later rows pending), its term snapshot, and the
 //     product-level TERM-RECORDs of its product and currency.

@@ -113,9 +113,11 @@ bool write_message_table(char drive, std::string& error) {
         error = "cannot write the message table";
         return false;
     }
-    for (const char* line : kMessages) table.write_line(line);
+    bool written = true;
+    for (const char* line : kMessages) written = table.write(line) && written;
     table.close();
-    return true;
+    if (!written) error = "cannot write the message table";
+    return written;
 }
 
 }  // namespace
