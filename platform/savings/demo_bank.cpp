@@ -16,6 +16,11 @@
 #include "platform/rm/btrieve.h"
 #include "platform/savings/file_definitions.h"
 #include "platform/savings/record_files.h"
+#include "platform/accounting/accounting_records.h"
+#include "platform/accounting/currency_record.h"
+#include "platform/system/catalogue.h"
+#include "platform/system/system_files.h"
+#include "platform/system/system_records.h"
 
 namespace vq::savings {
 
@@ -166,7 +171,53 @@ private:
 
     // --- Products, classes, rates and term rates --------------------------
 
+    // Offices, currencies with a daily exchange rate over the history, and
+    // the institution, in the system and accounting modules' files.
+    bool load_system_records(std::string& error) {
+        const char drive = ca::drive_letter(c_);
+        constexpr const char* kOfficeNames[] = {"OFICINA PRINCIPAL", "AGENCIA MIRAFLORES", "AGENCIA AREQUIPA"};
+        for (std::size_t i = 0; i < std::size(kOffices); ++i) {
+            office::Record o;
+            office::institution_code.set(o, institution_);
+            office::office_code.set(o, kOffices[i]);
+            office::name.set(o, kOfficeNames[i]);
+            office::short_name.set(o, kOfficeNames[i]);
+            office::accounting_office.set(o, "000");
+            if (!sys::put_configuration_record(drive, "SCONA05", o.span(), &error)) return false;
+        }
+        institution::Record inst;
+        institution::institution_code.set(inst, institution_);
+        institution::name.set(inst, ca::institution_name.get(c_));
+        institution::printed_name.set(inst, ca::institution_name.get(c_));
+        if (!sys::put_configuration_record(drive, "SCONA03", inst.span(), &error)) return false;
+        for (auto [code, name, symbol] : {std::tuple{kSoles, "SOLES", "S/."}, {kDollars, "DOLARES AMERICANOS", "US$"}}) {
+            currency::Record m;
+            currency::institution_code.set(m, institution_);
+            currency::currency_code.set(m, code);
+            currency::name.set(m, name);
+            currency::symbol.set(m, symbol);
+            if (!sys::put_configuration_record(drive, "FCONA15", m.span(), &error)) return false;
+        }
+        // The daily rates go in one transaction on the file itself.
+        RecordFile rates;
+        if (!check(rates.open(c_, sys::system_path(drive, "FCONA16.DAT")), "FCONA16", error)) return false;
+        int status = begin_transaction(c_);
+        for (std::int64_t day = history_start_ - 31; status == rm::kOk && day <= process_; ++day) {
+            exchange_rate::Record x;
+            exchange_rate::institution_code.set(x, institution_);
+            exchange_rate::currency_code.set(x, kDollars);
+            exchange_rate::date.set(x, to_number(day));
+            exchange_rate::rate.set(x, Decimal(3'700'000 + rnd_.between(-50'000, 50'000), 6));
+            status = rates.insert(c_, x.span());
+        }
+        if (status == rm::kOk) status = end_transaction(c_);
+        else abort_transaction(c_);
+        int closed = rates.close(c_);
+        return check(status != rm::kOk ? status : closed, "FCONA16", error);
+    }
+
     bool load_parameters(std::string& error) {
+        if (!load_system_records(error)) return false;
         if (!check(begin_transaction(c_), "begin transaction", error)) return false;
         for (const auto& plan : kProducts) {
             for (std::string_view currency : {kSoles, kDollars}) {

@@ -5,12 +5,11 @@
 #include <system_error>
 #include <vector>
 
-#include "copys/catalogue_record.h"
-#include "platform/host/files.h"
 #include "platform/rm/btrieve.h"
 #include "platform/savings/demo_bank.h"
 #include "platform/savings/file_definitions.h"
 #include "platform/savings/record_files.h"
+#include "platform/system/catalogue.h"
 
 namespace vq::savings {
 
@@ -72,52 +71,13 @@ bool create_data_file(ca::CommonArea c, const CatalogueEntry& e, char drive, std
     return true;
 }
 
-bool create_catalogue(ca::CommonArea c, char drive, SetupReport& report, std::string& error) {
-    static const FileDefinition kCatalogue{{"SCONA02 "}, {KeyDefinition{{{1, 8}}, false}}, false};
-    std::string path = std::string(1, drive) + ":\\VARQ\\SISTEMAS\\SCONA02.DAT";
-    int status = create_file(c, path, static_cast<std::uint16_t>(catalogue::kSize), 1024, kCatalogue);
-    RecordFile f;
-    if (status == rm::kOk) status = f.open(c, path);
+bool catalogue_files(char drive, SetupReport& report, std::string& error) {
     for (const auto& e : catalogue_entries()) {
-        if (status != rm::kOk) break;
-        catalogue::Record r;
-        catalogue::logical_name.set(r, e.name);
-        catalogue::path.set(r, windows_path(e, drive));
-        catalogue::alternate_path.set(r, "");
-        catalogue::unused.set(r, "");
-        catalogue::flag_p.set(r, "");
-        catalogue::flag_t.set(r, "");
-        catalogue::record_length.set(r, static_cast<std::int64_t>(e.record_length));
-        catalogue::page_size.set(r, static_cast<std::int64_t>(e.page_size));
-        status = f.insert(c, r.span());
-        if (status == rm::kOk) ++report.catalogue_entries;
-    }
-    int closed = f.close(c);
-    if (status == rm::kOk) status = closed;
-    if (status != rm::kOk) {
-        error = "cannot write the catalogue " + path + ": record manager status " + std::to_string(status);
-        return false;
+        if (!sys::add_catalogue_entry(drive, e.name, windows_path(e, drive), e.record_length, e.page_size, &error))
+            return false;
+        ++report.catalogue_entries;
     }
     return true;
-}
-
-// The message table: the texts of the numbered messages the library
-// shows.  A code missing here is shown by its number.
-bool write_message_table(char drive, std::string& error) {
-    static constexpr const char* kMessages[] = {
-#include "platform/savings/message_texts.inc"
-    };
-    host::LineFile table;
-    std::string path = std::string(1, drive) + ":\\VARQ\\SISTEMAS\\MENSAJES.TXT";
-    if (!table.open_output(path)) {
-        error = "cannot write the message table";
-        return false;
-    }
-    bool written = true;
-    for (const char* line : kMessages) written = table.write(line) && written;
-    table.close();
-    if (!written) error = "cannot write the message table";
-    return written;
 }
 
 }  // namespace
@@ -131,13 +91,14 @@ bool set_up_data_root(ca::CommonArea c, const fs::path& root, const SetupOptions
     }
     if (!folder_is_empty(root, error) || !make_folders(root, error)) return false;
     const char drive = ca::drive_letter(c);
-    if (!create_catalogue(c, drive, report, error)) return false;
+    // The system and accounting modules' own files: the catalogue, the
+    // message table, the run log, the journal and the configuration files.
+    if (!sys::create_system_files(drive, &error) || !catalogue_files(drive, report, error)) return false;
     for (const auto& e : catalogue_entries()) {
         if (e.creation == Creation::kNotCreated) continue;
         if (!create_data_file(c, e, drive, error)) return false;
         ++report.files_created;
     }
-    if (!write_message_table(drive, error)) return false;
     if (options.demo) return load_demo_bank(c, options.accounts, options.seed, report, error);
     return true;
 }

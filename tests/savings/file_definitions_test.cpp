@@ -1,0 +1,97 @@
+// The savings file table: rows, exact name matching, key attributes, and
+// the catalogue entries the set-up writes from it.
+#include <gtest/gtest.h>
+
+#include "platform/savings/file_definitions.h"
+
+namespace vq::savings {
+namespace {
+
+TEST(FileDefinitions, KeysAndSegmentsPerRow) {
+    struct Case {
+        const char* name;
+        std::size_t keys, segments;
+    };
+    // Data lengths of the create request are 16 + 16 per segment: 480 for
+    // the accounts, 256 for the movements, 864 for OAHOA12.
+    const Case cases[] = {
+        {"OAHOA01 ", 2, 4},  {"OAHOA02 ", 8, 29}, {"OAHOA110", 8, 29}, {"OAHOA04 ", 5, 15},
+        {"OAHOA05 ", 3, 7},  {"OAHOA12 ", 9, 53}, {"OAHOA53 ", 1, 1},  {"OAHOA87 ", 1, 1},
+        {"OAHOA90 ", 2, 3},  {"OAHOA50 ", 2, 3},  {"OAHOA03 ", 2, 3},  {"OAHOA77 ", 3, 7},
+    };
+    for (const auto& c : cases) {
+        const FileDefinition* d = find_definition(c.name);
+        ASSERT_NE(d, nullptr) << c.name;
+        EXPECT_EQ(d->keys.size(), c.keys) << c.name;
+        EXPECT_EQ(d->segment_count(), c.segments) << c.name;
+    }
+}
+
+TEST(FileDefinitions, SharedRowsAndExactNames) {
+    EXPECT_EQ(find_definition("OAHOA46 "), find_definition("OAHOA04 "));
+    EXPECT_EQ(find_definition("OAHOA04A"), find_definition("OAHOA86 "));
+    EXPECT_EQ(find_definition("OAHOA54A"), find_definition("OAHOA54 "));
+    EXPECT_EQ(find_definition("OAHOA02A"), find_definition("OAHOA113"));
+    // OAHOA110 has its own row with the same keys as OAHOA02.
+    ASSERT_NE(find_definition("OAHOA110"), find_definition("OAHOA02 "));
+    EXPECT_EQ(find_definition("OAHOA110")->segment_count(), find_definition("OAHOA02 ")->segment_count());
+    for (const char* name : {"oahoa02 ", "OAHOA02X", "OAHOA02", "OAHOA02  ", "OAHOA99 ", "OAHOA17 ", "OAHOA90A"})
+        EXPECT_EQ(find_definition(name, /*creatable_only=*/true), nullptr) << name;
+    // The set-up's own rows are there for the routines and the set-up.
+    ASSERT_NE(find_definition("OAHOA99 "), nullptr);
+    EXPECT_EQ(find_definition("OAHOA43 ")->keys[0].length(), 19u);
+}
+
+TEST(FileDefinitions, KeyFlagsAndValues) {
+    const FileDefinition* m = find_definition("OAHOA04 ");
+    const KeyDefinition& k1 = m->keys[1];  // 1/37 + 51/6 + 38/3 + 41/2 dup
+    EXPECT_EQ(k1.length(), 48u);
+    EXPECT_EQ(k1.flags(0), 19);
+    EXPECT_EQ(k1.flags(3), 3);
+    EXPECT_EQ(find_definition("OAHOA01 ")->keys[0].flags(0), 2);
+    // Key 3: account, value date (bytes 121-128), bytes 29-41.
+    std::string r(171, '.');
+    r.replace(0, 21, std::string(21, 'A'));
+    r.replace(121, 8, "20260315");
+    r.replace(29, 13, "1234567800102");
+    std::span<const std::uint8_t> rec(reinterpret_cast<const std::uint8_t*>(r.data()), r.size());
+    EXPECT_EQ(m->keys[3].value(rec), std::string(21, 'A') + "20260315" + "1234567800102");
+}
+
+TEST(FileDefinitions, CatalogueEntries) {
+    const CatalogueEntry* spool = find_file("SPOLA01 ");
+    ASSERT_NE(spool, nullptr);
+    EXPECT_EQ(spool->record_length, 208);
+    EXPECT_EQ(spool->creation, Creation::kNotCreated);
+    EXPECT_EQ(find_file("SPOLA02")->record_length, 318);
+    EXPECT_EQ(find_file("SPOLA03")->record_length, 96);
+    EXPECT_EQ(find_file("INTEGRA")->record_length, 3571);
+    EXPECT_EQ(windows_path(*find_file("oahoa02"), 'D'), "D:\\VARQ\\DATOS\\OAHOA02.DAT");
+    struct Case {
+        const char* name;
+        int record_length;
+        std::vector<int> area_keys;
+    };
+    const Case cases[] = {
+        {"OAHOA02", 434, {2, 3, 4, 5, 6, 7}}, {"OAHOA113", 708, {2, 3, 4, 5, 6, 7}}, {"OAHOA04", 171, {1, 3, 4}},
+        {"OAHOA04A", 171, {1, 3, 4}},          {"OAHOA01", 2155, {1}},                {"OAHOA05", 150, {1, 2}},
+        {"OAHOA87", 100, {}},                  {"OAHOA90A", 1855, {}},                {"OAHOA99", 129, {}},
+    };
+    for (const auto& c : cases) {
+        const CatalogueEntry* e = find_file(c.name);
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_EQ(e->record_length, c.record_length) << c.name;
+        EXPECT_EQ(e->key_area_keys, c.area_keys) << c.name;
+    }
+    EXPECT_EQ(find_file("OAHOA04")->creation, Creation::kMovementFile);
+    EXPECT_EQ(find_file("OAHOA46")->creation, Creation::kDataFile);
+    // Every key of every file lies inside its record.
+    for (const auto& e : catalogue_entries()) {
+        if (e.definition == nullptr) continue;
+        for (const auto& k : e.definition->keys)
+            for (const auto& s : k.segments) EXPECT_LE(s.position + s.length - 1, e.record_length) << e.name;
+    }
+}
+
+}  // namespace
+}  // namespace vq::savings
