@@ -14,10 +14,12 @@
 //     text are left alone.  Whether SCONR31 is released afterwards is the
 //     caller's rule (the log and the utilities release it).
 //   * `call` makes one record-manager call on a file the program reaches
-//     itself, with that file's position block, and writes the status item.
-//     Status 84 is waited out only where a caller asks for it
-//     (`call_waiting_out_lock`): a short, growing pause between tries and
-//     a bound, after which the status is left for the caller to report.
+//     itself, with that file's position block, and writes the operation
+//     and status items.
+//   * Status 84 is waited out only where a caller does so (the catalogue
+//     read, the spool's control record), through `pause_before_retry`: a
+//     short, growing pause between tries and a long bound, after which the
+//     caller reports the status as unexpected.
 //
 // Caveats
 //   * The original passed the table item that holds an operation code; the
@@ -68,7 +70,7 @@ enum Operation : int {
 inline constexpr std::array<int, 27> kOperationTable = {21, 19, 1,  14, 4, 20, 16, 23, 18, 5,  8,  9,  13, 10,
                                                         11, 12, 6,  22, 7, 2,  0,  17, 15, 28, 27, 24, 3};
 
-// Key flags of a create specification.
+// Key flags of the keys of a file being created.
 enum KeyFlag : int {
     kBinaryKey = 4,
     kNullKey = 8,

@@ -60,10 +60,10 @@ bool look_up_file(ca::CommonArea c, run::Frame& f, Report& r, std::string_view l
     return true;
 }
 
-// A create specification as the spool builds it: "0" everywhere, then the
+// The create buffer as the spool builds it: "0" everywhere, then the
 // record length and page size of the catalogue, file flags 32 and the keys.
-bool create_file(ca::CommonArea c, run::Frame& f, SpoolFile& s, const rm::CreateSpec& spec, std::string_view label) {
-    std::vector<std::uint8_t> buffer = spec.buffer();
+bool create_file(ca::CommonArea c, run::Frame& f, SpoolFile& s, const rm::CreateSpec& definition, std::string_view label) {
+    std::vector<std::uint8_t> buffer = definition.buffer();
     std::uint16_t length = static_cast<std::uint16_t>(buffer.size());
     const int status = direct::call(f.rm, c, direct::kCreate, s.file.position_block, buffer, length, s.file.path_key(), 0);
     if (status != direct::kOk) {
@@ -73,23 +73,23 @@ bool create_file(ca::CommonArea c, run::Frame& f, SpoolFile& s, const rm::Create
     return true;
 }
 
-rm::CreateSpec header_spec(const SpoolFile& s) {
-    rm::CreateSpec spec(header::kSize, s.page_size);
-    spec.key({{1, 11}}, direct::kModifiable);
-    spec.key({{1, 3}, {143, 8}, {4, 8}}, direct::kDuplicates | direct::kModifiable);
-    return spec;
+rm::CreateSpec header_definition(const SpoolFile& s) {
+    rm::CreateSpec definition(header::kSize, s.page_size);
+    definition.key({{1, 11}}, direct::kModifiable);
+    definition.key({{1, 3}, {143, 8}, {4, 8}}, direct::kDuplicates | direct::kModifiable);
+    return definition;
 }
 
-rm::CreateSpec lines_spec(const SpoolFile& s) {
-    rm::CreateSpec spec(line::kSize, s.page_size);
-    spec.key({{1, 12}}, direct::kDuplicates | direct::kModifiable);
-    return spec;
+rm::CreateSpec lines_definition(const SpoolFile& s) {
+    rm::CreateSpec definition(line::kSize, s.page_size);
+    definition.key({{1, 12}}, direct::kDuplicates | direct::kModifiable);
+    return definition;
 }
 
-rm::CreateSpec copy_spec(const SpoolFile& s) {
-    rm::CreateSpec spec(copy::kSize, s.page_size);
-    spec.key({{1, 11}}, direct::kDuplicates | direct::kModifiable);
-    return spec;
+rm::CreateSpec copy_definition(const SpoolFile& s) {
+    rm::CreateSpec definition(copy::kSize, s.page_size);
+    definition.key({{1, 11}}, direct::kDuplicates | direct::kModifiable);
+    return definition;
 }
 
 void set_control_record(header::Record& h, char run_mode) {
@@ -114,7 +114,7 @@ void set_control_record(header::Record& h, char run_mode) {
 // 1 and 2.  A failure ends the creation; the open of the report goes on.
 void create_header_file(ca::CommonArea c, run::Frame& f, Report& r) {
     SpoolFile& s = r.header_file;
-    if (!create_file(c, f, s, header_spec(s), kHeaderLabel)) return;
+    if (!create_file(c, f, s, header_definition(s), kHeaderLabel)) return;
     if (spool_call(c, f, s, direct::kOpen, r.header.span(), 0) != direct::kOk) {
         show(c, f, kHeaderLabel, direct::kOpen);
         return;
@@ -264,7 +264,7 @@ void open_report(ca::CommonArea c, run::Frame& f, Report& r) {
     if (std::string_view(r.exist_result, 2) != "00") create_header_file(c, f, r);
     if (!look_up_file(c, f, r, kCopyLabel, copy::kSize, r.copy_file, true)) return;
     host::exist(r.copy_file.file.path_text(), r.exist_result);
-    if (std::string_view(r.exist_result, 2) != "00") create_file(c, f, r.copy_file, copy_spec(r.copy_file), kCopyLabel);
+    if (std::string_view(r.exist_result, 2) != "00") create_file(c, f, r.copy_file, copy_definition(r.copy_file), kCopyLabel);
 
     SpoolFile& h = r.header_file;
     h.file.key_number = 0;
@@ -313,7 +313,7 @@ void open_report(ca::CommonArea c, run::Frame& f, Report& r) {
     }
 
     SpoolFile& l = r.lines_file;
-    create_file(c, f, l, lines_spec(l), kLinesLabel);  // a failed create is shown; the open is still tried
+    create_file(c, f, l, lines_definition(l), kLinesLabel);  // a failed create is shown; the open is still tried
     l.file.key_number = -1;                            // accelerated mode
     const int opened = spool_call(c, f, l, direct::kOpen, r.line.span(), 0);
     l.file.key_number = 0;

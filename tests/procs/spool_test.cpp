@@ -198,7 +198,10 @@ TEST_F(SpoolTest, CopyRecordNamesTheTextCopyUnlessSwitchedOff) {
     ca::user_number.set(ca(), std::int64_t{1234});
     one_report();
     ca::text_copy_switch.set(ca(), "N");
+    ca::user_number.set(ca(), std::int64_t{5678});
     one_report();
+    EXPECT_FALSE(std::filesystem::exists(fx.root.path() / "VARQ" / "TEXTOS" / "00005678")) << "no folder, no file";
+    ca::user_number.set(ca(), std::int64_t{1234});
     const auto c = copies();
     ASSERT_EQ(c.size(), 2u);
     EXPECT_EQ(c[0].substr(0, 11), "00100000001");
