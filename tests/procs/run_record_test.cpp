@@ -143,3 +143,35 @@ TEST_F(RunRecordTest, CloseDownPassesOnTheRunLogsFailureCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program of the test built on the frame, as every program of the
+// library is.
+struct FramedWorking {
+    run::Frame frame;
+};
+int framed(host::Args args, FramedWorking& w) {
+    auto c = ca::from_args(args);
+    run::start_up(c, w.frame, "Oahor140");
+    return run::close_down(c, w.frame);
+}
+VQ_PROGRAM(TSTFRAME, FramedWorking, framed)
+
+TEST_F(RunRecordTest, ProgramCalledAgainWithoutReleaseCountsTheInsertItLeft) {
+    ASSERT_TRUE(sys::create_system_files('C'));
+    host::cancel("TSTFRAME");
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(host::call("TSTFRAME", {fx.ca().area()}), 0);
+    host::cancel("TSTFRAME");
+    EXPECT_EQ(host::call("TSTFRAME", {fx.ca().area()}), 0);
+    std::vector<std::string> counters;
+    sys::walk_run_log('C', [&](const run_log::Record& r) {
+        counters.emplace_back(run_log::run_record.get(r).substr(303, 21));
+    });
+    ASSERT_EQ(counters.size(), 3u);
+    EXPECT_EQ(counters[0], std::string(21, '0'));
+    EXPECT_EQ(counters[1], "000000100000000000000");
+    EXPECT_EQ(counters[2], std::string(21, '0')) << "a release starts from the initial values";
+}
+
+}  // namespace

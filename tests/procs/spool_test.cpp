@@ -255,3 +255,28 @@ TEST_F(SpoolTest, BlankCataloguePathInRunMode1LeavesTheSpoolUnavailable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpoolTest, EarlyEndLeavesItsOpenFilesForTheClose) {
+    one_report();
+    // A failed unlock of the control record: reported under SPOLA01 with
+    // the unlock operation; the header file stays open until the close.
+    rm::inject_status("SPOLA01", rm::kUnlock, rm::kIoError, 1);
+    spool::open_report(ca(), frame, report);
+    ASSERT_EQ(spool_reports().size(), 1u);
+    EXPECT_NE(spool_reports()[0].find("desbloqueo (27) estado 2"), std::string::npos) << spool_reports()[0];
+    EXPECT_TRUE(report.header_file.file.open);
+    EXPECT_FALSE(report.lines_file.file.open);
+    spool::write_line(ca(), frame, report, "99", "TITULO");  // meets a lines file that is not open
+    spool::record_totals(ca(), frame, report);                // no header of this open: nothing
+    spool::close_report(ca(), frame, report);
+    EXPECT_FALSE(report.header_file.file.open);
+    EXPECT_EQ(spool_reports().size(), 1u) << "only the files that were open are closed";
+    EXPECT_EQ(procs_test::reports_for(fx.root.path(), "SPOLA02").size(), 1u);
+    // The number was drawn and counted: the next report gets 3.
+    one_report();
+    EXPECT_EQ(key_of(headers()[2]), "00100000003");
+}
+
+}  // namespace
