@@ -110,7 +110,7 @@ std::string digits(long v, int width) {
 
 // The files the loader writes, opened once.
 struct Files {
-    RecordFile products, classes, rates, accounts, movements, schedule, terms, snapshots;
+    RecordFile products, classes, rates, accounts, accounts_110, movements, schedule, terms, snapshots;
 };
 
 class Loader {
@@ -155,13 +155,15 @@ private:
             return check(f.open(c_, windows_path(*find_file(name), drive)), name, error);
         };
         return open(files_.products, "OAHOA01") && open(files_.classes, "OAHOA50") && open(files_.rates, "OAHOA03") &&
-               open(files_.accounts, "OAHOA02") && open(files_.movements, "OAHOA04") &&
+               open(files_.accounts, "OAHOA02") && open(files_.accounts_110, "OAHOA110") &&
+               open(files_.movements, "OAHOA04") &&
                open(files_.schedule, "OAHOA87") && open(files_.terms, "OAHOA90") && open(files_.snapshots, "OAHOA90A");
     }
 
     int close_all() {
         int status = rm::kOk;
-        for (RecordFile* f : {&files_.products, &files_.classes, &files_.rates, &files_.accounts, &files_.movements,
+        for (RecordFile* f : {&files_.products, &files_.classes, &files_.rates, &files_.accounts, &files_.accounts_110,
+                              &files_.movements,
                               &files_.schedule, &files_.terms, &files_.snapshots}) {
             int s = f->close(c_);
             if (status == rm::kOk) status = s;
@@ -543,7 +545,7 @@ private:
         account::next_period_end_date.set(a, dates::as_number({pd.year, pd.month, dates::days_in_month(pd.year, pd.month)}));
         account::last_operation_date.set(a, posted.empty() ? 0 : to_number(posted.back().day));
         stamp_account(a);
-        if (!check(files_.accounts.insert(c_, a.span()), "OAHOA02", error)) return false;
+        if (!insert_account(a, error)) return false;
         for (const Movement& m : posted)
             if (!insert_movement(a, m, error)) return false;
         return true;
@@ -585,7 +587,7 @@ private:
             }
         account::next_period_end_date.set(a, next_end);
         stamp_account(a);
-        if (!check(files_.accounts.insert(c_, a.span()), "OAHOA02", error)) return false;
+        if (!insert_account(a, error)) return false;
         if (!insert_movement(a, {start, rnd_.between(90000, 175959) * 100, "05", 0, capital, true, "DEPOSITO A PLAZO"},
                              error))
             return false;
@@ -628,6 +630,13 @@ private:
         for (std::size_t n = 2; n <= term::kRowCount; ++n) std::copy(zero.begin(), zero.end(), term::row(t, n).begin());
         stamp_term(t);
         return check(files_.snapshots.insert(c_, t.span()), "OAHOA90A", error);
+    }
+
+    // The account master, and its copy kept for the accounting close
+    // (OAHOA110 holds the same records under the same keys).
+    bool insert_account(account::Record& a, std::string& error) {
+        return check(files_.accounts.insert(c_, a.span()), "OAHOA02", error) &&
+               check(files_.accounts_110.insert(c_, a.span()), "OAHOA110", error);
     }
 
     void stamp_account(account::Record& a) {

@@ -12,7 +12,8 @@
 //   * one PRODUCT-CLASS-RECORD per product;
 //   * the offices "001" to "003", the institution, the two currencies and
 //     a daily exchange rate of the dollar over the history;
-//   * accounts in offices "001" to "003", about a quarter fixed term, with
+//   * accounts in offices "001" to "003" (in OAHOA02 and in its copy for
+//     the accounting close, OAHOA110), about a quarter fixed term, with
 //     holders, balances drawn from a wide spread, and about four months of
 //     movements (deposits, withdrawals, the monthly interest credit) that
 //     lead from the balance at the start of those months (zero for an

@@ -120,7 +120,7 @@ std::vector<std::string> all_records(ca::CommonArea c, const char* routine, std:
 }
 
 struct DemoFiles {
-    std::vector<std::string> accounts, movements, schedule;
+    std::vector<std::string> accounts, movements, schedule, accounts_110;
 };
 
 DemoFiles load_demo(std::uint64_t seed) {
@@ -139,7 +139,8 @@ DemoFiles load_demo(std::uint64_t seed) {
     for (int i = 0; i < 3; ++i) three.emplace_back(a[i], 48);
     DemoFiles d{all_records(f.ca(), "OAHOA02", account::kSize, six),
                 all_records(f.ca(), "OAHOA04", movement::kSize, three),
-                all_records(f.ca(), "OAHOA87", schedule::kSize, {})};
+                all_records(f.ca(), "OAHOA87", schedule::kSize, {}),
+                all_records(f.ca(), "OAHOA110", account::kSize, six)};
     close_all_files(f.ca());
     return d;
 }
@@ -153,6 +154,7 @@ TEST(DemoBank, TheSameSeedGivesTheSameBankAndItsMovementsAddUp) {
     EXPECT_EQ(one.schedule, two.schedule);
     EXPECT_NE(one.accounts, other.accounts);
     ASSERT_EQ(one.accounts.size(), 60u);
+    EXPECT_EQ(one.accounts_110, one.accounts);
 
     // Movements per account, credits minus debits.
     std::map<std::string, Decimal> moved;
