@@ -1,0 +1,278 @@
+// OAHOR209 over a fresh data root: the rows written, the sums returned, the
+// term snapshot, and the failures that end the walk.
+#include <gtest/gtest.h>
+
+#include "copys/access_call.h"
+#include "copys/common_area.h"
+#include "fixed_term_kit.h"
+#include "platform/rm/btrieve.h"
+
+using namespace vq;
+using namespace vq::fixedterm_kit;
+
+namespace {
+
+std::size_t count(const std::string& text, const std::string& word) {
+    std::size_t n = 0;
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+}
+
+// Quarterly rows of the 360-day term that started on 2 January 2024.
+const Row kQ1{20240102, 20240401};
+const Row kQ2{20240401, 20240630};
+const Row kQ3{20240630, 20240928};
+const Row kQ4{20240928, 20241227};
+
+class Oahor209 : public FixedTermTest {};
+
+TEST_F(Oahor209, ClosedFormulaRowsUpToTheRunningRowWhichStopsTheWalk) {
+    Row q3 = kQ3, q4 = kQ4;
+    q3.interest = q4.interest = "7.77";
+    add_rows({kQ1, kQ2, q3, q4});
+    call();
+    EXPECT_EQ(interest_of(row(20240401)), "124.04");  // 90 days at 5 %, day base 365
+    EXPECT_EQ(interest_of(row(20240630)), "124.04");
+    EXPECT_EQ(interest_of(row(20240928)), "7.77") << "the running row is not rewritten";
+    EXPECT_EQ(interest_of(row(20241227)), "7.77") << "nor any row after it";
+    EXPECT_EQ(interest().str(), "248.08");
+    EXPECT_EQ(paid_total().str(), "0.00");
+    EXPECT_EQ(account::account_rate.get(account).str(), "5.00000");
+    EXPECT_TRUE(flag_ok());
+    // The row carries the writer's stamp and the system date.
+    auto r = row(20240401);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(schedule::stamp_user.num(*r), 42);
+    EXPECT_EQ(schedule::stamp_station.num(*r), 7);
+    EXPECT_EQ(schedule::stamp_date.num(*r), 20240716);
+    EXPECT_EQ(schedule::stamp_time.num(*r), 9150000);
+}
+
+TEST_F(Oahor209, AFutureRowIsRewrittenWithZero) {
+    set_process_date(20240401);
+    Row later{20240501, 20240730};
+    later.interest = "99.99";
+    add_rows({kQ1, later});
+    call();
+    EXPECT_EQ(interest_of(row(20240401)), "124.04");
+    EXPECT_EQ(interest_of(row(20240730)), "0.00");
+    EXPECT_EQ(interest().str(), "124.04");
+}
+
+TEST_F(Oahor209, NoInterestFlagWritesZeroInEveryRowReached) {
+    set_process_date(20240401);
+    Row q1 = kQ1, later{20240501, 20240730};
+    q1.interest = later.interest = "5.00";
+    add_rows({q1, later});
+    account::interest_stop_flag.set(account, "S");
+    call();
+    EXPECT_EQ(interest_of(row(20240401)), "0.00");
+    EXPECT_EQ(interest_of(row(20240730)), "0.00");
+    EXPECT_EQ(interest().str(), "0.00");
+}
+
+TEST_F(Oahor209, PaidRowsOfAMaturedAccountAddToThePaidTotal) {
+    account::maturity_date.set(account, std::int64_t{20240630});
+    account::settled_amount.set(account, Decimal::parse("999.00"));  // cleared first
+    add_rows({{20240102, 20240401, '2', '1', "30.00", "30.00"},
+              {20240401, 20240501, '2', '1', "50.00", "50.00"},
+              {20240501, 20240630, '1', '1'}});
+    const auto before = row(20240401);
+    call();
+    EXPECT_EQ(paid_total().str(), "80.00");
+    EXPECT_EQ(interest_of(row(20240630)), "82.52");  // 60 days
+    EXPECT_EQ(interest().str(), "82.52");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(row(20240401)->view(), before->view()) << "a paid row is not rewritten";
+}
+
+TEST_F(Oahor209, WholeTermAccountOnEitherSideOfSeptember2000) {
+    struct Case {
+        std::int64_t start, end;
+        const char* expected;
+    } cases[] = {{20240102, 20241227, "469.82"}, {19990101, 19991227, "492.98"}};
+    for (const Case& k : cases) {
+        account::interest_period.set(account, std::int64_t{9999});
+        account::accrual_start_date.set(account, k.start);
+        account::maturity_date.set(account, k.end);
+        add_row({k.start, k.end});
+        call();
+        EXPECT_EQ(interest_of(row(k.end)), k.expected) << k.start;
+        EXPECT_EQ(interest().str(), k.expected) << k.start;
+        delete_row(k.end);
+    }
+}
+
+TEST_F(Oahor209, DayByDayRowAddsOneCentAndThirtyFourPerDay) {
+    // A closed-formula row first, so that the 3-day row is not the first
+    // counted and accrues its start date and the two days after it.
+    add_rows({kQ1, {20240401, 20240404, '1', '2'}});
+    call();
+    EXPECT_EQ(interest_of(row(20240404)), "4.02");
+    EXPECT_EQ(interest().str(), "128.06");
+}
+
+TEST_F(Oahor209, DayByDayTakesTheDatedTermRateOfTheAccount) {
+    // An account-level rate of 6 % from 3 April: the third day earns at 6 %.
+    term::Record t;
+    t.fill(0);
+    term::set_key_from_account(t, kAccountKey);
+    term::date.set(t, std::int64_t{20240403});
+    term::rate.set(t, Decimal::parse("6.00000"));
+    add_term_rate(t);
+    add_rows({kQ1, {20240401, 20240404, '1', '2'}});
+    call();
+    // 1.34 + 1.34 + 10,002.68 x (1.06^(1/365) - 1) = 1.60
+    EXPECT_EQ(interest_of(row(20240404)), "4.28");
+    EXPECT_EQ(account::account_rate.get(account).str(), "5.00000") << "the entry rate comes back";
+}
+
+TEST_F(Oahor209, EqualSharesUnderTheSwitchFile) {
+    create_switch_file();
+    add_rows({kQ1, kQ2, kQ3, kQ4});
+    call();
+    EXPECT_EQ(interest_of(row(20240401)), "123.24");  // 492.98 / 4, cut
+    EXPECT_EQ(interest_of(row(20240630)), "123.24");
+    EXPECT_EQ(interest().str(), "246.48");
+}
+
+TEST_F(Oahor209, EqualSharesOfATermStartedBeforeSeptember2000AreZero) {
+    create_switch_file();
+    account::accrual_start_date.set(account, std::int64_t{20000801});
+    add_rows({{20000801, 20001030, '1', '1', "0.00", "5.00"}, {20001030, 20010128, '1', '2', "0.00", "5.00"}});
+    call();
+    EXPECT_EQ(interest_of(row(20001030)), "0.00");
+    EXPECT_EQ(interest_of(row(20010128)), "0.00");
+}
+
+TEST_F(Oahor209, EarlyCancellationSpreadsTheAccrualOverTheRows) {
+    // Cancelled 30 days into a term with a 360-day minimum: the rate
+    // product's accrual from the first row's start date gives 100.00.
+    set_process_date(20240201);
+    store_products();
+    add_rows({{20240102, 20240401, '2', '1', "30.00"},
+              {20240401, 20240630, '2', '1', "50.00"},
+              {20240630, 20240928, '1', '1'},
+              {20240928, 20241227, '1', '2'}});
+    call("03");
+    EXPECT_EQ(interest_of(row(20240401)), "30.00");
+    EXPECT_EQ(interest_of(row(20240630)), "50.00");
+    EXPECT_EQ(interest_of(row(20240928)), "20.00");
+    EXPECT_EQ(interest_of(row(20241227)), "0.00");
+    EXPECT_EQ(interest().str(), "100.00");
+    EXPECT_EQ(account::accrual_start_date.num(account), 20240102) << "the term start comes back";
+    EXPECT_EQ(account::period_opening_balance.get(account).str(), "10000.00");
+    EXPECT_EQ(product::base_rate.get(product).str(), "1.0000") << "the rate product's base rate is handed back";
+}
+
+TEST_F(Oahor209, AccountWithoutRowsStillGetsItsSnapshot) {
+    account::term_days.set(account, std::int64_t{180});
+    call();
+    EXPECT_EQ(interest().str(), "0.00");
+    EXPECT_EQ(paid_total().str(), "0.00");
+    auto s = snapshot(kAccountKey, 20240102);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(term::rate.get(*s).str(), "5.00000");
+    auto r1 = term::row(*s, 1);
+    EXPECT_EQ(term::row_field::lower_bound.get(r1).str(), "1000.00");
+    EXPECT_EQ(term::row_field::upper_bound.get(r1).str(), "20000.00");
+    EXPECT_EQ(term::row_field::term_days.num(r1), 180);
+    EXPECT_TRUE(term::row_field::rate.get(r1).is_zero());
+    EXPECT_EQ(std::string(term::written_marker.get(*s)), "1");
+    EXPECT_EQ(term::write_date.num(*s), 20240715) << "stamped with the process date";
+    EXPECT_EQ(term::row(*s, 7)[0], 0) << "rows 7 to 60 of a new snapshot are zero bytes";
+}
+
+TEST_F(Oahor209, ExistingSnapshotIsReplacedKeepingRowsSevenToSixty) {
+    add_snapshot(kAccountKey, 20240102, "4.50000", /*fill_row7=*/true);
+    add_rows({kQ1});
+    call();
+    auto s = snapshot(kAccountKey, 20240102);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(term::rate.get(*s).str(), "5.00000");
+    EXPECT_EQ(term::row(*s, 7)[0], 'X');
+    EXPECT_EQ(interest_of(row(20240401)), "124.04") << "the read-back gives the current rate";
+}
+
+// The snapshot is never lost and another account's never touched: a
+// failed read writes nothing, a failed rewrite keeps the stored snapshot,
+// and both are reported under "OAHOA90A" without stopping the interest.
+TEST_F(Oahor209, SnapshotFailuresLoseNothing) {
+    struct Case {
+        const char* what;
+        int op;
+        const char* op_name;
+        bool own_snapshot;
+    } cases[] = {
+        {"failed read", vq::access::kGetEqual, "lectura igual", false},
+        {"failed insert", vq::access::kInsert, "insercion", false},
+        {"failed rewrite", vq::access::kUpdate, "actualizacion", true},
+    };
+    add_snapshot(kOtherAccountKey, 20240102, "3.00000");
+    add_rows({kQ1});
+    for (const Case& k : cases) {
+        if (k.own_snapshot) add_snapshot(kAccountKey, 20240102, "4.50000");
+        const std::size_t reports = count(system_log(), "OAHOA90A");
+        rm::inject_status("OAHOA90A", k.op, 84, 1);
+        call();
+        rm::clear_injections();
+        EXPECT_TRUE(flag_ok()) << k.what;
+        EXPECT_EQ(count(system_log(), "OAHOA90A"), reports + 1) << k.what << ": one report through SCONR31";
+        EXPECT_NE(system_log().find("OAHOA90A " + std::string(k.op_name) + " (" + std::to_string(k.op) + ") estado 84"),
+                  std::string::npos)
+            << k.what;
+        auto other = snapshot(kOtherAccountKey, 20240102);
+        ASSERT_TRUE(other) << k.what;
+        EXPECT_EQ(term::rate.get(*other).str(), "3.00000") << k.what;
+        auto own = snapshot(kAccountKey, 20240102);
+        if (k.own_snapshot) {
+            ASSERT_TRUE(own) << k.what;
+            EXPECT_EQ(term::rate.get(*own).str(), "4.50000") << k.what;
+            EXPECT_EQ(interest_of(row(20240401)), "111.57") << "the stored rate is read back";
+        } else {
+            EXPECT_FALSE(own) << k.what;
+            EXPECT_EQ(interest_of(row(20240401)), "124.04") << k.what;
+        }
+    }
+}
+
+// A row that cannot be read or rewritten ends the walk with the error flag
+// and a message; the rows rewritten before it keep their interest.
+TEST_F(Oahor209, ScheduleFailuresAreReportedAfterThePartialWork) {
+    struct Case {
+        const char* what;
+        int op;
+        const char* q1;
+        const char* sum;
+    } cases[] = {
+        {"read of the second row", vq::access::kGetNext, "124.04", "124.04"},
+        {"rewrite of the first row", vq::access::kUpdate, "1.11", "0.00"},
+    };
+    for (const Case& k : cases) {
+        Row q1 = kQ1, q2 = kQ2;
+        q1.interest = q2.interest = "1.11";
+        add_rows({q1, q2});
+        rm::inject_status("OAHOA87", k.op, 84, 1);
+        call();
+        rm::clear_injections();
+        EXPECT_FALSE(flag_ok()) << k.what;
+        EXPECT_NE(message().find("OAHOR209"), std::string::npos) << k.what << ": " << message();
+        EXPECT_NE(message().find("84"), std::string::npos) << k.what << ": " << message();
+        EXPECT_EQ(interest_of(row(20240401)), k.q1) << k.what;
+        EXPECT_EQ(interest_of(row(20240630)), "1.11") << k.what;
+        EXPECT_EQ(interest().str(), k.sum) << k.what;
+        // The next case starts from a clean account and schedule.
+        ca::error_flag.set(c(), "0");
+        ca::message_text.set(c(), "");
+        delete_row(20240401);
+        delete_row(20240630);
+    }
+}
+
+TEST_F(Oahor209, WritesOneRunLogEntryUnderItsName) {
+    add_rows({kQ1});
+    call();
+    EXPECT_EQ(run_log_names(), (std::vector<std::string>{"Oahor209"}));
+}
+
+}  // namespace
