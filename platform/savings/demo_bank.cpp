@@ -129,6 +129,12 @@ public:
         dates::Ymd half{pd.year, pd.month - 2, 1};
         while (half.month < 1) { half.month += 12; --half.year; }
         rate_change_ = dates::serial(half);
+        // The month ends of the history before the process date: the
+        // interest credits of the savings accounts.
+        for (std::int64_t day = history_start_; day < process_; ++day) {
+            dates::Ymd d = dates::from_serial(day);
+            if (d.day == dates::days_in_month(d.year, d.month)) month_ends_.push_back(day);
+        }
     }
 
     bool run(long accounts, std::string& error) {
@@ -525,9 +531,7 @@ private:
                 balance += m.credit ? m.amount : -m.amount;
                 posted.push_back(m);
             }
-            dates::Ymd d = dates::from_serial(day);
-            bool month_end = d.day == dates::days_in_month(d.year, d.month);
-            if (month_end && day < process_ && day >= history_start_) {
+            if (std::binary_search(month_ends_.begin(), month_ends_.end(), day)) {
                 std::int64_t interest = balance * tier_rate(plan, balance, day) / 100000 * 30 / 360;
                 if (interest > 0) {
                     posted.push_back({day, 24585800, "01", 4, interest, true, "INTERESES"});
@@ -683,6 +687,7 @@ private:
     std::string institution_;
     std::int64_t user_, station_;
     std::int64_t process_ = 0, history_start_ = 0, rate_change_ = 0;
+    std::vector<std::int64_t> month_ends_;
     long operation_sequence_ = 0;
     Files files_;
 };

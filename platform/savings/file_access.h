@@ -28,6 +28,9 @@
 //     area.  Which area carries which key is the file table's
 //     (`CatalogueEntry::key_area_keys`): OAHOA04's areas carry keys 1, 3
 //     and 4; OAHOA02's six areas keys 2 to 7.
+//   * The caller's own number of key areas is accepted (OAHOA86 is passed
+//     two areas by some callers and three by others); areas beyond those
+//     the table maps are passed over.
 //   * The result is the record manager's status: 0, 3, 4, 5, 9, 84, or
 //     another status the record manager gave (12, 22, ...).  A call whose
 //     items are too short to read is answered 3 without any file access.
@@ -38,6 +41,10 @@
 //   * The mode item is accepted and ignored.
 //   * One position per routine: like the original, two programs walking
 //     the same file through one routine share its position.
+//   * A routine stays on the file it opened until it is closed, even when
+//     the drive is mapped onto another data root meanwhile (a host command
+//     or test that changes roots closes the routines first:
+//     `close_all_files`).
 #pragma once
 
 #include "copys/common_area.h"

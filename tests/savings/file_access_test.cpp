@@ -7,6 +7,7 @@
 #include "copys/account_record.h"
 #include "copys/movement_record.h"
 #include "copys/product_records.h"
+#include "platform/savings/file_definitions.h"
 #include "platform/rm/btrieve.h"
 #include "savings_kit.h"
 
@@ -167,6 +168,21 @@ TEST_F(FileAccess, AFailedImplicitOpenPassesTheOpensStatus) {
     EXPECT_EQ(access::call(c, "OAHOA87", access::kGetGreaterOrEqual, row, {}, 0, 0), access::kLocked);
     rm::clear_injections();
     EXPECT_EQ(access::call(c, "OAHOA87", access::kGetGreaterOrEqual, row, {}, 0, 0), access::kEndOfFile);
+}
+
+TEST_F(FileAccess, TheHistoryFileTakesTwoOrThreeKeyAreas) {
+    // Some callers pass OAHOA86 the areas of 48 and 42 bytes, others all
+    // three of OAHOA04: both reach the same file.
+    auto c = ca();
+    movement::Record m;
+    std::uint8_t a1[48], a2[42], a3[42];
+    ASSERT_EQ(access::call(c, "OAHOA86", access::kGetFirst, m.span(), {a1, a2}, 0, -2), 0);
+    EXPECT_EQ(std::string(m.view()), initial_movement_record());
+    m.fill(' ');
+    ASSERT_EQ(access::call(c, "OAHOA86", access::kGetFirst, m.span(), {a1, a2, a3}, 0, -2), 0);
+    EXPECT_EQ(std::string(m.view()), initial_movement_record());
+    EXPECT_EQ(access::call(c, "OAHOA86", access::kClose, m.span(), {a1, a2}, 0, 0), 0);
+    EXPECT_FALSE(is_open("OAHOA86"));
 }
 
 TEST_F(FileAccess, ACallWhoseItemsCannotBeReadDoesNothing) {
