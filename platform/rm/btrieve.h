@@ -90,7 +90,7 @@
 //   shorter than the key; 22 data buffer or data length too short or not
 //   the record length; 24 page size not a multiple of 512 from 512 to
 //   16384; 26 number of keys not 1 to 24; 27 a key segment outside the
-//   record; 28 record length not 1 to 65535 (or shorter than 4); 29 key
+//   record; 28 record length 0; 29 key
 //   length 0 or over 255; 30 not a record-manager file; 37, 39, 41
 //   transaction misuse; 45 key flags this manager does not support; 80 the
 //   current record was changed or deleted by another session since it was
@@ -119,7 +119,9 @@
 //     is atomic, the set is not (a process killed between two files' commits
 //     leaves the first committed).
 //   * Sessions live in the process.  A position block copied to another
-//     process, or inherited through fork(), answers 3 there.  A create that
+//     process, or inherited through fork(), answers 3 there.  As with any
+//     SQLite file, a child made by fork() may use only files its parent did
+//     not hold open at the fork (separate programs have no such limit).  A create that
 //     replaces a file invalidates the sessions of this process on it (they
 //     answer 3); sessions of other processes see the new, empty file.
 //   * The two client arguments are accepted and not interpreted.

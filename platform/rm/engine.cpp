@@ -177,6 +177,8 @@ void configure(sqlite3* db) {
 
 // --- One file, as this process holds it open ---------------------------------
 
+int load_definition(sqlite3* db, FileDef& def);
+
 struct FileConn {
     std::string canonical;
     sqlite3* db = nullptr;
@@ -185,6 +187,13 @@ struct FileConn {
     bool in_transaction = false;
     std::vector<std::array<Stmt, kKinds>> reads;
     Stmt insert, update, erase, count;
+    bool statements_stale = false;
+
+    void refresh() {
+        if (!statements_stale) return;
+        drop_statements();
+        statements_stale = false;
+    }
 
     ~FileConn() {
         drop_statements();
@@ -200,47 +209,86 @@ struct FileConn {
         count.finalize();
     }
     sqlite3_stmt* read(int key, Kind kind) {
+        refresh();
         if (reads.size() != def.keys.size()) reads = std::vector<std::array<Stmt, kKinds>>(def.keys.size());
         Stmt& s = reads[key][kind];
         if (!s) s.prepare(db, read_sql(key, kind));
         return s.get();
     }
     sqlite3_stmt* insert_stmt() {
+        refresh();
         if (!insert) {
             std::string cols = "data", vals = "?1";
             for (std::size_t k = 0; k < def.keys.size(); ++k) {
                 cols += ", " + col(static_cast<int>(k));
                 vals += ", ?" + std::to_string(k + 2);
             }
-            insert.prepare(db, "INSERT INTO vq_record(" + cols + ") VALUES (" + vals + ")");
+            // Only into the file this process opened: a replaced file (another
+            // stamp) takes nothing.
+            insert.prepare(db, "INSERT INTO vq_record(" + cols + ") SELECT " + vals +
+                                   " WHERE (SELECT stamp FROM vq_file) = ?" + std::to_string(def.keys.size() + 2));
         }
         return insert.get();
     }
     sqlite3_stmt* update_stmt() {
+        refresh();
         if (!update) {
             std::string set = "data = ?1";
             for (std::size_t k = 0; k < def.keys.size(); ++k)
                 set += ", " + col(static_cast<int>(k)) + " = ?" + std::to_string(k + 2);
             std::size_t n = def.keys.size() + 2;
             update.prepare(db, "UPDATE vq_record SET " + set + " WHERE id = ?" + std::to_string(n) +
-                                   " AND data = ?" + std::to_string(n + 1));
+                                   " AND data = ?" + std::to_string(n + 1) +
+                                   " AND (SELECT stamp FROM vq_file) = ?" + std::to_string(n + 2));
         }
         return update.get();
     }
     sqlite3_stmt* erase_stmt() {
-        if (!erase) erase.prepare(db, "DELETE FROM vq_record WHERE id = ?1 AND data = ?2");
+        refresh();
+        if (!erase)
+            erase.prepare(db, "DELETE FROM vq_record WHERE id = ?1 AND data = ?2 AND (SELECT stamp FROM vq_file) = ?3");
         return erase.get();
     }
+    // Whether another process replaced the file since this one read its
+    // definition; if so the definition is read again and every session of
+    // this process on the old file ends (answers 3).
+    bool replaced() {
+        sqlite3_stmt* s = nullptr;
+        std::int64_t now = def.stamp;
+        if (sqlite3_prepare_v2(db, "SELECT stamp FROM vq_file", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            now = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        if (now == def.stamp) return false;
+        // The statements may be in use by the caller; they are dropped at
+        // their next use.
+        statements_stale = true;
+        FileDef fresh;
+        if (load_definition(db, fresh) == kOk) def = fresh;
+        ++generation;
+        return true;
+    }
     sqlite3_stmt* count_stmt() {
+        refresh();
         if (!count) count.prepare(db, "SELECT count(*) FROM vq_record");
         return count.get();
     }
 };
 
+// The status of a failed statement.  A statement that no longer fits the
+// tables (another process replaced the file with another definition) ends
+// this process's sessions on the file: 3, as for a file not open.
+int failure(FileConn& fc) {
+    int ext = sqlite3_extended_errcode(fc.db);
+    if (((ext & 0xff) == SQLITE_ERROR || (ext & 0xff) == SQLITE_SCHEMA || ext == SQLITE_OK) && fc.replaced())
+        return kNotOpen;
+    return ext == SQLITE_OK ? kIoError : status_of(ext);
+}
+
 // Reads the stored definition of an open connection.
 int load_definition(sqlite3* db, FileDef& def) {
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT record_length, page_size, file_flags, key_count, spec FROM vq_file",
+    int rc = sqlite3_prepare_v2(db, "SELECT record_length, page_size, file_flags, key_count, spec, stamp FROM vq_file",
                                 -1, &s, nullptr);
     if (rc != SQLITE_OK) {
         int ext = sqlite3_extended_errcode(db);
@@ -256,6 +304,7 @@ int load_definition(sqlite3* db, FileDef& def) {
         auto spec = spec_from_stored(sqlite3_column_int(s, 0), sqlite3_column_int(s, 1), sqlite3_column_int(s, 2),
                                      sqlite3_column_int(s, 3), segs);
         status = parse_spec(spec, def) == kOk ? kOk : kNotRecordManagerFile;
+        def.stamp = sqlite3_column_int64(s, 5);
     } else if (rc != SQLITE_DONE) {
         status = status_of(rc);
     }
@@ -549,7 +598,7 @@ int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key) {
     std::string ddl =
         "DROP TABLE IF EXISTS vq_record; DROP TABLE IF EXISTS vq_file;"
         "CREATE TABLE vq_file(record_length INTEGER NOT NULL, page_size INTEGER NOT NULL,"
-        " file_flags INTEGER NOT NULL, key_count INTEGER NOT NULL, spec BLOB NOT NULL);"
+        " file_flags INTEGER NOT NULL, key_count INTEGER NOT NULL, spec BLOB NOT NULL, stamp INTEGER NOT NULL);"
         "CREATE TABLE vq_record(id INTEGER PRIMARY KEY, data BLOB NOT NULL";
     for (std::size_t k = 0; k < def.keys.size(); ++k) ddl += ", " + col(static_cast<int>(k)) + " BLOB NOT NULL";
     ddl += ");";
@@ -565,7 +614,7 @@ int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key) {
     if (status == kOk) {
         sqlite3_stmt* s = nullptr;
         auto segs = stored_segments(def);
-        if (sqlite3_prepare_v2(db, "INSERT INTO vq_file VALUES (?1, ?2, ?3, ?4, ?5)", -1, &s, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "INSERT INTO vq_file VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &s, nullptr) != SQLITE_OK) {
             status = kIoError;
         } else {
             sqlite3_bind_int(s, 1, def.record_length);
@@ -573,6 +622,8 @@ int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key) {
             sqlite3_bind_int(s, 3, def.file_flags);
             sqlite3_bind_int(s, 4, static_cast<int>(def.keys.size()));
             sqlite3_bind_blob(s, 5, segs.data(), static_cast<int>(segs.size()), SQLITE_TRANSIENT);
+            def.stamp = static_cast<std::int64_t>(std::random_device{}()) << 31 ^ std::random_device{}();
+            sqlite3_bind_int64(s, 6, def.stamp);
             if (sqlite3_step(s) != SQLITE_DONE) status = kIoError;
             sqlite3_finalize(s);
         }
@@ -693,7 +744,7 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
         sqlite3_stmt* st = fc.read(key, seeks[i]);
         if (!st) {
             s.lose_position();
-            return kIoError;
+            return failure(fc);
         }
         ResetGuard guard{st};
         if (seeks[i] != kFirst && seeks[i] != kLast)
@@ -703,7 +754,7 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
         if (rc == SQLITE_ROW) return deliver(s, key, st, data, data_length, keybuf);
         if (rc != SQLITE_DONE) {
             s.lose_position();
-            return status_of(sqlite3_extended_errcode(fc.db));
+            return failure(fc);
         }
     }
     if (step) {
@@ -738,7 +789,7 @@ int op_insert(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_leng
     if (keybuf.size() < static_cast<std::size_t>(def.keys[key_number].length)) return kKeyBufferTooShort;
     if (int st = join_transaction(s.conn); st != kOk) return st;
     sqlite3_stmt* st = fc.insert_stmt();
-    if (!st) return kIoError;
+    if (!st) return failure(fc);
     // The record is copied first: the key write-back may overwrite the
     // caller's area.
     std::vector<std::uint8_t> record(data.begin(), data.begin() + def.record_length);
@@ -746,9 +797,14 @@ int op_insert(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_leng
     {
         ResetGuard guard{st};
         sqlite3_bind_blob(st, 1, record.data(), def.record_length, SQLITE_STATIC);
-        bind_keys(st, def, record.data(), keys);
+        int next = bind_keys(st, def, record.data(), keys);
+        sqlite3_bind_int64(st, next, def.stamp);
         int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE) return status_of(sqlite3_extended_errcode(fc.db));
+        if (rc != SQLITE_DONE) return failure(fc);
+        if (sqlite3_changes(fc.db) == 0) {
+            fc.replaced();
+            return kNotOpen;  // the file was replaced under this session
+        }
     }
     s.current_id = sqlite3_last_insert_rowid(fc.db);
     s.current_data = std::move(record);
@@ -779,7 +835,7 @@ int op_update(Session& s, std::span<std::uint8_t> data, std::uint16_t data_lengt
     }
     if (int st = join_transaction(s.conn); st != kOk) return st;
     sqlite3_stmt* st = fc.update_stmt();
-    if (!st) return kIoError;
+    if (!st) return failure(fc);
     std::vector<std::vector<std::uint8_t>> keys;
     {
         ResetGuard guard{st};
@@ -788,9 +844,12 @@ int op_update(Session& s, std::span<std::uint8_t> data, std::uint16_t data_lengt
         sqlite3_bind_int64(st, next, s.current_id);
         sqlite3_bind_blob(st, next + 1, s.current_data.data(), static_cast<int>(s.current_data.size()),
                           SQLITE_STATIC);
+        sqlite3_bind_int64(st, next + 2, def.stamp);
         int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE) return status_of(sqlite3_extended_errcode(fc.db));
-        if (sqlite3_changes(fc.db) == 0) return kConflict;  // changed or deleted elsewhere
+        if (rc != SQLITE_DONE) return failure(fc);
+        // Nothing changed: the record was changed or deleted elsewhere since
+        // it was read, or the whole file was replaced.
+        if (sqlite3_changes(fc.db) == 0) return fc.replaced() ? kNotOpen : kConflict;
     }
     s.current_data = std::move(record);
     if (s.key_path >= 0 && s.pos == Pos::kAt && s.pos_id == s.current_id) s.pos_key = keys[s.key_path];
@@ -802,13 +861,14 @@ int op_delete(Session& s) {
     if (!s.current) return kNoCurrentRecord;
     if (int st = join_transaction(s.conn); st != kOk) return st;
     sqlite3_stmt* st = fc.erase_stmt();
-    if (!st) return kIoError;
+    if (!st) return failure(fc);
     ResetGuard guard{st};
     sqlite3_bind_int64(st, 1, s.current_id);
     sqlite3_bind_blob(st, 2, s.current_data.data(), static_cast<int>(s.current_data.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 3, fc.def.stamp);
     int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) return status_of(sqlite3_extended_errcode(fc.db));
-    if (sqlite3_changes(fc.db) == 0) return kConflict;
+    if (rc != SQLITE_DONE) return failure(fc);
+    if (sqlite3_changes(fc.db) == 0) return fc.replaced() ? kNotOpen : kConflict;
     s.current = false;  // the walk goes on from where the record stood
     return kOk;
 }
@@ -964,7 +1024,7 @@ int insert_records(const std::filesystem::path& file, const std::vector<std::vec
         ResetGuard guard{ins};
         std::vector<std::vector<std::uint8_t>> keys;
         sqlite3_bind_blob(ins, 1, r.data(), static_cast<int>(r.size()), SQLITE_STATIC);
-        bind_keys(ins, fc->def, r.data(), keys);
+        sqlite3_bind_int64(ins, bind_keys(ins, fc->def, r.data(), keys), fc->def.stamp);
         if (sqlite3_step(ins) != SQLITE_DONE) {
             st = status_of(sqlite3_extended_errcode(fc->db));
             error = "record " + std::to_string(i) + ": " +

@@ -4,10 +4,12 @@
 // and the host command's utility includes this.
 //
 // Layout of one record-manager file (an SQLite database):
-//   table vq_file    one row: record_length, page_size, file_flags, and
-//                    `spec`, the key segments as the create specification
-//                    carried them (position, length, key flags; 6 bytes per
-//                    segment, binaries low byte first)
+//   table vq_file    one row: record_length, page_size, file_flags,
+//                    key_count, `spec`, the key segments as the create
+//                    specification carried them (position, length, key
+//                    flags; 6 bytes per segment, binaries low byte first),
+//                    and `stamp`, a number drawn at each create, so a
+//                    process that holds the file open notices a replacement
 //   table vq_record  id INTEGER PRIMARY KEY (the insertion counter: rowids
 //                    only grow, so equal keys keep insertion order),
 //                    data BLOB (the record, exactly record_length bytes),
@@ -42,6 +44,7 @@ struct FileDef {
     int page_size = 0;
     int file_flags = 0;
     std::vector<KeyDef> keys;
+    std::int64_t stamp = 0;  // drawn at each create: tells a replaced file
     int segment_count() const;
 };
 

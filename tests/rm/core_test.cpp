@@ -274,6 +274,25 @@ TEST_F(Keys, UniqueAndModifiableRules) {
     EXPECT_EQ(g.update(body), 0);
 }
 
+TEST_F(Keys, ChangeSinceTheReadIsNotOverwritten) {
+    put("0010..AA..");
+    File other;
+    ASSERT_EQ(other.open(path), 0);
+    Bytes mine(10), theirs(10), key = bytes("0010");
+    ASSERT_EQ(f.get(rm::kGetEqual, mine, key), 0);
+    ASSERT_EQ(other.get(rm::kGetEqual, theirs, key), 0);
+    theirs[9] = 'T';
+    ASSERT_EQ(other.update(theirs), 0);
+    mine[9] = 'M';
+    EXPECT_EQ(f.update(mine), rm::kConflict);
+    EXPECT_EQ(f.erase(), rm::kConflict);
+    Bytes now(10);
+    ASSERT_EQ(f.get(rm::kGetEqual, now, key), 0);
+    EXPECT_EQ(now[9], 'T');
+    now[9] = 'M';
+    EXPECT_EQ(f.update(now), 0) << "after a fresh read the update goes in";
+}
+
 TEST_F(Keys, KeyWriteBackWhenKeyBufferIsTheRecord) {
     Bytes rec = bytes("0042..QQ..");
     ASSERT_EQ(f.insert(rec), 0);
@@ -378,6 +397,60 @@ TEST_F(Core, CreateSpecificationIsChecked) {
     EXPECT_FALSE(std::filesystem::exists(local("VARQ/DATOS/SHORT.DAT")));
     dl = 48;
     EXPECT_EQ(rm::call(rm::kCreate, pb.bytes, spec, dl, path, 0, {nullptr}), 0);
+}
+
+TEST_F(Core, CreateSpecBuildsTheBufferAsTheProgramsDo) {
+    auto spec = rm::CreateSpec(208, 1024, 32)
+                    .key({{1, 11}}, rm::kFlagModifiable)
+                    .key({{1, 3}, {143, 8}, {4, 8}}, rm::kFlagDuplicates | rm::kFlagModifiable);
+    EXPECT_EQ(spec.buffer(), spool_header_spec());
+    EXPECT_EQ(spec.number_of_keys(), 2);
+}
+
+// The largest savings file definition: 9 keys of 53 segments, key 7 of 11
+// segments out of position order.
+TEST_F(Core, NineKeysOfFiftyThreeSegments) {
+    using Seg = rm::CreateSpec::Segment;
+    const std::vector<std::vector<Seg>> keys = {
+        {{1, 55}},
+        {{1, 7}, {11, 45}},
+        {{1, 4}, {20, 8}, {8, 12}, {28, 27}, {5, 3}, {55, 1}},
+        {{1, 4}, {20, 15}, {5, 6}, {14, 6}, {35, 21}},
+        {{1, 7}, {11, 3}, {35, 16}, {8, 3}, {41, 4}, {20, 8}, {14, 6}, {28, 7}, {55, 1}},
+        {{1, 7}, {11, 3}, {20, 8}, {28, 1}, {35, 20}, {8, 3}, {55, 1}},
+        {{1, 7}, {11, 3}, {20, 8}, {35, 16}, {8, 3}, {55, 1}, {28, 7}, {41, 4}, {14, 6}},
+        {{1, 4}, {111, 5}, {5, 3}, {11, 3}, {20, 8}, {35, 16}, {8, 3}, {55, 1}, {28, 7}, {41, 4}, {14, 6}},
+        {{1, 4}, {111, 5}, {5, 55}},
+    };
+    rm::CreateSpec spec(120, 4096);
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        spec.key(keys[k], k == 0 ? rm::kFlagModifiable : rm::kFlagDuplicates | rm::kFlagModifiable);
+    ASSERT_EQ(spec.buffer().size(), 864u);
+    const std::string p = R"(C:\VARQ\DATOS\OAHOA12.DAT)";
+    ASSERT_EQ(rm::create(p, spec), 0);
+    File f;
+    ASSERT_EQ(f.open(p), 0);
+    auto key_of = [&](const Bytes& r, int k) {
+        std::string out;
+        for (const auto& s : keys[k]) out += text(r).substr(s.position - 1, s.length);
+        return out;
+    };
+    std::vector<Bytes> recs;
+    for (int i = 0; i < 6; ++i) {
+        Bytes r(120);
+        for (int b = 0; b < 120; ++b) r[b] = static_cast<std::uint8_t>('A' + (b * 7 + i * 13 + (b % 5) * i) % 26);
+        ASSERT_EQ(f.insert(r), 0);
+        recs.push_back(r);
+    }
+    for (int k : {4, 7, 8}) {
+        std::vector<std::string> expected, walked;
+        for (const auto& r : recs) expected.push_back(key_of(r, k));
+        std::sort(expected.begin(), expected.end());
+        Bytes rec(120), key(255);
+        for (int st = f.get(rm::kGetFirst, rec, key, k); st == 0; st = f.get(rm::kGetNext, rec, key, k))
+            walked.push_back(key_of(rec, k));
+        EXPECT_EQ(walked, expected) << "key " << k;
+    }
 }
 
 TEST_F(Core, CreateReplacesAnExistingFile) {

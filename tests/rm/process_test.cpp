@@ -107,6 +107,8 @@ TEST_F(Processes, WriterKeptOutAnswers84AfterAShortWait) {
         if (st == 0) st = f.simple(rm::kEndTransaction);
         _exit(st);
     }
+    close(to_parent[1]);  // a child that dies early gives end of file, not a hang
+    close(to_child[0]);
     int child_status = -1;
     ASSERT_TRUE(read_all(to_parent[0], &child_status, sizeof child_status));
     ASSERT_EQ(child_status, 0);
@@ -131,7 +133,7 @@ TEST_F(Processes, WriterKeptOutAnswers84AfterAShortWait) {
     EXPECT_EQ(f.insert(mine), 0);
     key = bytes("000007");
     EXPECT_EQ(f.get(rm::kGetEqual, rec, key), 0);
-    for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) close(fd);
+    for (int fd : {to_parent[0], to_child[1]}) close(fd);
 }
 
 // Two processes insert the same keys, one ascending and one descending:
@@ -161,6 +163,7 @@ TEST_F(Processes, UniqueKeyHoldsAcrossProcesses) {
             write_all(fds[w][1], &t, sizeof t);
             _exit(f.close());
         }
+        close(fds[w][1]);
     }
     Tally total;
     for (int w = 0; w < 2; ++w) {
@@ -173,7 +176,6 @@ TEST_F(Processes, UniqueKeyHoldsAcrossProcesses) {
         total.dup += t.dup;
         total.other += t.other;
         close(fds[w][0]);
-        close(fds[w][1]);
     }
     EXPECT_EQ(total.ok, kKeys);
     EXPECT_EQ(total.dup, kKeys);
@@ -190,6 +192,56 @@ TEST_F(Processes, UniqueKeyHoldsAcrossProcesses) {
     }
     EXPECT_EQ(count, kKeys);
     EXPECT_EQ(keys.size(), static_cast<std::size_t>(kKeys));
+}
+
+// Another process replaces the file this one holds open: this one's next
+// write answers 3 and writes nothing, and after a reopen it works on the
+// new file with its new definition.
+TEST_F(Processes, FileReplacedByAnotherProcess) {
+    int to_parent[2], to_child[2];
+    ASSERT_EQ(pipe(to_parent), 0);
+    ASSERT_EQ(pipe(to_child), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        File f;
+        int st = f.open(kPath);
+        Bytes r = record(1, 'C');
+        if (st == 0) st = f.insert(r);
+        write_all(to_parent[1], &st, sizeof st);
+        char go;
+        read_all(to_child[0], &go, 1);  // the parent replaces the file now
+        Bytes r2 = record(2, 'C');
+        int after = f.insert(r2);
+        int reopen = f.open(kPath);
+        Bytes longer(20, 'L');
+        int insert_new = f.insert(longer);
+        int results[3] = {after, reopen, insert_new};
+        write_all(to_parent[1], results, sizeof results);
+        _exit(0);
+    }
+    close(to_parent[1]);
+    close(to_child[0]);
+    int st = -1;
+    ASSERT_TRUE(read_all(to_parent[0], &st, sizeof st));
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(rm::create(kPath, rm::CreateSpec(20, 512).key({{1, 6}}, rm::kFlagModifiable)), 0);
+    char go = 1;
+    write_all(to_child[1], &go, 1);
+    int results[3] = {-1, -1, -1};
+    ASSERT_TRUE(read_all(to_parent[0], results, sizeof results));
+    int ws = 0;
+    ASSERT_EQ(waitpid(child, &ws, 0), child);
+    EXPECT_EQ(results[0], rm::kNotOpen);
+    EXPECT_EQ(results[1], 0);
+    EXPECT_EQ(results[2], 0);
+    File f;
+    ASSERT_EQ(f.open(kPath), 0);
+    Bytes rec(20), key(6);
+    ASSERT_EQ(f.get(rm::kGetFirst, rec, key), 0);
+    EXPECT_EQ(text(rec), std::string(20, 'L'));
+    EXPECT_EQ(f.get(rm::kGetNext, rec, key), rm::kEndOfFile) << "the write after the replacement took nothing";
+    for (int fd : {to_parent[0], to_child[1]}) close(fd);
 }
 
 // A process killed while it inserts: every insert it was told was done is
