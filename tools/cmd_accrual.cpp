@@ -4,8 +4,10 @@
 // movement files stay open from one account to the next ("CAPITALIZACION")
 // and are closed once at the end ("CIERRA-ARCHIVOS").
 //
-// It shows the first accounts, the totals per currency and product, and the
-// totals per currency; on long runs a progress line goes to standard error.
+// It shows the first accounts, the totals per currency and product, the
+// totals per currency, and for fixed-term accounts per currency their
+// capital, the interest of their schedule rows and the interest already
+// paid on the rows; on long runs a progress line goes to standard error.
 // Nothing is posted and no account is rewritten (a fixed-term product's
 // engine writes the interest of its schedule rows, as it does in every
 // accrual).  Exit status 0 when every account was computed, 1 when the
@@ -123,6 +125,10 @@ int accrual_main(const std::vector<std::string>& args) {
     std::map<std::string, Totals> by_currency;
     std::map<std::tuple<std::string, std::string, std::string>, Totals> by_product;
     std::map<std::string, long> by_routine;
+    // Fixed-term accounts: the interest the engine wrote into their schedule
+    // rows, and the interest already paid on the rows of matured accounts.
+    std::map<std::string, Totals> fixed_term_by_currency;
+    std::map<std::string, Decimal> fixed_term_paid_by_currency;
     long failures = 0, skipped = 0, listed = 0, walked = 0;
     const auto started = std::chrono::steady_clock::now();
     auto last_progress = started;
@@ -184,6 +190,12 @@ int accrual_main(const std::vector<std::string>& args) {
                                             : account::period_opening_balance.get(acc);
                 const Decimal accrued = interest::accrued_interest(acc);
                 by_currency[std::string(account::currency.get(acc))].add(opening, accrued);
+                if (routine == interest::kFixedTerm) {
+                    const std::string currency(account::currency.get(acc));
+                    fixed_term_by_currency[currency].add(opening, accrued);
+                    auto paid = fixed_term_paid_by_currency.try_emplace(currency, Decimal(0, 2)).first;
+                    paid->second += account::settled_amount.get(acc);
+                }
                 by_product[{std::string(account::office.get(acc)), std::string(account::product.get(acc)),
                             std::string(account::currency.get(acc))}]
                     .add(opening, accrued);
@@ -238,6 +250,13 @@ int accrual_main(const std::vector<std::string>& args) {
     for (const auto& [cur, t] : by_currency)
         std::printf("currency %-3s %9ld accounts %22s opening balance %18s interest\n", cur.c_str(), t.accounts,
                     money(t.balance).c_str(), money(t.interest).c_str());
+    if (!fixed_term_by_currency.empty()) {
+        std::printf("\nFixed-term accounts (interest of the schedule rows)\n");
+        for (const auto& [cur, t] : fixed_term_by_currency)
+            std::printf("currency %-3s %9ld accounts %22s capital %18s interest %18s paid on rows\n", cur.c_str(),
+                        t.accounts, money(t.balance).c_str(), money(t.interest).c_str(),
+                        money(fixed_term_paid_by_currency[cur]).c_str());
+    }
     std::printf("\n%ld accounts computed", computed);
     for (const auto& [r, n] : by_routine) std::printf(", %ld by %s", n, r.c_str());
     std::printf(" in %.2f s", secs);

@@ -117,6 +117,19 @@ void FixedTermTest::store_products() {
     ASSERT_EQ(access::call(c(), "OAHOA01", access::kInsert, r, {fld::Bytes(key_area)}), 0);
 }
 
+void FixedTermTest::store_class_and_account() {
+    std::uint8_t class_key[product_class::kKeyAreaSize];
+    product_class::Record k = product_class;
+    ASSERT_EQ(access::call(c(), "OAHOA50", access::kInsert, k, {fld::Bytes(class_key)}), 0);
+    // The account file's six key areas.
+    std::uint8_t a[6][44];
+    std::memset(a, ' ', sizeof a);
+    account::Record acc = account;
+    ASSERT_EQ(access::call(c(), "OAHOA02", access::kInsert, acc,
+                           {{a[0], 29}, {a[1], 12}, {a[2], 44}, {a[3], 24}, {a[4], 22}, {a[5], 21}}),
+              0);
+}
+
 void FixedTermTest::add_row(const Row& r, const char* account_key) {
     schedule::Record s;
     schedule::account_key.set(s, account_key);

@@ -41,11 +41,14 @@ protected:
     ~FixedTermTest() override;
 
     ca::CommonArea c() { return fx_->ca(); }
+    const std::filesystem::path& root() const { return fx_->root.path(); }
     void set_process_date(std::int64_t d);
 
-    // Writes the product, class and rate product; the account stays in the
+    // Writes the product and the rate product; the account stays in the
     // test's hands (it is passed to the call, not read from a file).
     void store_products();
+    // Writes the product class and the account, for programs that read them.
+    void store_class_and_account();
     void add_row(const Row& r, const char* account_key = kAccountKey);
     void add_rows(std::initializer_list<Row> rows);
     std::optional<schedule::Record> row(std::int64_t end, const char* account_key = kAccountKey);
