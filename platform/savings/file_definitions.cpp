@@ -21,12 +21,14 @@ struct Row {
 };
 
 // clang-format off
+constexpr const char* kAccountKeys =
+    "1/21 unique; 1/4+11/3+22/40+5/6+14/8 dup; 1/4+5/3+11/3+131/8+8/3+13/8 dup; "
+    "1/4+225/8+10/3+8/3+5/3+13/8 dup; 1/4+22/40 dup; 1/4+103/20 dup; 1/7+355/1+8/14 dup; "
+    "1/4+8/6+5/3+14/8 dup";
+
 constexpr Row kRows[] = {
     {"OAHOA01", "2155", "1/10 unique; 1/4+8/3+5/3 dup", true},
-    {"OAHOA02 OAHOA56 OAHOA113 OAHOA02A", "434 0 708 0",
-     "1/21 unique; 1/4+11/3+22/40+5/6+14/8 dup; 1/4+5/3+11/3+131/8+8/3+13/8 dup; "
-     "1/4+225/8+10/3+8/3+5/3+13/8 dup; 1/4+22/40 dup; 1/4+103/20 dup; 1/7+355/1+8/14 dup; "
-     "1/4+8/6+5/3+14/8 dup", true},
+    {"OAHOA02 OAHOA56 OAHOA113 OAHOA02A", "434 0 708 0", kAccountKeys, true},
     {"OAHOA03", "260", "1/29 unique; 1/10+22/8 dup", true},
     {"OAHOA04 OAHOA04A OAHOA46 OAHOA86", "171 0 171 171",
      "1/42 dup; 1/37+51/6+38/3+41/2 dup; 1/21+43/1+50/39 dup; 1/21+122/8+30/13 dup; "
@@ -120,10 +122,8 @@ constexpr Row kRows[] = {
     {"OAHOA107", "141", "1/21 unique", true},
     {"OAHOA108", "0", "1/18 unique", true},
     {"OAHOA109", "0", "1/4 unique", true},
-    {"OAHOA110", "434",
-     "1/21 unique; 1/4+11/3+22/40+5/6+14/8 dup; 1/4+5/3+11/3+131/8+8/3+13/8 dup; "
-     "1/4+225/8+10/3+8/3+5/3+13/8 dup; 1/4+22/40 dup; 1/4+103/20 dup; 1/7+355/1+8/14 dup; "
-     "1/4+8/6+5/3+14/8 dup", true},
+    // A row of its own, with the keys of the OAHOA02 row.
+    {"OAHOA110", "434", kAccountKeys, true},
     {"OAHOA111", "91", "1/21 unique", true},
     {"OAHOA112", "44", "1/21 unique", true},
     {"OAHOA114", "0", "1/37 unique", true},
@@ -199,25 +199,25 @@ std::size_t key_extent(const FileDefinition& d) {
     return end;
 }
 
-// The key areas of each file-access routine, as its callers pass them:
-// the size of each area and the key whose value it carries.  A routine not
-// listed takes areas for keys 1, 2, ... in order.  An area shorter than its
-// key cannot carry it; that key's value is then taken from the record.
+// The key areas of each file-access routine, as its callers pass them,
+// and the key whose value each carries.  A routine not listed takes areas
+// for keys 1, 2, ... in order.  An area shorter than its key cannot carry
+// it (OAHOA02's second area, 12 bytes, for key 3 of 29); that key's value
+// is then taken from the record.
 struct AreaList {
     const char* names;
-    std::vector<std::size_t> sizes;
     std::vector<int> keys;
 };
 
 const std::vector<AreaList>& area_lists() {
     static const std::vector<AreaList> lists = {
-        {"OAHOA01", {10}, {1}},
-        {"OAHOA02 OAHOA110 OAHOA56 OAHOA113 OAHOA02A", {29, 12, 44, 24, 22, 21}, {2, 3, 4, 5, 6, 7}},
-        {"OAHOA03", {18}, {1}},
-        {"OAHOA04 OAHOA04A OAHOA46 OAHOA86", {48, 42, 42}, {1, 3, 4}},
-        {"OAHOA05 OAHOA92", {47, 23}, {1, 2}},
-        {"OAHOA50", {34}, {1}},
-        {"OAHOA87 OAHOA90 OAHOA90A OAHOA99", {}, {}},
+        {"OAHOA01", {1}},                                                    // 10
+        {"OAHOA02 OAHOA110 OAHOA56 OAHOA113 OAHOA02A", {2, 3, 4, 5, 6, 7}},  // 29 12 44 24 22 21
+        {"OAHOA03", {1}},                                                    // 18
+        {"OAHOA04 OAHOA04A OAHOA46 OAHOA86", {1, 3, 4}},                     // 48 42 42
+        {"OAHOA05 OAHOA92", {1, 2}},                                         // 47 23
+        {"OAHOA50", {1}},                                                    // 34
+        {"OAHOA87 OAHOA90 OAHOA90A OAHOA99", {}},                            // none
     };
     return lists;
 }
@@ -237,16 +237,12 @@ void add_entry(Tables& t, std::string name, std::string path_tail, std::size_t r
         for (const auto& l : area_lists()) {
             for (const auto& n : split(l.names, ' '))
                 if (n == e.name) {
-                    e.key_area_sizes = l.sizes;
                     e.key_area_keys = l.keys;
                     listed = true;
                 }
         }
         if (!listed && def != nullptr)
-            for (std::size_t k = 1; k < def->keys.size(); ++k) {
-                e.key_area_keys.push_back(static_cast<int>(k));
-                e.key_area_sizes.push_back(def->keys[k].length());
-            }
+            for (std::size_t k = 1; k < def->keys.size(); ++k) e.key_area_keys.push_back(static_cast<int>(k));
     }
     t.entries.push_back(std::move(e));
 }

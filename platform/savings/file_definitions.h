@@ -94,7 +94,6 @@ struct CatalogueEntry {
     Creation creation;
     const FileDefinition* definition;   // keys (null for the spool lines name)
     std::vector<int> key_area_keys;     // file-access routine: key number of each key area
-    std::vector<std::size_t> key_area_sizes;  // the sizes callers pass, for the record
     bool is_routine;                    // a savings file-access routine of this name exists
 };
 

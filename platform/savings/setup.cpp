@@ -1,9 +1,6 @@
 #include "platform/savings/setup.h"
 
-#include <array>
-#include <cstring>
 #include <system_error>
-#include <vector>
 
 #include "platform/rm/btrieve.h"
 #include "platform/savings/demo_bank.h"
