@@ -9,6 +9,9 @@
 namespace vq::catalogue {
 namespace {
 
+static_assert(sizeof(run::Frame::access_key_number) == ca::locate_key_number.width);
+static_assert(sizeof(run::Frame::access_mode) == ca::locate_mode.width);
+
 constexpr int kFound = 0;
 constexpr int kNotFound = 4;
 constexpr int kLocked = 84;
@@ -55,11 +58,11 @@ std::string_view Lookup::path_text() const {
 }
 
 void look_up(ca::CommonArea c, run::Frame& f, Lookup& out) {
-    // The caller's access items, kept across the catalogue call.
-    const int caller_function = f.function();
-    ca::locate_function.set(c, std::int64_t{caller_function});
-    ca::locate_key_number.set(c, std::int64_t{0});
-    ca::locate_mode.set(c, std::int64_t{0});
+    // The caller's access items (function, key number, mode), kept in the
+    // common area across the catalogue call.
+    ca::locate_function.set(c, std::int64_t{f.function()});
+    std::memcpy(c.data + ca::locate_key_number.offset, f.access_key_number, ca::locate_key_number.width);
+    std::memcpy(c.data + ca::locate_mode.offset, f.access_mode, ca::locate_mode.width);
 
     host::load_library(voucher::system_module_library());
     upper_case(c, reinterpret_cast<std::uint8_t*>(f.rm.file_label), 8);
@@ -104,6 +107,8 @@ void look_up(ca::CommonArea c, run::Frame& f, Lookup& out) {
         }
     }
 
+    // The catalogue read went out with its own key number and mode, so the
+    // frame's items still hold the caller's; only the function comes back.
     f.set_function(static_cast<int>(ca::locate_function.num(c)));
 }
 

@@ -32,64 +32,72 @@
 #include <string_view>
 
 #include "copys/common_area.h"
+#include "platform/rm/btrieve.h"
 
 namespace vq::direct {
 
-// Btrieve operation codes, as the operation-code table holds them.
+// Btrieve operation codes.  The record manager's header holds the numbers
+// of the operations it carries; the few it does not carry (it answers them
+// with status 1) are numbered here, so every code has one home.
 enum Operation : int {
-    kOpen = 0,
-    kClose = 1,
-    kInsert = 2,
-    kUpdate = 3,
-    kDelete = 4,
-    kGetEqual = 5,
-    kGetNext = 6,
-    kGetPrevious = 7,
-    kGetGreater = 8,
-    kGetGreaterOrEqual = 9,
-    kGetLess = 10,
-    kGetLessOrEqual = 11,
-    kGetFirst = 12,
-    kGetLast = 13,
-    kCreate = 14,
-    kStat = 15,
+    kOpen = rm::kOpen,
+    kClose = rm::kClose,
+    kInsert = rm::kInsert,
+    kUpdate = rm::kUpdate,
+    kDelete = rm::kDelete,
+    kGetEqual = rm::kGetEqual,
+    kGetNext = rm::kGetNext,
+    kGetPrevious = rm::kGetPrevious,
+    kGetGreater = rm::kGetGreater,
+    kGetGreaterOrEqual = rm::kGetGreaterOrEqual,
+    kGetLess = rm::kGetLess,
+    kGetLessOrEqual = rm::kGetLessOrEqual,
+    kGetFirst = rm::kGetFirst,
+    kGetLast = rm::kGetLast,
+    kCreate = rm::kCreate,
+    kStat = rm::kStat,
     kExtend = 16,
     kSetDirectory = 17,
     kGetDirectory = 18,
-    kBeginTransaction = 19,
-    kEndTransaction = 20,
-    kAbortTransaction = 21,
+    kBeginTransaction = rm::kBeginTransaction,
+    kEndTransaction = rm::kEndTransaction,
+    kAbortTransaction = rm::kAbortTransaction,
     kGetPosition = 22,
     kGetDirect = 23,
     kStepNext = 24,
-    kUnlock = 27,
+    kUnlock = rm::kUnlock,
     kReset = 28,
 };
 
 // The operation-code table in the order every program carries it.
-inline constexpr std::array<int, 27> kOperationTable = {21, 19, 1,  14, 4, 20, 16, 23, 18, 5,  8,  9,  13, 10,
-                                                        11, 12, 6,  22, 7, 2,  0,  17, 15, 28, 27, 24, 3};
+inline constexpr std::array<int, 27> kOperationTable = {
+    kAbortTransaction, kBeginTransaction, kClose,          kCreate,       kDelete,       kEndTransaction, kExtend,
+    kGetDirect,        kGetDirectory,     kGetEqual,       kGetGreater,   kGetGreaterOrEqual, kGetLast,   kGetLess,
+    kGetLessOrEqual,   kGetFirst,         kGetNext,        kGetPosition,  kGetPrevious,  kInsert,         kOpen,
+    kSetDirectory,     kStat,             kReset,          kUnlock,       kStepNext,     kUpdate};
 
-// Key flags of the keys of a file being created.
+// Key flags of the keys of a file being created; the record manager carries
+// duplicates, modifiable and segmented, and refuses the others.
 enum KeyFlag : int {
     kBinaryKey = 4,
     kNullKey = 8,
-    kDuplicates = 1,
-    kModifiable = 2,
-    kSegmented = 16,
+    kDuplicates = rm::kFlagDuplicates,
+    kModifiable = rm::kFlagModifiable,
+    kSegmented = rm::kFlagSegmented,
     kAlternateCollating = 32,
 };
-inline constexpr std::array<int, 6> kKeyFlagTable = {4, 8, 1, 2, 16, 32};
+inline constexpr std::array<int, 6> kKeyFlagTable = {kBinaryKey, kNullKey,  kDuplicates,
+                                                     kModifiable, kSegmented, kAlternateCollating};
 
 // Statuses tested in line by the direct callers.
 enum Status : int {
-    kOk = 0,
-    kNotOpen = 3,
-    kDuplicateKey = 5,
-    kEndOfFile = 9,
-    kFileNotFound = 12,
-    kLocked = 84,
-    kNotYetCalled = 21,  // the status item as the program is loaded
+    kOk = rm::kOk,
+    kNotOpen = rm::kNotOpen,
+    kDuplicateKey = rm::kDuplicateKey,
+    kEndOfFile = rm::kEndOfFile,
+    kFileNotFound = rm::kFileNotFound,
+    kLocked = rm::kLocked,
+    kNotYetCalled = 21,  // the status item as the program is loaded, before any call
 };
 
 // The record-manager items of one program's working data.  Default member

@@ -19,10 +19,8 @@ bool is_digits(std::string_view v) {
 }
 
 // A character that could take the file out of the user's folder or out of
-// a plain file name.
-bool unsafe_in_name(unsigned char ch) {
-    return ch == '.' || ch == '/' || ch == '\\' || ch == ':' || ch < 0x20 || ch == 0x7f;
-}
+// a plain file name: a path separator, a drive mark, a control character.
+bool unsafe_in_name(unsigned char ch) { return ch == '/' || ch == '\\' || ch == ':' || ch < 0x20 || ch == 0x7f; }
 
 }  // namespace
 
@@ -57,9 +55,13 @@ void open_copy(ca::CommonArea c, TextCopy& t) {
         if (a[p] == '.' || a[p] == '/') a[p] = '_';
     }
     // The title over its whole length: nothing in it may name another
-    // folder or drive.
-    for (std::size_t p = kFolderEnd; p < kFolderEnd + kTitleWidth; ++p)
+    // folder or drive, nor step up with "..".  A single "." past the part
+    // cleaned above stays, as the suite leaves it.
+    const std::size_t title_end = kFolderEnd + kTitleWidth;
+    for (std::size_t p = kFolderEnd; p < title_end; ++p) {
         if (unsafe_in_name(static_cast<unsigned char>(a[p]))) a[p] = '_';
+        else if (a[p] == '.' && p + 1 < title_end && a[p + 1] == '.') a[p] = '_';
+    }
 
     const host::Stamp now = host::now();
     const std::string& d = now.date;  // YYYYMMDD

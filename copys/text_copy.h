@@ -8,9 +8,10 @@
 // the report.
 //
 // Caveats
-//   * The title is cleaned over its whole length: ".", "/", "\", ":" and
+//   * The title is cleaned over its whole length: "/", "\", ":", ".." and
 //     control characters become "_", so the file always stays in the
-//     user's folder (ordinary titles keep the names shown above).
+//     user's folder (ordinary titles keep the names shown above; a single
+//     "." after the 42nd character of the title stays, as it always did).
 //   * A user number that is not 8 digits or a drive that is not a letter
 //     makes no copy (and no folder).
 #pragma once

@@ -55,7 +55,14 @@ TEST_F(CatalogueLookupTest, FoundNameGivesPathLengthAndPageSize) {
     ASSERT_EQ(stored.size(), 44u);
     procs_test::catalogue_entry("SPOLA02", stored, 318, 2048);
     frame.set_function(6);
+    std::memcpy(frame.access_key_number, "0002", 4);
+    std::memcpy(frame.access_mode, "001", 3);
     look_up("spola02 ");
+    // The caller's access triple, kept in the common area across the read.
+    EXPECT_EQ(ca::locate_function.text(fx.ca()), "00006");
+    EXPECT_EQ(ca::locate_key_number.text(fx.ca()), "0002");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fx.ca().data) + ca::locate_mode.offset, 3), "001");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame.access_key_number), 4), "0002");
     EXPECT_EQ(frame.rm.label(), "SPOLA02 ");
     EXPECT_EQ(path(), "C:\\VARQ\\SPOOL\\CARPETA\\DE\\PRUEBAS\\SPOLA02.Dat");
     EXPECT_EQ(out.length(), 318);

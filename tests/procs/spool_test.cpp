@@ -280,3 +280,37 @@ TEST_F(SpoolTest, EarlyEndLeavesItsOpenFilesForTheClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// The definition a spool file was created with, as the record manager's
+// stat gives it back: record length, page size, keys, file flags, and per
+// segment its position, length and key flags.
+std::vector<int> definition_of(const std::string& host_path, ca::CommonArea c) {
+    rm::PositionBlock b;
+    std::string path = host_path + std::string(40, ' ');
+    auto pk = std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(path.data()), path.size());
+    std::vector<std::uint8_t> data(400, 0);
+    std::uint16_t len = static_cast<std::uint16_t>(data.size());
+    if (rm::call(rm::kOpen, b.bytes, data, len, pk, 0, c) != 0) return {};
+    len = static_cast<std::uint16_t>(data.size());
+    std::vector<int> out;
+    if (rm::call(rm::kStat, b.bytes, data, len, pk, 0, c) == 0) {
+        auto at = [&](std::size_t o) { return data[o] | (data[o + 1] << 8); };
+        out = {at(0), at(2), at(4), at(10)};
+        for (std::size_t s = 16; s + 16 <= len; s += 16)
+            for (std::size_t o : {0, 2, 4}) out.push_back(at(s + o));
+    }
+    rm::call(rm::kClose, b.bytes, data, len, pk, 0, c);
+    return out;
+}
+
+TEST_F(SpoolTest, SpoolFilesAreCreatedWithTheirKeysAndTheCataloguesPageSizes) {
+    one_report();
+    EXPECT_EQ(definition_of(procs_test::kHeaderPath, ca()),
+              (std::vector<int>{208, 1024, 2, 32, 1, 11, 2, 1, 3, 19, 143, 8, 19, 4, 8, 3}));
+    EXPECT_EQ(definition_of("C:\\VARQ\\SPOOL\\00000001.1", ca()), (std::vector<int>{318, 2048, 1, 32, 1, 12, 3}));
+    EXPECT_EQ(definition_of(procs_test::kCopyPath, ca()), (std::vector<int>{96, 1024, 1, 32, 1, 11, 3}));
+}
+
+}  // namespace

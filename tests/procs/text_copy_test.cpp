@@ -47,7 +47,12 @@ TEST_F(TextCopyTest, NameIsTheCleanedTitleAndTheMomentOfTheOpening) {
         // The whole title is cleaned, so nothing in it leaves the folder.
         {"..\\..\\SISTEMAS\\SCONA02.DAT", "______SISTEMAS_SCONA02_DAT" + stamp},
         {"C:\\OTRO\\ARCHIVO", "C__OTRO_ARCHIVO" + stamp},
-        {std::string(50, 'A') + "/X.Y", std::string(50, 'A') + "_X_Y" + stamp},
+        // Past the 42nd character of the title the suite's own cleaning
+        // stops: a single "." stays there, separators and ".." do not.
+        {std::string(41, 'A') + ".TXT", std::string(41, 'A') + "_TXT" + stamp},
+        {std::string(42, 'A') + ".TXT", std::string(42, 'A') + ".TXT" + stamp},
+        {std::string(50, 'A') + "/X.Y", std::string(50, 'A') + "_X.Y" + stamp},
+        {std::string(45, 'A') + "\\..\\..\\X", std::string(45, 'A') + "__.__._X" + stamp},
         {"TAB\tAQUI", "TAB_AQUI" + stamp},
     };
     for (const Case& k : cases) EXPECT_EQ(open_with_title(k.title), k.name) << k.title;
