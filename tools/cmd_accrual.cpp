@@ -220,11 +220,15 @@ int accrual_main(const std::vector<std::string>& args) {
 
     // The engine's files were kept open: one closing call to each routine.
     {
+        // Records that name no account: OAHOR141 sets up its trace on this
+        // call too, and must not empty a real account's trace file.
         account::Record blank_account;
+        account::key.set(blank_account, institution + std::string(17, '0'));
         product::Record blank_product;
         product_class::Record blank_class;
         interest::WorkAmount amount;
         for (std::string_view routine : {interest::kDailyCompounding, interest::kNominalEffective}) {
+            if (by_routine.count(std::string(routine)) == 0) continue;
             ca::set_context(c, ca::kCloseFiles);
             interest::call_routine(routine, {c, blank_product, blank_account, blank_class,
                                              fld::Bytes(amount.bytes, interest::kWorkAmountSize)});
