@@ -103,19 +103,7 @@ std::string listing_line(const Record& entry) {
 }
 
 int walk(char drive, const std::function<void(const Record&)>& each) {
-    sys::RmFile file("FCONR04");
-    ca::CommonArea c = sys::setup_area();
-    ca::data_drive_letter.set(c, std::string(1, drive != 0 ? drive : ' '));
-    Record entry;
-    int status = file.call(c, rm::kGetFirst, entry);
-    // Every step moves one entry on; the walk ends on the first status
-    // that is not 0 (9 at the end of the journal).
-    while (status == rm::kOk) {
-        each(entry);
-        status = file.call(c, rm::kGetNext, entry);
-    }
-    file.close(c);
-    return status;
+    return sys::RmFile::walk<Record>(drive, "FCONR04", each);
 }
 
 }  // namespace vq::journal

@@ -17,7 +17,9 @@
 //   * The error flag is left '1' in every case; callers that only warn put
 //     '0' back themselves.  The message code, program name and argument
 //     are left as they were.  The message also goes to the system log.
-//   * Returns 0.
+//   * Returns 0; 1, changing nothing, when the argument is not a whole
+//     common area.
+#include <cstdio>
 #include <string>
 
 #include "copys/common_area.h"
@@ -44,6 +46,10 @@ std::string find_text(ca::CommonArea c, std::string_view code) {
 }
 
 int sconr53(host::Args args) {
+    if (!arguments_fit(args, 1, {ca::kSize})) {
+        std::fprintf(stderr, "varq: SCONR53 called without a common area\n");
+        return 1;
+    }
     ca::CommonArea c = ca::from_args(args);
     std::string code = printable(ca::message_code.text(c));
     if (code.empty()) code = "(sin codigo)";  // a blank code field still shows something

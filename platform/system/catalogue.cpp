@@ -26,27 +26,31 @@ bool create_file(char drive, std::string_view name, std::string* error) {
     return true;
 }
 
-// A common area on `drive` for the set-up's own record-manager calls.
-ca::CommonArea area_on(char drive) {
-    ca::CommonArea c = setup_area();
-    ca::data_drive_letter.set(c, std::string(1, drive != 0 ? drive : ' '));
-    return c;
-}
+enum class Existing { kReplace, kKeep };
 
-// Insert, or update the record that has the same key 0.
-int put(char drive, std::string_view name, std::span<const std::uint8_t> bytes) {
+// Insert, or, for `Existing::kReplace`, update the record that has the same
+// key 0 (`kKeep` leaves that record as it is).
+int put(char drive, std::string_view name, std::span<const std::uint8_t> bytes, Existing existing) {
     RmFile file(name);
-    ca::CommonArea c = area_on(drive);
+    ca::CommonArea c = setup_area(drive);
     std::vector<std::uint8_t> record(bytes.begin(), bytes.end());
     std::vector<std::uint8_t> found(record);
     int status = file.call(c, rm::kGetEqual, found);
     if (status == rm::kOk) {
-        status = file.call(c, rm::kUpdate, record);
+        if (existing == Existing::kReplace) status = file.call(c, rm::kUpdate, record);
     } else if (status == rm::kKeyNotFound) {
         status = file.call(c, rm::kInsert, record);
     }
     file.close(c);
     return status;
+}
+
+bool store(char drive, std::string_view name, std::span<const std::uint8_t> bytes, Existing existing,
+           std::string* error) {
+    int status = put(drive, name, bytes, existing);
+    if (status != rm::kOk)
+        return failed(error, "no se pudo grabar en " + std::string(name) + " (estado " + std::to_string(status) + ")");
+    return true;
 }
 
 const char* const kConfigurationFiles[] = {"SCONA03", "SCONA05", "SCONA06", "SCONA17", "SCONA62",
@@ -72,7 +76,7 @@ bool add_catalogue_entry(char drive, std::string_view logical_name, std::string_
     catalogue::alternate_path.set(r, "");
     catalogue::record_length.set(r, std::int64_t{record_length});
     catalogue::page_size.set(r, std::int64_t{page_size});
-    int status = put(drive, "SCONA02", r.span());
+    int status = put(drive, "SCONA02", r.span(), Existing::kReplace);
     if (status != rm::kOk)
         return failed(error, "no se pudo registrar " + name + " en el catalogo (estado " + std::to_string(status) + ")");
     return true;
@@ -93,7 +97,8 @@ bool create_message_table(char drive, std::string* error) {
 bool create_configuration_files(char drive, std::string* error) {
     for (const char* name : kConfigurationFiles)
         if (!create_file(drive, name, error)) return false;
-    // The default printer set-up, read when a user has no set-up of his own.
+    // The default printer set-up, read when a user has no set-up of his own;
+    // a set-up run over a root that has one keeps it as it was edited.
     printer_setup::UserRecord setup;
     printer_setup::user_key.set(setup, "00000000");
     printer_setup::font_name.set(setup, "Courier New");
@@ -101,7 +106,7 @@ bool create_configuration_files(char drive, std::string* error) {
     printer_setup::second_code.set(setup, "00");
     printer_setup::third_code.set(setup, "13");
     for (const char* name : {"SCONA54", "SCONA148"})
-        if (!put_configuration_record(drive, name, setup.span(), error)) return false;
+        if (!store(drive, name, setup.span(), Existing::kKeep, error)) return false;
     return true;
 }
 
@@ -113,10 +118,7 @@ bool put_configuration_record(char drive, std::string_view routine, std::span<co
         return failed(error, std::string(def->name) + ": el registro debe tener " + std::to_string(def->record_length) +
                                  " bytes");
     if (!create_file(drive, def->name, error)) return false;
-    int status = put(drive, def->name, record);
-    if (status != rm::kOk)
-        return failed(error, "no se pudo grabar en " + std::string(def->name) + " (estado " + std::to_string(status) + ")");
-    return true;
+    return store(drive, def->name, record, Existing::kReplace, error);
 }
 
 bool create_system_files(char drive, std::string* error) {

@@ -46,7 +46,7 @@ bool create_journal(char drive, std::string* error = nullptr);
 // SCONA54, SCONA118, Scona148, Scona149 and the accounting tables FCONA15
 // (currencies), FCONA06 (numbering) and FCONA16 (exchange rates),
 // empty but for the default printer set-up ("00000000") of SCONA54 and
-// Scona148.
+// Scona148, written only where that record is missing.
 bool create_configuration_files(char drive, std::string* error = nullptr);
 
 // Inserts `record` into the configuration file of `routine` ("SCONA05",

@@ -83,7 +83,7 @@ std::vector<std::uint8_t> create_specification(const FileDefinition& def) {
     return buffer;
 }
 
-ca::CommonArea setup_area() {
+ca::CommonArea setup_area(char drive) {
     static std::vector<std::uint8_t> area = [] {
         std::vector<std::uint8_t> a(ca::kSize, ' ');
         ca::CommonArea c{a.data()};
@@ -91,7 +91,9 @@ ca::CommonArea setup_area() {
         ca::error_flag.set(c, "0");
         return a;
     }();
-    return ca::CommonArea{area.data()};
+    ca::CommonArea c{area.data()};
+    ca::data_drive_letter.set(c, std::string(1, drive != 0 ? drive : ' '));
+    return c;
 }
 
 RmFile::RmFile(std::string_view name) : def_(find_definition(name)) {
@@ -154,7 +156,7 @@ int RmFile::create(char drive, const FileDefinition& def) {
     std::vector<std::uint8_t> key = path_key(path);
     std::uint8_t block[128] = {};
     std::uint16_t length = static_cast<std::uint16_t>(buffer.size());
-    return rm::call(rm::kCreate, block, buffer, length, key, 0, setup_area());
+    return rm::call(rm::kCreate, block, buffer, length, key, 0, setup_area(drive));
 }
 
 }  // namespace vq::sys

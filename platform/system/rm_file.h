@@ -26,12 +26,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "copys/common_area.h"
+#include "platform/rm/btrieve.h"
 
 namespace vq::sys {
 
@@ -61,8 +63,9 @@ std::string file_path(char drive, const FileDefinition& def);
 std::vector<std::uint8_t> create_specification(const FileDefinition& def);
 
 // A common area for record-manager calls made outside any program (the
-// data-root set-up): blanks, client number 0.
-ca::CommonArea setup_area();
+// data-root set-up, the listings): blanks, client number 0, and the data
+// drive letter `drive` (blank for 0).  One area serves every such call.
+ca::CommonArea setup_area(char drive);
 
 class RmFile {
 public:
@@ -87,6 +90,12 @@ public:
     // or was created, the record manager's status otherwise.
     static int create(char drive, const FileDefinition& def);
 
+    // Walks the file `name` of `drive` in key-0 order, handing each record
+    // to `each`; returns the status that ended the walk (9 at the end, 12
+    // when the file is not there).
+    template <class Record>
+    static int walk(char drive, std::string_view name, const std::function<void(const Record&)>& each);
+
 private:
     const FileDefinition* def_;
     std::uint8_t position_block_[128] = {};
@@ -94,5 +103,21 @@ private:
     std::filesystem::path opened_at_;
     bool open_ = false;
 };
+
+template <class Record>
+int RmFile::walk(char drive, std::string_view name, const std::function<void(const Record&)>& each) {
+    RmFile file(name);
+    ca::CommonArea c = setup_area(drive);
+    Record record;
+    int status = file.call(c, rm::kGetFirst, record);
+    // Every step moves one record on; the walk ends on the first status
+    // that is not 0.
+    while (status == rm::kOk) {
+        each(record);
+        status = file.call(c, rm::kGetNext, record);
+    }
+    file.close(c);
+    return status;
+}
 
 }  // namespace vq::sys

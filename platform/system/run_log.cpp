@@ -26,6 +26,7 @@
 
 #include "copys/access_call.h"
 #include "copys/common_area.h"
+#include "copys/run_record.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "platform/system/rm_file.h"
@@ -36,7 +37,8 @@
 namespace vq::sys {
 namespace {
 
-inline constexpr std::size_t kRunRecordSize = 325;
+inline constexpr std::size_t kRunRecordSize = run::kSize;
+static_assert(run_log::run_record.width == kRunRecordSize);
 
 RmFile& run_log_file() {
     static RmFile file("SMENA04");
@@ -109,29 +111,20 @@ VQ_ENTRY(Smena04, vq::sys::smena04)
 namespace vq::sys {
 
 int walk_run_log(char drive, const std::function<void(const run_log::Record&)>& each) {
-    RmFile file("SMENA04");
-    ca::CommonArea c = setup_area();
-    ca::data_drive_letter.set(c, std::string(1, drive != 0 ? drive : ' '));
-    run_log::Record entry;
-    int status = file.call(c, rm::kGetFirst, entry);
-    // One entry per step; the walk ends on the first status that is not 0.
-    while (status == rm::kOk) {
-        each(entry);
-        status = file.call(c, rm::kGetNext, entry);
-    }
-    file.close(c);
-    return status;
+    return RmFile::walk<run_log::Record>(drive, "SMENA04", each);
 }
 
 std::string run_log_line(const run_log::Record& entry) {
-    auto at = [&](std::size_t offset, std::size_t width) {
-        return std::string(reinterpret_cast<const char*>(entry.bytes) + run_log::run_record.offset + offset, width);
-    };
-    std::string program = at(262, 20);
-    std::string line = std::string(run_log::entry_number.text(entry)) + " " + program + " USUARIO " + at(0, 18) +
-                       " " + at(18, 8) + " ESTACION " + at(282, 8) + " INICIO " + at(26, 8) + " " + at(34, 8) +
-                       " FIN " + at(42, 8) + " " + at(50, 8) + " INST " + at(258, 4) + " MODO " + at(324, 1) +
-                       " ALTAS " + at(303, 7) + " CAMBIOS " + at(310, 7) + " BAJAS " + at(317, 7) + " " + at(58, 100);
+    fld::CBytes r = run_log::run_record.span(entry);
+    auto text = [&](auto field) { return std::string(field.get(r)); };
+    auto digits = [&](auto field) { return std::string(field.text(r)); };
+    std::string line = std::string(run_log::entry_number.text(entry)) + " " + text(run::program_name) + " USUARIO " +
+                       text(run::user_identification) + " " + digits(run::user_number) + " ESTACION " +
+                       digits(run::station_number) + " INICIO " + digits(run::start_date) + " " +
+                       digits(run::start_time) + " FIN " + digits(run::end_date) + " " + digits(run::end_time) +
+                       " INST " + text(run::institution_code) + " MODO " + text(run::run_mode) + " ALTAS " +
+                       digits(run::insert_counter) + " CAMBIOS " + digits(run::update_counter) + " BAJAS " +
+                       digits(run::delete_counter) + " " + text(run::run_description);
     return printable(line);
 }
 

@@ -80,6 +80,22 @@ TEST_F(ConfigurationTest, TheDefaultPrinterSetUpIsThere) {
     EXPECT_EQ(access::call(fx.ca(), "SCONA54", access::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 4);
 }
 
+TEST_F(ConfigurationTest, ASetUpRunAgainKeepsAnEditedDefaultPrinterSetUp) {
+    printer_setup::UserRecord edited;
+    printer_setup::user_key.set(edited, "00000000");
+    printer_setup::font_name.set(edited, "Courier 17cpi");
+    printer_setup::first_code.set(edited, "15");
+    ASSERT_TRUE(sys::put_configuration_record('C', "SCONA54", edited.span()));
+    std::string error;
+    ASSERT_TRUE(sys::create_system_files('C', &error)) << error;
+    printer_setup::UserRecord u;
+    printer_setup::user_key.set(u, "00000000");
+    Field<80> area;
+    ASSERT_EQ(access::call(fx.ca(), "SCONA54", access::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 0);
+    EXPECT_EQ(printer_setup::font_name.str(u), "Courier 17cpi");
+    EXPECT_EQ(printer_setup::first_code.str(u), "15");
+}
+
 TEST_F(ConfigurationTest, CallsTheRoutinesDoNotTakeAreAnsweredAndChangeNothing) {
     office::Record o;
     office::key.set(o, "0001002");

@@ -1,7 +1,10 @@
-// Small helpers of the system-module tests: display fields as byte arrays.
+// Small helpers of the system-module tests: display fields as byte arrays,
+// and the output of a host command.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,3 +23,13 @@ struct Field {
         return s;
     }
 };
+
+// What `command` writes to standard output; empty when it cannot be run.
+inline std::string command_output(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    if (!pipe) return out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe.get()) != nullptr) out += buf;
+    return out;
+}

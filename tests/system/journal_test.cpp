@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "copys/access_call.h"
@@ -226,12 +224,7 @@ TEST_F(JournalTest, TheHostCommandListsTheJournal) {
     p.set_line("2111010101", '1', "1234.56", "CAPITALIZACION DE INTERESES");
     ASSERT_EQ(p.call(c, "FCONR04"), 0);
     ASSERT_EQ(p.call(c, "FCONR96"), 0);
-    std::string command = std::string(VARQ_HOST_BIN) + " journal --root " + fx.root.path().string();
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string out;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe.get()) != nullptr) out += buf;
+    std::string out = command_output(std::string(VARQ_HOST_BIN) + " journal --root " + fx.root.path().string());
     std::string expected;
     for (const auto& l : listing()) expected += l + "\n";
     EXPECT_EQ(out, expected);

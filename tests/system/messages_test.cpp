@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "copys/common_area.h"
@@ -52,6 +53,14 @@ TEST_F(MessagesTest, AnUnknownCodeShowsTheCode) {
 
 TEST_F(MessagesTest, AMissingTableStillShowsTheCodeAndSetsTheFlag) {
     EXPECT_EQ(shown("000000266"), "000000266: Mensaje 000000266 no registrado");
+}
+
+TEST_F(MessagesTest, ACallWithoutAWholeCommonAreaIsRefusedAndChangesNothing) {
+    EXPECT_EQ(host::call("SCONR53", {}), 1);
+    std::uint8_t short_area[64];
+    std::memset(short_area, '0', sizeof short_area);
+    EXPECT_EQ(host::call("SCONR53", {host::area(short_area)}), 1);
+    EXPECT_EQ(short_area[0], '0');
 }
 
 }  // namespace

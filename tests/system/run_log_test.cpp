@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "copys/common_area.h"
@@ -110,12 +108,7 @@ TEST(RunLog, AFrameCloseDownLandsInTheRunLogAndTheHostCommandListsIt) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(std::memcmp(log[0].bytes + 9, frame.record.bytes, run::kSize), 0);
 
-    std::string command = std::string(VARQ_HOST_BIN) + " log --root " + fx.root.path().string();
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string out;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe.get()) != nullptr) out += buf;
+    std::string out = command_output(std::string(VARQ_HOST_BIN) + " log --root " + fx.root.path().string());
     EXPECT_EQ(out, sys::run_log_line(log[0]) + "\n");
 }
 

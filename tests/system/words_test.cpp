@@ -25,11 +25,20 @@ TEST(SCONR17, WritesTheAmountInSpanishWords) {
         {"000000000003100", "TREINTA Y UNO CON 00/100 "},
         {"000000000010000", "CIEN CON 00/100 "},
         {"000000000010199", "CIENTO UNO CON 99/100 "},
+        {"000000000100000", "MIL CON 00/100 "},
+        {"000000000100101", "MIL UNO CON 01/100 "},
+        {"000000010000000", "CIEN MIL CON 00/100 "},
+        {"000000010010000", "CIEN MIL CIEN CON 00/100 "},
         {"000000000123450", "MIL DOSCIENTOS TREINTA Y CUATRO CON 50/100 "},
         {"000000002100000", "VEINTIUN MIL CON 00/100 "},
         {"000000050000000", "QUINIENTOS MIL CON 00/100 "},
         {"000000100000000", "UN MILLON CON 00/100 "},
+        {"000000200000000", "DOS MILLONES CON 00/100 "},
         {"000000200000100", "DOS MILLONES UNO CON 00/100 "},
+        {"000000100100100", "UN MILLON MIL UNO CON 00/100 "},
+        {"000100000000000", "MIL MILLONES CON 00/100 "},
+        {"000100100000000", "MIL UN MILLONES CON 00/100 "},
+        {"001000000000100", "DIEZ MIL MILLONES UNO CON 00/100 "},
         {"000002100000000", "VEINTIUN MILLONES CON 00/100 "},
         {"000791517325", "SIETE MILLONES NOVECIENTOS QUINCE MIL CIENTO SETENTA Y TRES CON 25/100 "},
     };
@@ -47,14 +56,22 @@ TEST(SCONR17, WritesTheAmountInSpanishWords) {
 }
 
 TEST(SCONR17, GivesFiguresWhenTheWordsDoNotFit) {
+    const WordsCase cases[] = {
+        {"777777777777777", "7,777,777,777,777.77 "},
+        {"099999999999999", "999,999,999,999.99 "},
+        {"000000199999999", "1,999,999.99 "},
+    };
     testkit::HostFixture fx;
-    Field<15> amount("777777777777777");
-    Field<100> words;
-    Field<2> status("99");
-    Field<3> currency("001");
-    host::call("SCONR17", {fx.ca().area(), host::area(amount.b), host::area(words.b), host::area(status.b), host::area(currency.b)});
-    EXPECT_EQ(words.trimmed(), "7,777,777,777,777.77 " + stars(20));
-    EXPECT_EQ(status.str(), "01");
+    for (const auto& k : cases) {
+        Field<15> amount(k.amount);
+        Field<100> words;
+        Field<2> status("99");
+        Field<3> currency("001");
+        host::call("SCONR17", {fx.ca().area(), host::area(amount.b), host::area(words.b), host::area(status.b),
+                               host::area(currency.b)});
+        EXPECT_EQ(words.trimmed(), k.words + stars(20)) << k.amount;
+        EXPECT_EQ(status.str(), "01") << k.amount;
+    }
 }
 
 TEST(SCONR17, RefusesAnAmountThatIsNotDigits) {
