@@ -16,10 +16,7 @@ constexpr int kFound = 0;
 constexpr int kNotFound = 4;
 constexpr int kLocked = 84;
 
-void set_bin2(std::uint8_t (&b)[2], int v) {
-    b[0] = static_cast<std::uint8_t>(v & 0xff);
-    b[1] = static_cast<std::uint8_t>((v >> 8) & 0xff);
-}
+void set_bin2(std::uint8_t (&b)[2], int v) { fld::bin2_set(fld::Bytes(b, 2), v, false); }
 
 bool starts_with(const char* label, std::string_view prefix) {
     return std::string_view(label, prefix.size()) == prefix;

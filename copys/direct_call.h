@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "copys/common_area.h"
+#include "copys/fields.h"
 #include "platform/rm/btrieve.h"
 
 namespace vq::direct {
@@ -109,16 +110,10 @@ struct Items {
     int load_result = 0;                               // kept, never tested
     char file_label[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-    int status() const { return static_cast<std::int16_t>(status_item[0] | (status_item[1] << 8)); }
-    int operation() const { return operation_item[0] | (operation_item[1] << 8); }
-    void set_operation(int op) {
-        operation_item[0] = static_cast<std::uint8_t>(op & 0xff);
-        operation_item[1] = static_cast<std::uint8_t>((op >> 8) & 0xff);
-    }
-    void set_status(int s) {
-        status_item[0] = static_cast<std::uint8_t>(s & 0xff);
-        status_item[1] = static_cast<std::uint8_t>((s >> 8) & 0xff);
-    }
+    int status() const { return fld::bin2_get(fld::CBytes(status_item, 2), false); }
+    int operation() const { return fld::bin2_get(fld::CBytes(operation_item, 2), false); }
+    void set_operation(int op) { fld::bin2_set(fld::Bytes(operation_item, 2), op, false); }
+    void set_status(int s) { fld::bin2_set(fld::Bytes(status_item, 2), s, false); }
     void set_label(std::string_view label);
     std::string_view label() const { return std::string_view(file_label, 8); }
 };

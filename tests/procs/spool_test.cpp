@@ -36,6 +36,25 @@ protected:
         spool::close_report(ca(), frame, report);
     }
     std::vector<std::string> spool_reports() { return procs_test::reports_for(fx.root.path(), "SPOLA01"); }
+    // Changes the control record of run mode 1 in place, as another
+    // workstation or an operator would.
+    template <class Change>
+    bool edit_control_record(Change change) {
+        rm::PositionBlock b;
+        std::string path = std::string(procs_test::kHeaderPath) + std::string(40, ' ');
+        auto pk = std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(path.data()), path.size());
+        spool::header::Record r;
+        std::uint16_t len = spool::header::kSize;
+        if (rm::call(rm::kOpen, b.bytes, r.span(), len, pk, 0, ca()) != 0) return false;
+        std::memcpy(r.bytes, "00100000000", 11);
+        bool ok = rm::call(rm::kGetEqual, b.bytes, r.span(), len, r.span(), 0, ca()) == 0;
+        if (ok) {
+            change(r);
+            ok = rm::call(rm::kUpdate, b.bytes, r.span(), len, r.span(), 0, ca()) == 0;
+        }
+        rm::call(rm::kClose, b.bytes, r.span(), len, pk, 0, ca());
+        return ok;
+    }
 };
 
 TEST_F(SpoolTest, FreshSpoolGetsItsControlRecordsAndNumbersEachRunModeApart) {
@@ -66,18 +85,7 @@ TEST_F(SpoolTest, Report42OfRunMode1WritesItsLinesFile) {
     mode('1');
     one_report();
     // Move the control record on to 41.
-    {
-        rm::PositionBlock b;
-        std::string path = std::string(procs_test::kHeaderPath) + std::string(40, ' ');
-        spool::header::Record r;
-        std::uint16_t len = 208;
-        ASSERT_EQ(rm::call(rm::kOpen, b.bytes, r.span(), len, {reinterpret_cast<std::uint8_t*>(path.data()), path.size()}, 0, ca()), 0);
-        std::memcpy(r.bytes, "00100000000", 11);
-        ASSERT_EQ(rm::call(rm::kGetEqual, b.bytes, r.span(), len, r.span(), 0, ca()), 0);
-        spool::header::report_counter.set(r, std::int64_t{41});
-        ASSERT_EQ(rm::call(rm::kUpdate, b.bytes, r.span(), len, r.span(), 0, ca()), 0);
-        rm::call(rm::kClose, b.bytes, r.span(), len, {reinterpret_cast<std::uint8_t*>(path.data()), path.size()}, 0, ca());
-    }
+    ASSERT_TRUE(edit_control_record([](spool::header::Record& r) { spool::header::report_counter.set(r, std::int64_t{41}); }));
     ca::run_description.set(ca(), "SALDOS DE AHORROS");
     ca::spool_header_code.set(ca(), "ABCD");
     one_report(3);
@@ -149,19 +157,7 @@ TEST_F(SpoolTest, SequenceFollowsTheCarriageControl) {
 
 TEST_F(SpoolTest, NumberingField000DrawingTheSameNumberAgainEndsTheOpen) {
     one_report();
-    {
-        rm::PositionBlock b;
-        std::string path = std::string(procs_test::kHeaderPath) + std::string(40, ' ');
-        spool::header::Record r;
-        std::uint16_t len = 208;
-        auto pk = std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(path.data()), path.size());
-        ASSERT_EQ(rm::call(rm::kOpen, b.bytes, r.span(), len, pk, 0, ca()), 0);
-        std::memcpy(r.bytes, "00100000000", 11);
-        ASSERT_EQ(rm::call(rm::kGetEqual, b.bytes, r.span(), len, r.span(), 0, ca()), 0);
-        spool::header::numbering_field.set(r, "000");
-        ASSERT_EQ(rm::call(rm::kUpdate, b.bytes, r.span(), len, r.span(), 0, ca()), 0);
-        rm::call(rm::kClose, b.bytes, r.span(), len, pk, 0, ca());
-    }
+    ASSERT_TRUE(edit_control_record([](spool::header::Record& r) { spool::header::numbering_field.set(r, "000"); }));
     one_report();  // must end, not loop
     EXPECT_EQ(headers().size(), 3u) << "no second report 1";
     const auto reports = spool_reports();
