@@ -12,13 +12,13 @@
 //     9 get greater or equal, 10 get less, 11 get less or equal, 12 get
 //     first, 13 get last, 14 create, 15 stat, 19 begin, 20 end and 21 abort
 //     transaction, 27 unlock.  Any other code answers 1.
-//   * Files.  Create (14) takes the create specification in the data
+//   * Files.  Create (14) takes the file's definition in the data
 //     buffer: a 16-byte file block (record length @0, page size @2, number
 //     of keys @4, file flags @10) and one 16-byte block per key segment
 //     (position counted from 1 @0, length @2, key flags @4); all binaries
 //     2 bytes low byte first; every other byte is ignored (programs fill
 //     them with "0").  The definition is stored in the file, so an open
-//     needs no specification.  A create over an existing file replaces its
+//     needs no create buffer.  A create over an existing file replaces its
 //     records and definition; the create leaves no file open.
 //   * Keys.  A key is the concatenation of its segments in the order given
 //     (segments may overlap and need not be in position order), compared
@@ -121,9 +121,12 @@
 //   * Sessions live in the process.  A position block copied to another
 //     process, or inherited through fork(), answers 3 there.  As with any
 //     SQLite file, a child made by fork() may use only files its parent did
-//     not hold open at the fork (separate programs have no such limit).  A create that
-//     replaces a file invalidates the sessions of this process on it (they
-//     answer 3); sessions of other processes see the new, empty file.
+//     not hold open at the fork (separate programs have no such limit).
+//   * The original refuses to create over a file that is open; here a
+//     create replaces it all the same.  Sessions of this process on the old
+//     file answer 3 at once; sessions of other processes answer 3 at their
+//     next insert, update or delete (nothing is written), while their gets
+//     see the new file's records if its definition is unchanged.
 //   * The two client arguments are accepted and not interpreted.
 #pragma once
 
@@ -190,7 +193,7 @@ enum Status {
     kLocked = 84
 };
 
-// Key flags of the create specification.
+// Key flags of the create buffer.
 inline constexpr int kFlagDuplicates = 1;
 inline constexpr int kFlagModifiable = 2;
 inline constexpr int kFlagSegmented = 16;
@@ -211,7 +214,7 @@ struct PositionBlock {
     std::uint8_t bytes[kPositionBlockSize] = {};
 };
 
-// Builds the create specification as the programs do: the whole buffer
+// Builds the create buffer as the programs do: the whole buffer
 // filled with "0", then the items set.
 //
 //     auto spec = rm::CreateSpec(208, 1024)

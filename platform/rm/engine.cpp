@@ -66,7 +66,7 @@ void build_key(const KeyDef& k, const std::uint8_t* record, std::vector<std::uin
 
 namespace {
 
-// The create specification in its stored form: 6 bytes per segment.
+// The create buffer in its stored form: 6 bytes per segment.
 std::vector<std::uint8_t> stored_segments(const FileDef& d) {
     std::vector<std::uint8_t> b;
     for (const auto& k : d.keys)
@@ -80,7 +80,7 @@ std::vector<std::uint8_t> stored_segments(const FileDef& d) {
     return b;
 }
 
-// Rebuilds a create specification (16 + 16 per segment) from the stored row.
+// Rebuilds a create buffer (16 + 16 per segment) from the stored row.
 std::vector<std::uint8_t> spec_from_stored(int record_length, int page_size, int file_flags, int key_count,
                                            std::span<const std::uint8_t> segs) {
     std::vector<std::uint8_t> spec(16 + 16 * (segs.size() / 6), 0);

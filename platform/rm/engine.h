@@ -6,7 +6,7 @@
 // Layout of one record-manager file (an SQLite database):
 //   table vq_file    one row: record_length, page_size, file_flags,
 //                    key_count, `spec`, the key segments as the create
-//                    specification carried them (position, length, key
+//                    buffer carried them (position, length, key
 //                    flags; 6 bytes per segment, binaries low byte first),
 //                    and `stamp`, a number drawn at each create, so a
 //                    process that holds the file open notices a replacement
@@ -54,7 +54,7 @@ inline void put16(std::uint8_t* p, int v) {
     p[1] = static_cast<std::uint8_t>((v >> 8) & 0xff);
 }
 
-// Parses a create specification; the status (0 when sound).
+// Parses a create buffer; the status (0 when sound).
 int parse_spec(std::span<const std::uint8_t> spec, FileDef& out);
 
 // The key's bytes of a record, appended to `out`.

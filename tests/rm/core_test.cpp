@@ -40,7 +40,7 @@ struct BtrvCall {
     int data_length() const { return length[0] | (length[1] << 8); }
 };
 
-// The spool header file's create specification exactly as the spool
+// The spool header file's create buffer exactly as the spool
 // builds it: all "0", then the items.
 Bytes spool_header_spec() {
     Bytes spec(80, '0');
@@ -370,7 +370,7 @@ TEST_F(Core, StatusesOfFilesNotOpenOrMissing) {
     EXPECT_EQ(g.open(R"(C:\VARQ\DATOS\TEXT.DAT)"), rm::kNotRecordManagerFile);
 }
 
-TEST_F(Core, CreateSpecificationIsChecked) {
+TEST_F(Core, CreateBufferIsChecked) {
     struct Case {
         const char* what;
         rm::CreateSpec spec;
