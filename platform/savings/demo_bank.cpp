@@ -420,7 +420,7 @@ private:
             p.dollars = rnd_.chance(20);
         }
         std::stable_sort(plans.begin(), plans.end(), [](const Plan& x, const Plan& y) { return x.order() < y.order(); });
-        constexpr long kBatch = 2000;
+        constexpr long kBatch = 10000;
         for (long first = 0; first < count; first += kBatch) {
             if (!check(begin_transaction(c_), "begin transaction", error)) return false;
             for (long i = first; i < std::min(count, first + kBatch); ++i)
