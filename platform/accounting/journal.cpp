@@ -38,17 +38,13 @@ std::string field(const Record& entry, std::size_t offset, std::size_t width) {
 }  // namespace
 
 int append(ca::CommonArea c, Record& entry, char entry_kind) {
-    constexpr int kTries = 20;  // another station writing at the same moment
-    int status = rm::kOk;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        Record last;
-        status = journal_file().call(c, rm::kGetLast, last);
+    return journal_file().append(c, entry, [&](const Record* last, Record& next) {
         std::int64_t number = 1, voucher_no = 1, line_no = 0;
-        if (status == rm::kOk) {
-            number = entry_number.num(last) + 1;
-            bool voucher_open = kind.get(last)[0] == kLine;
-            std::int64_t last_voucher = voucher.num(last);
-            std::int64_t last_line = voucher_open ? line_count.num(last) : 0;
+        if (last != nullptr) {
+            number = entry_number.num(*last) + 1;
+            bool voucher_open = kind.get(*last)[0] == kLine;
+            std::int64_t last_voucher = voucher.num(*last);
+            std::int64_t last_line = voucher_open ? line_count.num(*last) : 0;
             switch (entry_kind) {
                 case kLine:
                     voucher_no = voucher_open ? last_voucher : last_voucher + 1;
@@ -63,24 +59,19 @@ int append(ca::CommonArea c, Record& entry, char entry_kind) {
                     line_no = 0;
                     break;
             }
-        } else if (status == rm::kEndOfFile) {
+        } else {
             line_no = entry_kind == kLine ? 1 : 0;
             voucher_no = entry_kind == kRoutineClose ? 0 : 1;
-        } else {
-            return status;
         }
         host::Stamp now = host::now();
-        entry_number.set(entry, number);
-        voucher.set(entry, voucher_no);
-        line_count.set(entry, line_no);
-        kind.set(entry, std::string(1, entry_kind));
-        date.set(entry, Decimal::parse(now.date));
-        time.set(entry, Decimal::parse(now.time));
-        program.set(entry, ca::current_program_name.get(c));
-        status = journal_file().call(c, rm::kInsert, entry);
-        if (status != rm::kDuplicateKey) return status;
-    }
-    return status;
+        entry_number.set(next, number);
+        voucher.set(next, voucher_no);
+        line_count.set(next, line_no);
+        kind.set(next, std::string(1, entry_kind));
+        date.set(next, Decimal::parse(now.date));
+        time.set(next, Decimal::parse(now.time));
+        program.set(next, ca::current_program_name.get(c));
+    });
 }
 
 std::string listing_line(const Record& entry) {

@@ -96,6 +96,15 @@ public:
     template <class Record>
     static int walk(char drive, std::string_view name, const std::function<void(const Record&)>& each);
 
+    // Inserts a new last record of a file numbered by key 0 (the run log,
+    // the journal): `fill(last, record)` completes `record` from the file's
+    // last record (`last` null while the file is empty), then the record
+    // is inserted.  A duplicate key (another work station appending at the
+    // same moment) starts again, a bounded number of times.  Returns the
+    // record manager's status (0 stored).
+    template <class Record, class Fill>
+    int append(ca::CommonArea c, Record& record, Fill fill);
+
 private:
     const FileDefinition* def_;
     std::uint8_t position_block_[128] = {};
@@ -117,6 +126,21 @@ int RmFile::walk(char drive, std::string_view name, const std::function<void(con
         status = file.call(c, rm::kGetNext, record);
     }
     file.close(c);
+    return status;
+}
+
+template <class Record, class Fill>
+int RmFile::append(ca::CommonArea c, Record& record, Fill fill) {
+    constexpr int kTries = 20;
+    int status = rm::kOk;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        Record last;
+        status = call(c, rm::kGetLast, last);
+        if (status != rm::kOk && status != rm::kEndOfFile) return status;
+        fill(status == rm::kOk ? &last : nullptr, record);
+        status = call(c, rm::kInsert, record);
+        if (status != rm::kDuplicateKey) return status;
+    }
     return status;
 }
 

@@ -53,34 +53,13 @@ int sconr974(host::Args args) {
     return 0;
 }
 
-// The entry number after the last one; 0 with the status when the log
-// cannot be read.
-int next_entry(ca::CommonArea c, std::int64_t& next) {
-    run_log::Record last;
-    int status = run_log_file().call(c, rm::kGetLast, last);
-    if (status == rm::kEndOfFile) {
-        next = 1;
-        return rm::kOk;
-    }
-    if (status != rm::kOk) return status;
-    next = run_log::entry_number.num(last) + 1;
-    return rm::kOk;
-}
-
+// Stores the run record as the log's next entry.
 int store(ca::CommonArea c, const std::uint8_t* run_record) {
-    constexpr int kTries = 20;
-    int status = rm::kOk;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        std::int64_t next = 0;
-        status = next_entry(c, next);
-        if (status != rm::kOk) return status;
-        run_log::Record entry;
-        run_log::entry_number.set(entry, next);
-        std::memcpy(entry.bytes + run_log::run_record.offset, run_record, kRunRecordSize);
-        status = run_log_file().call(c, rm::kInsert, entry);
-        if (status != rm::kDuplicateKey) return status;
-    }
-    return status;
+    run_log::Record entry;
+    std::memcpy(entry.bytes + run_log::run_record.offset, run_record, kRunRecordSize);
+    return run_log_file().append(c, entry, [](const run_log::Record* last, run_log::Record& next) {
+        run_log::entry_number.set(next, last != nullptr ? run_log::entry_number.num(*last) + 1 : 1);
+    });
 }
 
 int smena04(host::Args args) {

@@ -156,6 +156,23 @@ TEST_F(JournalTest, AJournalWriteFailureSetsTheErrorFlag) {
     EXPECT_TRUE(listing().empty());
 }
 
+TEST_F(JournalTest, AnEntryNumberTakenMeanwhileIsRetriedAndTheLineKeepsItsVoucher) {
+    auto c = fx.ca();
+    p.set_line("2111010101", '1', "1.00", "X");
+    ASSERT_EQ(p.call(c, "FCONR04"), 0);
+    rm::inject_status("FCONR04.DAT", rm::kInsert, rm::kDuplicateKey, 3);
+    ASSERT_EQ(p.call(c, "FCONR04"), 0);
+    EXPECT_TRUE(ca::ok(c));
+    auto lines = listing();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("000000002 CBTE 000000001 FCONR04"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("LINEA 00002"), std::string::npos) << lines[1];
+
+    rm::inject_status("FCONR04.DAT", rm::kInsert, rm::kDuplicateKey, 1000);
+    EXPECT_NE(p.call(c, "FCONR96"), 0);
+    EXPECT_EQ(ca::message_text.str(c), "FCONR96: no se pudo grabar el diario contable (estado 5)");
+}
+
 TEST_F(JournalTest, NoJournalUnderTheRootSetsTheErrorFlag) {
     testkit::HostFixture bare;
     auto c = bare.ca();

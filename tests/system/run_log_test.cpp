@@ -95,6 +95,25 @@ TEST(RunLog, ARunLogThatCannotBeWrittenGivesANonZeroReturnCode) {
     EXPECT_EQ(entries().size(), 1u);
 }
 
+TEST(RunLog, AnotherStationTakingTheEntryNumberIsRetriedABoundedNumberOfTimes) {
+    testkit::HostFixture fx;
+    ASSERT_TRUE(sys::create_system_files('C'));
+    auto c = fx.ca();
+    run::Record r = a_run("Oahor140", "10000100");
+    Field<7> result;
+    rm::inject_status("SMENA04", rm::kInsert, rm::kDuplicateKey, 2);
+    EXPECT_EQ(log_run(c, r, result), 0);
+    auto log = entries();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(run_log::entry_number.num(log[0]), 1);
+
+    rm::inject_status("SMENA04", rm::kInsert, rm::kDuplicateKey, 1000);
+    EXPECT_EQ(log_run(c, r, result), 5);  // gives up, and says so
+    EXPECT_EQ(result.str(), "0000005");
+    rm::clear_injections();
+    EXPECT_EQ(entries().size(), 1u);
+}
+
 TEST(RunLog, AFrameCloseDownLandsInTheRunLogAndTheHostCommandListsIt) {
     host::fix_clock("20261231", "11223344");
     testkit::HostFixture fx;
