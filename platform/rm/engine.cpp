@@ -480,6 +480,15 @@ std::shared_ptr<FileConn> connection(const std::filesystem::path& file, int& sta
     std::string key = file.string();
     if (auto it = e.files.find(key); it != e.files.end())
         if (auto live = it->second.lock()) {
+            // Held open by another session of this process: the file must
+            // still be there, and a replacement by another process is taken
+            // in before a new session starts on it.
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec)) {
+                status = kFileNotFound;
+                return nullptr;
+            }
+            live->replaced();
             status = kOk;
             return live;
         }

@@ -194,9 +194,9 @@ TEST_F(Processes, UniqueKeyHoldsAcrossProcesses) {
     EXPECT_EQ(keys.size(), static_cast<std::size_t>(kKeys));
 }
 
-// Another process replaces the file this one holds open: this one's next
-// write answers 3 and writes nothing, and after a reopen it works on the
-// new file with its new definition.
+// Another process replaces the file this one holds open: a new open works
+// on the new file with its new definition, and the old session's next
+// write answers 3 and writes nothing.
 TEST_F(Processes, FileReplacedByAnotherProcess) {
     int to_parent[2], to_child[2];
     ASSERT_EQ(pipe(to_parent), 0);
@@ -211,11 +211,14 @@ TEST_F(Processes, FileReplacedByAnotherProcess) {
         write_all(to_parent[1], &st, sizeof st);
         char go;
         read_all(to_child[0], &go, 1);  // the parent replaces the file now
+        // A new session while the old one is still open works on the new
+        // file; the old one's next write answers 3.
+        File g;
+        int reopen = g.open(kPath);
+        Bytes longer(20, 'L');
+        int insert_new = g.insert(longer);
         Bytes r2 = record(2, 'C');
         int after = f.insert(r2);
-        int reopen = f.open(kPath);
-        Bytes longer(20, 'L');
-        int insert_new = f.insert(longer);
         int results[3] = {after, reopen, insert_new};
         write_all(to_parent[1], results, sizeof results);
         _exit(0);
