@@ -27,12 +27,14 @@
 #include "copys/product_records.h"
 #include "platform/host/runtime.h"
 #include "platform/host/session.h"
+#include "platform/savings/record_files.h"
 #include "tools/command.h"
 #include "tools/session_options.h"
 
 namespace vq::tool {
 namespace {
 
+constexpr long kBatchAccounts = 500;
 constexpr std::size_t kAccountKeyAreas[6] = {29, 12, 44, 24, 22, 21};
 
 // The account file's routine and its six key areas.
@@ -144,6 +146,12 @@ int accrual_main(const std::vector<std::string>& args) {
         std::fprintf(stderr, "varq-host accrual: the account file %s answers %d\n", accounts.routine.c_str(), result);
         return 2;
     }
+    // The writes of the run (one run-log record per engine call, the
+    // fixed-term rows) are committed in batches of accounts: one disk flush
+    // per batch instead of one per call.  A run stopped half way keeps every
+    // batch it committed.
+    bool in_batch = savings::begin_transaction(c) == 0;
+    bool commit_failed = false;
     // One account per pass; the walk ends on the first status other than 0
     // or on the next institution.
     while (result == access::kOk && account::institution.equals(acc, institution)) {
@@ -214,7 +222,18 @@ int accrual_main(const std::vector<std::string>& args) {
             std::fprintf(stderr, "accrual: %ld accounts, %.0f per second\n", walked, walked / secs);
             last_progress = now;
         }
+        if (in_batch && walked % kBatchAccounts == 0) {
+            if (savings::end_transaction(c) != 0) {
+                commit_failed = true;
+                std::fprintf(stderr, "varq-host accrual: a batch of writes could not be committed\n");
+            }
+            in_batch = savings::begin_transaction(c) == 0;
+        }
         result = accounts.read(access::kGetNext, acc);
+    }
+    if (in_batch && savings::end_transaction(c) != 0) {
+        commit_failed = true;
+        std::fprintf(stderr, "varq-host accrual: the last batch of writes could not be committed\n");
     }
     const bool walk_failed = result != access::kOk && result != access::kEndOfFile;
 
@@ -271,7 +290,7 @@ int accrual_main(const std::vector<std::string>& args) {
         std::fprintf(stderr, "varq-host accrual: the account walk stopped on status %d\n", result);
         return 1;
     }
-    return failures > 0 || skipped > 0 ? 1 : 0;
+    return failures > 0 || skipped > 0 || commit_failed ? 1 : 0;
 }
 
 }  // namespace
