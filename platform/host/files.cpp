@@ -115,11 +115,12 @@ bool LineFile::read(std::span<char> record) {
     return true;
 }
 
-void LineFile::close() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+bool LineFile::close() {
+    if (file_ == nullptr) return true;
+    bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!ok) std::strcpy(status_, "30");
+    return ok;
 }
 
 namespace {

@@ -55,7 +55,8 @@ public:
     bool read(std::span<char> record);
     // Reads the next whole line without padding.
     bool read_line(std::string& line);
-    void close();
+    // Closes the file; false when the last writes could not be flushed.
+    bool close();
 
     // The 2-character status of the last operation, as the host file
     // handler reports it ("00" ok, "10" end of file, "30" failure, "35"

@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "copys/catalogue_record.h"
 #include "platform/host/files.h"
+#include "platform/host/paths.h"
 #include "platform/rm/btrieve.h"
 #include "platform/system/rm_file.h"
 #include "platform/system/system_files.h"
@@ -86,11 +88,24 @@ bool create_message_table(char drive, std::string* error) {
     std::string path = system_path(drive, "MENSAJES.TXT");
     if (host::file_exists(path)) return true;
     if (!ensure_system_folder(drive)) return failed(error, "no se pudo crear la carpeta " + system_path(drive, ""));
+    // Written beside its final name and moved there whole, so a set-up that
+    // fails half-way never leaves a short table that a later run takes as
+    // complete.
+    std::string partial = system_path(drive, "MENSAJES.TMP");
     host::LineFile table;
-    if (!table.open_output(path)) return failed(error, "no se pudo crear " + path);
-    for (const auto& line : default_messages())
-        if (!table.write(line)) return failed(error, "no se pudo escribir " + path);
-    table.close();
+    if (!table.open_output(partial)) return failed(error, "no se pudo crear " + partial);
+    bool written = true;
+    for (const auto& line : default_messages()) written = written && table.write(line);
+    written = table.close() && written;
+    auto from = host::resolve_path(partial);
+    auto to = host::resolve_path(path);
+    std::error_code ec;
+    if (!written || !from || !to) {
+        if (from) std::filesystem::remove(*from, ec);
+        return failed(error, "no se pudo escribir " + path);
+    }
+    std::filesystem::rename(*from, *to, ec);
+    if (ec) return failed(error, "no se pudo escribir " + path);
     return true;
 }
 
