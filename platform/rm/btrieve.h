@@ -37,7 +37,9 @@
 //     process may hold any number of sessions on one file.  Sessions whose
 //     blocks were abandoned (a program released without closing) are
 //     reclaimed, oldest first, once a process holds more than
-//     `kSessionLimit` sessions, and all at the end of the process.
+//     `kSessionLimit` sessions.  At the end of the process (exit or return
+//     from main) every file still open is closed and a transaction still
+//     open is rolled back.
 //   * Current record and key path.  Every get that succeeds makes its
 //     record the current one and its key the key path; get next and get
 //     previous follow the key path of the last get (the key number passed

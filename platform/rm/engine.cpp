@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <map>
@@ -395,9 +396,32 @@ struct Engine {
     }
 };
 
+void close_everything();
+
 Engine& engine() {
-    static Engine* e = new Engine;  // outlives static destructors of callers
+    static Engine* e = [] {
+        auto* fresh = new Engine;  // outlives static destructors of callers
+        std::atexit(close_everything);
+        return fresh;
+    }();
     return *e;
+}
+
+// At the end of the process every file still open is closed, so its log
+// is folded into the file; a transaction still open is rolled back.  A
+// child made by fork() leaves its parent's connections alone.
+void close_everything() {
+    Engine& e = engine();
+    if (!e.mutex.try_lock()) return;
+    if (getpid() == e.pid) {
+        for (auto& fc : e.transaction_files)
+            if (fc->in_transaction) exec(fc->db, "ROLLBACK");
+        e.transaction_files.clear();
+        e.transaction = false;
+        e.sessions.clear();
+        e.files.clear();
+    }
+    e.mutex.unlock();
 }
 
 std::string upper(std::string_view s) {

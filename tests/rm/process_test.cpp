@@ -247,6 +247,33 @@ TEST_F(Processes, FileReplacedByAnotherProcess) {
     for (int fd : {to_parent[0], to_child[1]}) close(fd);
 }
 
+// A process that ends without closing its files leaves each file whole:
+// its log folded in, nothing beside it.
+TEST_F(Processes, EndOfProcessClosesTheFiles) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        File f;
+        if (f.open(kPath) != 0) _exit(98);
+        for (int n = 0; n < 3; ++n) {
+            Bytes r = record(n, 'E');
+            if (f.insert(r) != 0) _exit(97);
+        }
+        std::exit(0);  // an ordinary end, without the close
+    }
+    int ws = 0;
+    ASSERT_EQ(waitpid(child, &ws, 0), child);
+    ASSERT_TRUE(WIFEXITED(ws));
+    ASSERT_EQ(WEXITSTATUS(ws), 0);
+    EXPECT_FALSE(std::filesystem::exists(local("VARQ/DATOS/SHARED.DAT-wal")));
+    File f;
+    ASSERT_EQ(f.open(kPath), 0);
+    Bytes rec(16), key(6);
+    int count = 0;
+    for (int st = f.get(rm::kGetFirst, rec, key); st == 0 && count < 10; st = f.get(rm::kGetNext, rec, key)) ++count;
+    EXPECT_EQ(count, 3);
+}
+
 // A process killed while it inserts: every insert it was told was done is
 // in the file, and the file is sound.
 TEST_F(Processes, KilledWriterLosesNothingAcknowledged) {
