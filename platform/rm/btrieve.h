@@ -72,9 +72,11 @@
 //     transaction is on disk, and survives the process being killed.
 //     Several processes may use one file at once.  A writer kept out by
 //     another process's transaction waits `kBusyWaitMs` and then answers 84;
-//     no call ever hangs.  Reads never wait for writers.
+//     no call ever hangs.  Outside a transaction reads never wait.
 //   * Transactions (19, 20, 21) belong to the process and take in every
-//     file the process touches while one is active.  Begin while active
+//     file the process touches while one is active; a file joins at its
+//     first call and holds its write lock from then to the end or abort, so
+//     other processes' writers on it answer 84 meanwhile.  Begin while active
 //     answers 37; end or abort without one answers 39; create inside one
 //     answers 41.
 //   * Stat (15) writes the Btrieve statistics layout into the data buffer:
@@ -92,8 +94,8 @@
 //   shorter than the key; 22 data buffer or data length too short or not
 //   the record length; 24 page size not a multiple of 512 from 512 to
 //   16384; 26 number of keys not 1 to 24; 27 a key segment outside the
-//   record; 28 record length 0; 29 key
-//   length 0 or over 255; 30 not a record-manager file; 37, 39, 41
+//   record; 28 record length 0; 29 key length 0 or over 255; 30 not a
+//   record-manager file; 37, 39, 41
 //   transaction misuse; 45 key flags this manager does not support; 80 the
 //   current record was changed or deleted by another session since it was
 //   read; 84 record or file locked by another process.
