@@ -12,7 +12,8 @@
 // At the end it prints accounts per second of both and their ratio (the
 // goal: the engine costs at most twice the raw reading).  The demo bank has
 // VARQ_BENCH_ACCOUNTS accounts (default 100,000) with a month of movements
-// each; it is built once in a temporary folder and removed at the end.
+// each; it is built once in a temporary folder and removed at the end
+// (VARQ_BENCH_ROOT names an existing demo bank to use instead).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -65,7 +66,19 @@ struct DemoBank {
         return bank;
     }
 
+    bool keep = false;  // a bank the caller named (VARQ_BENCH_ROOT) is kept
+
     DemoBank() {
+        if (const char* given = std::getenv("VARQ_BENCH_ROOT")) {
+            // An existing demo bank, for profiling runs.
+            root = given;
+            keep = true;
+            host::SessionOptions so;
+            so.data_root = root;
+            so.process_date = kProcessDate;
+            session = std::make_unique<host::Session>(so);
+            return;
+        }
         root = std::filesystem::temp_directory_path() / ("varq-bench-interest-" + std::to_string(::getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
@@ -89,7 +102,7 @@ struct DemoBank {
     }
     ~DemoBank() {
         std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        if (!keep) std::filesystem::remove_all(root, ec);
     }
 };
 

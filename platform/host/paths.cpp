@@ -79,6 +79,18 @@ std::optional<std::filesystem::path> resolve_path(std::string_view text) {
     }
     if (!part.empty()) parts.push_back(part);
 
+    for (const std::string& p : parts)
+        if (p == ".." || p.find(':') != std::string::npos) return std::nullopt;
+    // A path that exists exactly as spelled resolves to itself: one look-up
+    // in place of one per component.
+    {
+        std::filesystem::path exact = *root;
+        for (const std::string& p : parts)
+            if (p != ".") exact /= p;
+        std::error_code ec;
+        if (std::filesystem::exists(exact, ec)) return exact;
+    }
+
     std::filesystem::path out = *root;
     bool exists_so_far = true;
     for (const std::string& p : parts) {

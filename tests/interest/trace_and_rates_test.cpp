@@ -4,6 +4,9 @@
 
 #include "bank_fixture.h"
 #include "copys/common_area.h"
+#include "platform/host/paths.h"
+
+#include <fstream>
 
 using namespace vq;
 using namespace vq::testbank;
@@ -57,6 +60,31 @@ TEST(TraceFile, NoSwitchFileNoTrace) {
     bank.insert(a);
     accrue(bank, "OAHOR140", p, a, k);
     EXPECT_FALSE(bank.trace_exists(a, "140"));
+}
+
+TEST(TraceFile, TheSwitchFileIsLookedForOnEveryCall) {
+    Bank bank("20240302");
+    auto p = make_product("101", '9', "5.0000");
+    auto k = make_class("101", "01");
+    auto a = make_account("101", "0001234", "20200101", "1000.00");
+    bank.insert(a);
+    auto call_and_see = [&] {
+        accrue(bank, "OAHOR140", p, a, k);
+        bool traced = bank.trace_exists(a, "140");
+        if (traced) std::filesystem::remove(*host::resolve_path(
+            "C:\\VARQ\\exportar\\001_101_001_0001234_5_140.txt"));
+        return traced;
+    };
+    EXPECT_FALSE(call_and_see());
+    bank.trace_on();
+    EXPECT_TRUE(call_and_see());
+    EXPECT_TRUE(call_and_see());
+    const auto switch_file = *host::resolve_path("C:\\VARQ\\externos\\trace.dat");
+    std::filesystem::remove(switch_file);
+    EXPECT_FALSE(call_and_see());
+    // Any spelling of the name counts, as the host's file names do.
+    std::ofstream(switch_file.parent_path() / "TRACE.DAT") << "S\n";
+    EXPECT_TRUE(call_and_see());
 }
 
 TEST(TraceFile, DatesFollowTheStretchesBetweenMovements) {
