@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <map>
-#include <regex>
+#include <vector>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -89,20 +89,22 @@ TEST(MainJob, RunsOnADemoBankAndItsTotalsAddUp) {
     EXPECT_NE(r.out.find("30 accounts computed"), std::string::npos) << r.out;
 
     // The listed interests of each currency add up to that currency's total.
-    std::map<std::string, long long> listed;
-    std::regex line(R"(^\d{3}-\d{3}-(\d{3})-\d{7}-\w +OAHOR\d+ +[-\d,.]+ +[\d.]+ +([-\d,.]+)$)");
-    std::regex total(R"(^currency (\d{3}) +\d+ accounts +[-\d,.]+ opening balance +([-\d,.]+) interest$)");
     auto cents = [](std::string s) {
         s.erase(std::remove(s.begin(), s.end(), ','), s.end());
         s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
         return std::stoll(s);
     };
-    std::map<std::string, long long> totals;
+    std::map<std::string, long long> listed, totals;
     std::istringstream in(r.out);
     for (std::string l; std::getline(in, l);) {
-        std::smatch m;
-        if (std::regex_match(l, m, line)) listed[m[1]] += cents(m[2]);
-        if (std::regex_match(l, m, total)) totals[m[1]] = cents(m[2]);
+        std::istringstream words(l);
+        std::vector<std::string> w;
+        for (std::string x; words >> x;) w.push_back(x);
+        // account line: key, routine, opening balance, rate, interest
+        if (w.size() == 5 && w[0].size() == 21 && w[0][3] == '-' && w[1].rfind("OAHOR", 0) == 0)
+            listed[w[0].substr(8, 3)] += cents(w[4]);
+        // currency XXX N accounts B opening balance I interest
+        if (w.size() == 9 && w[0] == "currency" && w[5] == "opening" && w[8] == "interest") totals[w[1]] = cents(w[7]);
     }
     ASSERT_FALSE(totals.empty()) << r.out;
     EXPECT_EQ(listed, totals) << r.out;
