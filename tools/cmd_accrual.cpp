@@ -135,17 +135,20 @@ int accrual_main(const std::vector<std::string>& args) {
     const auto started = std::chrono::steady_clock::now();
     auto last_progress = started;
 
-    std::printf("Interest accrued as of %s, institution %s\n\n", so.process_date.c_str(), institution.c_str());
-    if (list_limit > 0)
-        std::printf("%-22s %-8s %20s %11s %16s\n", "account", "routine", "opening balance", "rate %", "interest");
-
     account::institution.set(acc, institution);
     std::memset(acc.bytes + 4, ' ', account::kKeySize - 4);
     int result = accounts.read(access::kGetGreaterOrEqual, acc);
     if (result != access::kOk && result != access::kEndOfFile && result != access::kNotFound) {
-        std::fprintf(stderr, "varq-host accrual: the account file %s answers %d\n", accounts.routine.c_str(), result);
+        std::fprintf(stderr,
+                     "varq-host accrual: the account file %s answers %d (is the data root set up? "
+                     "varq-host setup --root DIR)\n",
+                     accounts.routine.c_str(), result);
         return 2;
     }
+    std::printf("Interest accrued as of %s, institution %s\n\n", so.process_date.c_str(), institution.c_str());
+    if (list_limit > 0)
+        std::printf("%-22s %-8s %20s %11s %16s\n", "account", "routine", "opening balance", "rate %", "interest");
+
     // The writes of the run (one run-log record per engine call, the
     // fixed-term rows) are committed in batches of accounts: one disk flush
     // per batch instead of one per call.  A run stopped half way keeps every

@@ -321,6 +321,26 @@ TEST(Accrual, FixedTermOfOahor141ReadsTheRateProductsRecords) {
     EXPECT_EQ(product::base_rate.get(p).str(), "5.0000");
 }
 
+TEST(Accrual, AnUnexpectedMovementFileStatusEndsTheWalk) {
+    // The get-next after the first movement fails: the days up to that
+    // movement are all the call accrues.
+    for (const char* routine : {"OAHOR141", "OAHOR140"}) {
+        Bank bank("20240311");
+        const bool compounding = std::string_view(routine) == "OAHOR140";
+        auto p = make_product("111", compounding ? '9' : '1', "1.0000", compounding ? "0001" : "0012", "19000101");
+        auto k = make_class("111", "01");
+        auto a = make_account("111", "0000001", "20200101", "1000.00");
+        bank.insert(a);
+        bank.insert(make_movement(a, "20240305", "01", "500.00"));
+        bank.insert(make_movement(a, "20240308", "01", "500.00"));
+        rm::inject_status("OAHOA04", rm::kGetNext, rm::kIoError, 1);
+        Decimal got = accrue(bank, routine, p, a, k);
+        rm::clear_injections();
+        // Days 00 to 04 on 1,000.00: 50.00 simple, 51.01 compounded.
+        EXPECT_EQ(money(got), compounding ? "51.01" : "50.00") << routine;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Context words.
 
