@@ -174,6 +174,10 @@ void configure(sqlite3* db) {
     sqlite3_busy_timeout(db, kBusyWaitMs);
     exec(db, "PRAGMA synchronous=FULL");
     exec(db, "PRAGMA mmap_size=268435456");
+    // Statement journals (kept while an insert inside a transaction checks
+    // its unique keys) stay in memory: on disk they cost two writes per
+    // changed page, and they are never needed after the process ends.
+    exec(db, "PRAGMA temp_store=MEMORY");
 }
 
 // --- One file, as this process holds it open ---------------------------------
