@@ -65,14 +65,28 @@ Decimal display_get(CBytes f, int scale, bool is_signed, bool* valid) {
     return Decimal(negative ? -u : u, scale);
 }
 
-bool display_set(Bytes f, const Decimal& v, int scale, bool is_signed) {
-    int128 u = v.units_at(scale, Round::Cut);
-    bool negative = u < 0;
-    if (negative) u = -u;
+// Writes the low digits of `u` right-aligned into f; returns what is left.
+// The 64-bit form serves every value that fits, the common case, at a
+// fraction of the cost of 128-bit division.
+namespace {
+template <class U>
+U put_display_digits(Bytes f, U u) {
     for (std::size_t i = f.size(); i-- > 0;) {
         f[i] = static_cast<std::uint8_t>('0' + static_cast<int>(u % 10));
         u /= 10;
     }
+    return u;
+}
+}  // namespace
+
+bool display_set(Bytes f, const Decimal& v, int scale, bool is_signed) {
+    int128 u = v.units_at(scale, Round::Cut);
+    bool negative = u < 0;
+    if (negative) u = -u;
+    if (u <= static_cast<int128>(UINT64_MAX))
+        u = put_display_digits<std::uint64_t>(f, static_cast<std::uint64_t>(u));
+    else
+        u = put_display_digits<int128>(f, u);
     if (is_signed && negative) {
         bool all_zero = true;
         for (auto b : f) all_zero = all_zero && b == '0';
@@ -81,7 +95,39 @@ bool display_set(Bytes f, const Decimal& v, int scale, bool is_signed) {
     return u == 0;
 }
 
+// Up to 9 bytes (17 digits) the digits accumulate in 64 bits.
+static Decimal packed_get_small(CBytes f, int scale, bool* valid) {
+    bool ok = true;
+    std::uint64_t u = 0;
+    bool negative = false;
+    const std::size_t n = f.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned hi = f[i] >> 4;
+        unsigned lo = f[i] & 0x0F;
+        if (hi > 9) {
+            ok = false;
+            hi = 0;
+        }
+        u = u * 10 + hi;
+        if (i + 1 < n) {
+            if (lo > 9) {
+                ok = false;
+                lo = 0;
+            }
+            u = u * 10 + lo;
+        } else if (lo <= 9) {
+            ok = false;  // a digit where the sign belongs
+        } else if (lo == 0x0B || lo == 0x0D) {
+            negative = true;
+        }
+    }
+    if (valid != nullptr) *valid = ok;
+    int128 v = static_cast<int128>(u);
+    return Decimal(negative ? -v : v, scale);
+}
+
 Decimal packed_get(CBytes f, int scale, bool* valid) {
+    if (f.size() <= 9) return packed_get_small(f, scale, valid);
     bool ok = true;
     int128 u = 0;
     for (std::size_t i = 0; i < f.size(); ++i) {
@@ -117,9 +163,18 @@ bool packed_set(Bytes f, const Decimal& v, int scale, bool is_signed) {
     // Digits from the right: the last byte holds one digit and the sign.
     int sign = !is_signed ? 0x0F : (negative ? 0x0D : 0x0C);
     int digit[64] = {};
-    for (std::size_t i = 0; i < ndigits; ++i) {
-        digit[i] = static_cast<int>(u % 10);
-        u /= 10;
+    if (u <= static_cast<int128>(UINT64_MAX)) {
+        std::uint64_t w = static_cast<std::uint64_t>(u);
+        for (std::size_t i = 0; i < ndigits; ++i) {
+            digit[i] = static_cast<int>(w % 10);
+            w /= 10;
+        }
+        u = w;
+    } else {
+        for (std::size_t i = 0; i < ndigits; ++i) {
+            digit[i] = static_cast<int>(u % 10);
+            u /= 10;
+        }
     }
     // digit[0] is the least significant.
     for (std::size_t b = 0; b < f.size(); ++b) {

@@ -44,9 +44,26 @@ bool is_credit_code(std::string_view code) {
 }
 
 std::int64_t keep_digits(std::int64_t v, int digits) {
-    std::int64_t m = 1;
-    for (int i = 0; i < digits && i < 18; ++i) m *= 10;
-    return v % m;
+    static constexpr std::int64_t kPowers[19] = {1,
+                                                 10,
+                                                 100,
+                                                 1000,
+                                                 10000,
+                                                 100000,
+                                                 1000000,
+                                                 10000000,
+                                                 100000000,
+                                                 1000000000,
+                                                 10000000000,
+                                                 100000000000,
+                                                 1000000000000,
+                                                 10000000000000,
+                                                 100000000000000,
+                                                 1000000000000000,
+                                                 10000000000000000,
+                                                 100000000000000000,
+                                                 1000000000000000000};
+    return v % kPowers[digits < 0 ? 0 : digits > 18 ? 18 : digits];
 }
 
 }  // namespace vq::interest

@@ -1,8 +1,10 @@
 #include "programa/interest/interest_trace.h"
 
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -108,7 +110,7 @@ public:
     bool exists(char drive) {
         std::lock_guard lock(mu_);
         const std::string path = trace_switch_path(drive);
-        if (fd_ >= 0 && pid_ != ::getpid()) reset();  // a forked copy shares the queue
+        if (fd_ >= 0 && forked_) reset();  // a forked copy shares the queue
         const auto root = host::drive_root(drive);
         if (valid_ && drive == drive_ && root == root_ && !changed()) return exists_;
         valid_ = watch(drive);
@@ -147,7 +149,7 @@ private:
         if (!root) return false;
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd_ < 0) return false;
-        pid_ = ::getpid();
+        forked_ = false;
         const std::uint32_t mask =
             IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB;
         // The folders as the path resolves now; a missing one is covered by
@@ -166,9 +168,13 @@ private:
         return true;
     }
 
+public:
+    // Set in a child process: its copy of the queue is the parent's.
+    static inline std::atomic<bool> forked_{false};
+
+private:
     std::mutex mu_;
     int fd_ = -1;
-    pid_t pid_ = 0;
     bool valid_ = false;
     char drive_ = 0;
     std::optional<std::filesystem::path> root_;
@@ -177,6 +183,11 @@ private:
 
 SwitchFile& switch_file() {
     static SwitchFile s;
+    static const bool hooked = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { SwitchFile::forked_ = true; });
+        return true;
+    }();
+    (void)hooked;
     return s;
 }
 
