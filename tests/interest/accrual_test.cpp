@@ -11,7 +11,9 @@
 #include "bank_fixture.h"
 #include "copys/common_area.h"
 #include "copys/interest_call.h"
+#include "copys/run_record.h"
 #include "platform/rm/btrieve.h"
+#include "platform/system/run_log.h"
 
 using namespace vq;
 using namespace vq::testbank;
@@ -377,6 +379,35 @@ TEST(Accrual, CapitalisationKeepsTheFilesOpenBetweenAccounts) {
         rm::clear_injections();
         EXPECT_EQ(money(second), capitalisation ? "140.00" : "0.00") << capitalisation;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every call leaves one run-log record under the routine's own spelling,
+// computing or closing, with its end stamped.
+TEST(Accrual, EachCallLeavesItsRunRecord) {
+    Bank bank("20240305");
+    auto p = make_product("112", '9', "5.0000");
+    auto k = make_class("112", "01");
+    auto a = make_account("112", "0000001", "20200101", "1000.00");
+    bank.insert(a);
+    accrue(bank, "OAHOR140", p, a, k);
+    accrue(bank, "OAHOR141", p, a, k);
+    ca::set_context(bank.ca(), ca::kCloseFiles);
+    accrue(bank, "OAHOR140", p, a, k);
+    ca::clear_context(bank.ca());
+
+    std::vector<std::string> names;
+    sys::walk_run_log('C', [&](const run_log::Record& entry) {
+        auto rr = fld::CBytes(entry.bytes + run_log::run_record.offset, run::kSize);
+        names.push_back(std::string(run::program_name.get(rr)));
+        EXPECT_NE(run::end_date.text(rr), "00000000");
+        EXPECT_EQ(run::insert_counter.text(rr), "0000000");
+    });
+    const std::vector<std::string> expected = {"Oahor140            ", "OAHOR141            ", "Oahor140            "};
+    EXPECT_EQ(names, expected);
 }
 
 }  // namespace
