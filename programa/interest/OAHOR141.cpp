@@ -130,7 +130,7 @@ void compute(Working& w, const Received& in) {
     build_day_rate_table(RateFile{in.c, w.frame}, in.product, in.account, w.table);
     w.tier_rule = tier_rule_of(in.product);
     w.kind = static_cast<char>(product::calculation_kind.get(in.product)[0]);
-    w.base_rate = static_cast<std::int64_t>(product::base_rate.get(in.product).units());
+    w.base_rate = static_cast<std::int64_t>(product::base_rate.get(in.product).abs().units());
 
     account::accrued_interest.set(in.account, 0);
     auto start = period_start(process_date, account::accrual_start_date.text(in.account), w.fixed_term);

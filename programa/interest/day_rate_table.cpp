@@ -9,7 +9,12 @@
 namespace vq::interest {
 namespace {
 
-std::int64_t units(const Decimal& d) { return static_cast<std::int64_t>(d.units()); }
+// Bounds and rates are unsigned fields: a stray sign nibble does not make
+// them negative.
+std::int64_t units(const Decimal& d) {
+    const std::int64_t u = static_cast<std::int64_t>(d.units());
+    return u < 0 ? -u : u;
+}
 
 TierRow record_tiers(fld::CBytes rate_record) {
     TierRow row;
