@@ -101,7 +101,8 @@ int run_outermost(std::string_view name, Args args) {
 std::vector<std::string> registered_names() {
     std::vector<std::string> out;
     for (const auto& [k, v] : entries()) out.push_back(k);
-    for (const auto& [k, v] : aliases()) out.push_back(k);
+    for (const auto& [k, v] : aliases())
+        if (entries().count(v) != 0) out.push_back(k);
     std::sort(out.begin(), out.end());
     return out;
 }
