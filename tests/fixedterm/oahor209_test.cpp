@@ -276,3 +276,168 @@ TEST_F(Oahor209, WritesOneRunLogEntryUnderItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The row-choice and method rules that hang on the call's mode, the
+// product and the account, each over the rows they decide.
+class Oahor209Rules : public FixedTermTest {
+protected:
+    void packed_work_amount(const char* value) {
+        fld::Packed<0, 8, 2, true>{}.set(fld::Bytes(work_amount), Decimal::parse(value));
+    }
+    std::string work_amount_str() {
+        return fld::Packed<0, 8, 2, true>{}.get(fld::CBytes(work_amount)).str();
+    }
+};
+
+// Cancellation 99 days into the term (process date 10 April): a product
+// minimum above the days run sends the first row to the spread; one equal
+// to them lets the finished row take its formula but still sends the running
+// day-by-day row to the spread; one below them lets that row accrue through
+// the process date.  The spread's accrual is the rate product's 3.3333 a
+// day from the row's start: 330.00 for 99 days, 30.00 for 9.
+TEST_F(Oahor209Rules, CancellationAroundTheProductMinimumTerm) {
+    set_process_date(20240410);
+    store_products();
+    struct Case {
+        int minimum_term;
+        const char* q1;
+        const char* q2;
+        const char* sum;
+        const char* work_amount;  // zeroed by an accrual call only
+    } cases[] = {
+        {100, "330.00", "0.00", "330.00", "0.00"},
+        {99, "124.04", "30.00", "154.04", "0.00"},
+        {50, "124.04", "13.40", "137.44", "1.23"},  // 10 days at 1.34
+    };
+    for (const Case& k : cases) {
+        product::minimum_term_days.set(product, std::int64_t{k.minimum_term});
+        add_rows({kQ1, {20240401, 20240630, '1', '2'}});
+        packed_work_amount("1.23");
+        call("03");
+        EXPECT_EQ(interest_of(row(20240401)), k.q1) << k.minimum_term;
+        EXPECT_EQ(interest_of(row(20240630)), k.q2) << k.minimum_term;
+        EXPECT_EQ(interest().str(), k.sum) << k.minimum_term;
+        EXPECT_EQ(work_amount_str(), k.work_amount) << k.minimum_term;
+        EXPECT_EQ(account::accrual_start_date.num(account), 20240102) << "the term start comes back";
+        EXPECT_TRUE(flag_ok()) << message();
+        delete_row(20240401);
+        delete_row(20240630);
+    }
+}
+
+// Mode "18" with the term in days equal to the interest period: one step of
+// the whole term, so the ended row earns one day's interest, two with the
+// product's 'S' first-day flag.
+TEST_F(Oahor209Rules, SettlementModeStepsOverTheWholeTerm) {
+    account::term_days.set(account, std::int64_t{90});
+    struct Case {
+        const char* mode;
+        const char* first_day_flag;
+        const char* expected;
+    } cases[] = {{"18", "N", "1.34"}, {"18", "S", "2.68"}};
+    for (const Case& k : cases) {
+        product::first_day_flag.set(product, k.first_day_flag);
+        add_rows({{20240102, 20240401, '1', '2'}});
+        call(k.mode);
+        EXPECT_EQ(interest_of(row(20240401)), k.expected) << k.mode << k.first_day_flag;
+        delete_row(20240401);
+    }
+}
+
+// The product's own day base serves a term that started after the
+// product's day-base date; on that date or before, the base is 365.
+TEST_F(Oahor209Rules, ProductDayBaseAfterItsDate) {
+    product::day_base.set(product, std::int64_t{360});
+    struct Case {
+        std::int64_t day_base_date;
+        const char* expected;
+    } cases[] = {{20240101, "125.78"}, {20240102, "124.04"}};
+    for (const Case& k : cases) {
+        product::day_base_date.set(product, k.day_base_date);
+        add_rows({kQ1});
+        call();
+        EXPECT_EQ(interest_of(row(20240401)), k.expected) << k.day_base_date;
+        delete_row(20240401);
+    }
+}
+
+// Equal shares of day-by-day rows: each row first looks up the dated term
+// rate for its start (an account-level 6 % from 2 January, kept for the
+// next row), and a cancellation's running row takes the share per day of
+// the period, cut, times the 9 days it has run.
+TEST_F(Oahor209Rules, EqualSharesOfDayByDayRowsTakeTheDatedRateAndTheDaysRun) {
+    create_switch_file();
+    set_process_date(20240410);
+    product::minimum_term_days.set(product, std::int64_t{50});
+    term::Record t;
+    t.fill(0);
+    term::set_key_from_account(t, kAccountKey);
+    term::date.set(t, std::int64_t{20240102});
+    term::rate.set(t, Decimal::parse("6.00000"));
+    add_term_rate(t);
+    add_rows({{20240102, 20240401, '1', '2'}, {20240401, 20240630, '1', '2'}});
+    call("03");
+    EXPECT_EQ(interest_of(row(20240401)), "147.88");  // 591.54 / 4, cut
+    EXPECT_EQ(interest_of(row(20240630)), "14.76");   // 147.88 / 90 = 1.64, x 9
+    EXPECT_EQ(interest().str(), "162.64");
+}
+
+// A whole-term account cancelled before the minimum term: each pending row
+// keeps the accrual run from its own start date (30 and 17 days of the
+// rate product's 3.3333).
+TEST_F(Oahor209Rules, WholeTermCancellationKeepsEachPendingRowsAccrual) {
+    set_process_date(20240201);
+    store_products();
+    account::interest_period.set(account, std::int64_t{9999});
+    add_rows({{20240102, 20240115}, {20240115, 20241227}});
+    call("03");
+    EXPECT_EQ(interest_of(row(20240115)), "100.00");
+    EXPECT_EQ(interest_of(row(20241227)), "56.67");
+    EXPECT_EQ(interest().str(), "156.67");
+}
+
+// The positional-rate flag of the caller's product puts the positional rule
+// into the rate product's copy: its highest tier (2 %) then serves a balance
+// that the amount rule places in its first tier (1 %), doubling the
+// 30 days' accrual.  The caller's
+// product keeps its own limits.
+TEST_F(Oahor209Rules, PositionalRateFlagChoosesTheRateProductsTierByPosition) {
+    set_process_date(20240201);
+    auto t1 = product::tier(rate_product.span(), 1);
+    product::tier_field::lower_bound.set(t1, Decimal::parse("0.01"));
+    product::tier_field::upper_bound.set(t1, Decimal::parse("20000.00"));
+    product::tier_field::rate.set(t1, Decimal::parse("1.00000"));
+    auto t2 = product::tier(rate_product.span(), 2);
+    product::tier_field::lower_bound.set(t2, Decimal::parse("20000.01"));
+    product::tier_field::upper_bound.set(t2, Decimal::parse("999999999.99"));
+    product::tier_field::rate.set(t2, Decimal::parse("2.00000"));
+    store_products();
+    struct Case {
+        const char* flag;
+        const char* expected;
+    } cases[] = {{"N", "100.00"}, {"S", "200.00"}};
+    for (const Case& k : cases) {
+        product::positional_rate_flag.set(product, k.flag);
+        add_rows({kQ1});
+        call("03");
+        EXPECT_EQ(interest_of(row(20240401)), k.expected) << k.flag;
+        EXPECT_FALSE(product::tiers_by_position(product)) << "only the copy changes";
+        delete_row(20240401);
+    }
+}
+
+// Under "PROVISIONES" the return code is the provision's: its run-log write
+// failing gives a non-zero code, and OAHOR209 writes no entry of its own.
+TEST_F(Oahor209Rules, HandOverReturnsTheProvisionsReturnCode) {
+    add_rows({kQ1});
+    rm::inject_status("SMENA04", rm::kInsert, rm::kIoError, 1);
+    EXPECT_EQ(call_provision(), 2);
+    rm::clear_injections();
+    EXPECT_TRUE(run_log_names().empty());
+    EXPECT_EQ(call(), 0);
+    EXPECT_EQ(run_log_names().size(), 1u);
+}
+
+}  // namespace

@@ -73,6 +73,7 @@ TEST_F(Oahor209a, AnExistingSnapshotKeepsTheTermsRate) {
     auto s = snapshot(kAccountKey, 20240102);
     ASSERT_TRUE(s);
     EXPECT_EQ(term::rate.get(*s).str(), "4.50000") << "the snapshot is not replaced";
+    EXPECT_EQ(system_log().find("OAHOA90A"), std::string::npos) << "the refused insert is not a failure";
     EXPECT_EQ(account::account_rate.get(account).str(), "5.00000") << "the entry rate comes back";
     EXPECT_EQ(schedule::stamp_date.num(*row(20240401)), 20240401) << "stamped with the process date";
 }
@@ -109,6 +110,28 @@ TEST_F(Oahor209a, CancellationSendsEveryPendingRowToTheSpread) {
     EXPECT_EQ(interest_of(row(20240401)), "100.00");
     EXPECT_EQ(interest_of(row(20240630)), "0.00");
     EXPECT_EQ(interest().str(), "100.00");
+}
+
+// Day-by-day rows that ended before the process date start from their due
+// date: each earns at most that day (1.33 cut), and the first row counted
+// earns nothing unless the product's first-day flag is 'S'.
+TEST_F(Oahor209a, DayByDayRowsThatEndedEarnAtMostTheirDueDate) {
+    set_process_date(20240521);
+    struct Case {
+        const char* first_day_flag;
+        const char* first_row;
+        const char* sum;
+    } cases[] = {{"N", "0.00", "1.33"}, {"S", "1.33", "2.66"}};
+    for (const Case& k : cases) {
+        product::first_day_flag.set(product, k.first_day_flag);
+        add_rows({{20240102, 20240401, '1', '2'}, {20240401, 20240501, '1', '2'}});
+        call_provision();
+        EXPECT_EQ(interest_of(row(20240401)), k.first_row) << k.first_day_flag;
+        EXPECT_EQ(interest_of(row(20240501)), "1.33") << k.first_day_flag;
+        EXPECT_EQ(interest().str(), k.sum) << k.first_day_flag;
+        delete_row(20240401);
+        delete_row(20240501);
+    }
 }
 
 }  // namespace
