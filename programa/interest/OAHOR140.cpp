@@ -17,10 +17,12 @@
 //                     computing call, kept when no tier qualifies
 //   factor            double: (1 + r / 100)^(1 / B) - 1, B the day base
 //
-// The routine reports no error of its own.  A day base of zero or not
-// numeric, or a period that cannot start (a fixed-term start date that is
-// no date), earns zero interest instead of dividing by zero or stepping
-// through no calendar.
+// A day base of zero or not numeric, or a period that cannot start (a
+// fixed-term start date that is no date), earns zero interest instead of
+// dividing by zero or stepping through no calendar.  A rate or movement
+// read that ends on a result no walk expects leaves the interest of the
+// days accrued so far and sets the error flag and a message text, so that
+// a caller testing the flag does not take it for the account's interest.
 #include <cmath>
 #include <cstring>
 
@@ -40,12 +42,7 @@ struct Working {
     run::Frame frame;
     InterestTrace trace;
     DayRateTable table;
-    rate::Record rate_record;
-    std::uint8_t rate_key[rate::kKeyAreaSize];
-    movement::Record movement_record;
-    std::uint8_t movement_key1[movement::kKey1AreaSize];
-    std::uint8_t movement_key3[movement::kKey3AreaSize];
-    std::uint8_t movement_key4[movement::kKey4AreaSize];
+    AccrualFiles files;
 
     // Kept from one call to the next while the routine is not released: a
     // "CIERRA-ARCHIVOS" call of a fixed-term product hands it back.
@@ -60,26 +57,10 @@ struct Working {
     bool tier_chosen = false;
     std::int64_t factor_rate = -1;  // the rate the factor was computed for
     double factor = 0;
-
-    Working() {
-        std::memset(rate_key, ' ', sizeof rate_key);
-        std::memset(movement_key1, ' ', sizeof movement_key1);
-        std::memset(movement_key3, ' ', sizeof movement_key3);
-        std::memset(movement_key4, ' ', sizeof movement_key4);
-    }
 };
 
 bool is_fixed_term(const Received& in) {
     return product_class::product_class.equals(in.product_class, product_class::kFixedTerm);
-}
-
-// Day base: 365, unless the account started after the product's day-base
-// date (both compared as 8 characters).  Not numeric counts as zero.
-int choose_day_base(const Received& in) {
-    if (!(account::accrual_start_date.text(in.account) > product::day_base_date.text(in.product))) return 365;
-    bool numeric = true;
-    std::int64_t b = product::day_base.num(in.product, &numeric);
-    return numeric ? static_cast<int>(b) : 0;
 }
 
 // (1 + r / 100)^(1 / B) - 1, with 1 + r / 100 formed exactly as the 9-digit
@@ -112,23 +93,14 @@ void accrue_day(Working& w) {
     w.balance = keep_digits(w.balance + day_interest, 17);
 }
 
-// Accrues every day from the current day up to the day before `stop`.  The
-// trace date follows the days within one stretch (see interest_trace.h).
-void accrue_until(Working& w, const AccrualDay& stop) {
-    const std::int64_t end = stop.number();
-    while (w.current.number() < end) {
-        accrue_day(w);
-        w.current.step();
-        if (w.trace.is_open() && w.current.number() < end) w.trace.set_date(w.current.text());
-    }
-}
-
 void compute(Working& w, const Received& in) {
     const bool fixed_term = is_fixed_term(in);
     const std::string process_date(ca::process_date.text(in.c));
     ca::set_message_program(in.c, "Oahor140");
     ca::message_code.set(in.c, 0);
-    build_day_rate_table(RateFile{in.c, w.frame}, in.product, in.account, w.table);
+    ReadFailure failure;
+    if (int result = build_day_rate_table(RateFile{in.c, w.frame}, in.product, in.account, w.table))
+        failure = {"OAHOA03", result, {}};
     w.tier_rule = tier_rule_of(in.product);
 
     account::accrued_interest.set(in.account, 0);
@@ -140,24 +112,22 @@ void compute(Working& w, const Received& in) {
         static_cast<std::int64_t>(account::period_opening_balance.get(in.account).units()) * 100, 17);
     w.accrued = 0;
 
-    MovementFile movements{in.c, w.frame, w.movement_record, w.movement_key1, w.movement_key3, w.movement_key4};
-    walk_movements(
+    MovementFile movements = w.files.movements(in.c, w.frame);
+    ReadFailure walk = walk_movements(
         movements, account::key.get(in.account), *start, *end,
-        [&](const AccrualDay& stop) { accrue_until(w, stop); },
+        [&](const AccrualDay& stop) { accrue_stretch(w.current, stop, w.trace, [&] { accrue_day(w); }); },
         [&](std::int64_t cents) { w.balance = keep_digits(w.balance + cents * 100, 17); });
+    if (!failure) failure = std::move(walk);
 
     // Half up from 4 decimals to 2: the accrued interest is never negative.
     account::accrued_interest.set(in.account, Decimal((w.accrued + 50) / 100, 2));
     if (w.tier_chosen) account::account_rate.set(in.account, Decimal(w.day_rate, 5));
     if (account::interest_stop_flag.equals(in.account, "S")) account::accrued_interest.set(in.account, 0);
+    if (failure) report_read_failure(in.c, "OAHOR140", in.account, failure);
 }
 
 int close_down(Working& w, const Received& in) {
-    if (!ca::context_is(in.c, ca::kCapitalisation)) {
-        run::close_files(in.c, w.frame,
-                         {{"OAHOA03", w.rate_record, {w.rate_key}},
-                          {"OAHOA04", w.movement_record, {w.movement_key1, w.movement_key3, w.movement_key4}}});
-    }
+    w.files.close_unless_capitalisation(in.c, w.frame);
     // A fixed-term call hands back the day's rate it ends with as the
     // product's base rate (one decimal fewer, cut).
     if (is_fixed_term(in)) product::base_rate.set(in.product, Decimal(w.day_rate / 10, 4));
@@ -175,7 +145,7 @@ int oahor140(host::Args args, Working& w) {
     if (ca::context_is(in.c, ca::kCloseFiles)) return close_down(w, in);
 
     w.trace.set_up(in.c, account::key.get(in.account), TraceLayout::kDailyCompounding);
-    w.day_base = choose_day_base(in);
+    w.day_base = day_base_of(in.product, in.account);
     w.day_rate = 0;
     w.tier_chosen = false;
     w.factor_rate = -1;

@@ -20,7 +20,9 @@
 //   accrued interest  15 digits, 4 decimals
 //
 // A day base of zero or not numeric earns zero interest (no division by
-// zero); so does a period that cannot start.
+// zero); so does a period that cannot start.  A rate or movement read that
+// ends on a result no walk expects sets the error flag and a message text
+// after the partial work, as in OAHOR140.
 #include <cmath>
 #include <cstring>
 
@@ -40,12 +42,7 @@ struct Working {
     run::Frame frame;
     InterestTrace trace;
     DayRateTable table;
-    rate::Record rate_record;
-    std::uint8_t rate_key[rate::kKeyAreaSize];
-    movement::Record movement_record;
-    std::uint8_t movement_key1[movement::kKey1AreaSize];
-    std::uint8_t movement_key3[movement::kKey3AreaSize];
-    std::uint8_t movement_key4[movement::kKey4AreaSize];
+    AccrualFiles files;
     char saved_product_code[3] = {' ', ' ', ' '};
 
     std::int64_t day_rate = 0;    // 10^-6 percent
@@ -60,21 +57,7 @@ struct Working {
     std::int64_t accrued = 0;    // 10^-4
     bool tier_chosen = false;
     std::int64_t account_rate = 0;  // 10^-5 percent, of the last tier chosen
-
-    Working() {
-        std::memset(rate_key, ' ', sizeof rate_key);
-        std::memset(movement_key1, ' ', sizeof movement_key1);
-        std::memset(movement_key3, ' ', sizeof movement_key3);
-        std::memset(movement_key4, ' ', sizeof movement_key4);
-    }
 };
-
-int choose_day_base(const Received& in) {
-    if (!(account::accrual_start_date.text(in.account) > product::day_base_date.text(in.product))) return 365;
-    bool numeric = true;
-    std::int64_t b = product::day_base.num(in.product, &numeric);
-    return numeric ? static_cast<int>(b) : 0;
-}
 
 // The factor of the day, by calculation kind.  Returns false for a kind
 // that has none (the factor keeps its zero).
@@ -114,20 +97,13 @@ void accrue_day(Working& w) {
     w.trace.write_line(w.balance, 2, w.day_rate, w.day_base, w.factor, day_interest);
 }
 
-void accrue_until(Working& w, const AccrualDay& stop) {
-    const std::int64_t end = stop.number();
-    while (w.current.number() < end) {
-        accrue_day(w);
-        w.current.step();
-        if (w.trace.is_open() && w.current.number() < end) w.trace.set_date(w.current.text());
-    }
-}
-
 void compute(Working& w, const Received& in) {
     const std::string process_date(ca::process_date.text(in.c));
     ca::set_message_program(in.c, "OAHOR141");
     ca::message_code.set(in.c, 0);
-    build_day_rate_table(RateFile{in.c, w.frame}, in.product, in.account, w.table);
+    ReadFailure failure;
+    if (int result = build_day_rate_table(RateFile{in.c, w.frame}, in.product, in.account, w.table))
+        failure = {"OAHOA03", result, {}};
     w.tier_rule = tier_rule_of(in.product);
     w.kind = static_cast<char>(product::calculation_kind.get(in.product)[0]);
     w.base_rate = static_cast<std::int64_t>(product::base_rate.get(in.product).abs().units());
@@ -140,23 +116,22 @@ void compute(Working& w, const Received& in) {
     w.balance = keep_digits(static_cast<std::int64_t>(account::period_opening_balance.get(in.account).units()), 15);
     w.accrued = 0;
 
-    MovementFile movements{in.c, w.frame, w.movement_record, w.movement_key1, w.movement_key3, w.movement_key4};
-    walk_movements(
-        movements, account::key.get(in.account), *start, *end, [&](const AccrualDay& stop) { accrue_until(w, stop); },
+    MovementFile movements = w.files.movements(in.c, w.frame);
+    ReadFailure walk = walk_movements(
+        movements, account::key.get(in.account), *start, *end,
+        [&](const AccrualDay& stop) { accrue_stretch(w.current, stop, w.trace, [&] { accrue_day(w); }); },
         [&](std::int64_t cents) { w.balance = keep_digits(w.balance + cents, 15); });
+    if (!failure) failure = std::move(walk);
 
     account::accrued_interest.set(in.account, Decimal((w.accrued + 50) / 100, 2));
     if (w.tier_chosen) account::account_rate.set(in.account, Decimal(w.account_rate, 5));
     if (account::interest_stop_flag.equals(in.account, "S")) account::accrued_interest.set(in.account, 0);
+    if (failure) report_read_failure(in.c, "OAHOR141", in.account, failure);
 }
 
 int close_down(Working& w, const Received& in) {
     w.trace.close();
-    if (!ca::context_is(in.c, ca::kCapitalisation)) {
-        run::close_files(in.c, w.frame,
-                         {{"OAHOA03", w.rate_record, {w.rate_key}},
-                          {"OAHOA04", w.movement_record, {w.movement_key1, w.movement_key3, w.movement_key4}}});
-    }
+    w.files.close_unless_capitalisation(in.c, w.frame);
     product::product_code.set(in.product, std::string_view(w.saved_product_code, 3));
     if (w.fixed_term) product::base_rate.set(in.product, Decimal(w.day_rate / 100, 4));
     return run::finish(in.c, w.frame);
@@ -171,7 +146,7 @@ int oahor141(host::Args args, Working& w) {
     }
     run::start_up(in.c, w.frame, "OAHOR141");
     w.trace.set_up(in.c, account::key.get(in.account), TraceLayout::kNominalEffective);
-    w.day_base = choose_day_base(in);
+    w.day_base = day_base_of(in.product, in.account);
     w.day_rate = 0;
     w.factor = 0;
     w.tier_chosen = false;

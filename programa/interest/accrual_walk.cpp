@@ -1,5 +1,7 @@
 #include "programa/interest/accrual_walk.h"
 
+#include "copys/account_record.h"
+
 namespace vq::interest {
 
 std::string AccrualDay::text() const {
@@ -64,6 +66,33 @@ std::int64_t keep_digits(std::int64_t v, int digits) {
                                                  100000000000000000,
                                                  1000000000000000000};
     return v % kPowers[digits < 0 ? 0 : digits > 18 ? 18 : digits];
+}
+
+int day_base_of(fld::CBytes product_record, fld::CBytes account_record) {
+    if (!(account::accrual_start_date.text(account_record) > product::day_base_date.text(product_record))) return 365;
+    bool numeric = true;
+    std::int64_t b = product::day_base.num(product_record, &numeric);
+    return numeric ? static_cast<int>(b) : 0;
+}
+
+void report_read_failure(ca::CommonArea c, std::string_view program, fld::CBytes account_record,
+                         const ReadFailure& f) {
+    std::string text(program);
+    if (f.value_date.empty()) {
+        text += ": lectura de ";
+        text += f.file;
+        text += " terminada con resultado ";
+        text += std::to_string(f.result);
+    } else {
+        text += ": movimiento de ";
+        text += f.file;
+        text += " con fecha valor no valida ";
+        text += f.value_date;
+    }
+    text += " en la cuenta ";
+    text += account::display_key(account_record);
+    text += "; el interes devuelto solo cubre los dias calculados hasta entonces";
+    ca::fail(c, text);
 }
 
 }  // namespace vq::interest

@@ -1,6 +1,7 @@
-// What OAHOR140 and OAHOR141 share: the accrual period, the day stepping,
-// the movement codes, the walk over the account's movements, and the
-// running balance kept with its sign.
+// What OAHOR140 and OAHOR141 share: the accrual period, the day base, the
+// day stepping, the movement codes, the walk over the account's movements,
+// the files of one call, the report of a read that failed, and the running
+// balance kept with its sign.
 //
 // The period runs from the period start (day "00" of the process month,
 // standing for the last day of the previous month, or a fixed-term
@@ -14,6 +15,13 @@
 // than the balance leaves an overdraft, and a day whose balance is not
 // positive earns nothing (the stored balance is never turned into its
 // absolute value).
+//
+// A read that ends on a result the walk does not expect (a locked record,
+// an I/O error, a missing file) stops it, and the interest covers the days
+// accrued so far; the routine then sets the error flag and a message text
+// naming the file and the result, so that a caller testing the flag never
+// takes that partial interest for the account's.  The same holds for a
+// movement whose value date is no date: the walk cannot place it.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +34,9 @@
 #include "copys/common_area.h"
 #include "copys/dates.h"
 #include "copys/movement_record.h"
+#include "copys/product_records.h"
 #include "copys/run_record.h"
+#include "programa/interest/interest_trace.h"
 
 namespace vq::interest {
 
@@ -62,6 +72,21 @@ bool is_credit_code(std::string_view code);
 // as a move into a field of that many digits does.
 std::int64_t keep_digits(std::int64_t v, int digits);
 
+// Day base: 365, unless the account started after the product's day-base
+// date (both compared as 8 characters); then the product's day base, zero
+// when it is not numeric (such a call earns nothing).
+int day_base_of(fld::CBytes product, fld::CBytes account);
+
+// A read of the engine's files that ended the way no walk expects.
+struct ReadFailure {
+    std::string_view file;   // "OAHOA03" or "OAHOA04"; empty: no failure
+    int result = 0;          // the file-access result that ended the walk
+    std::string value_date;  // or the movement value date that is no date
+    explicit operator bool() const { return !file.empty(); }
+};
+// The error flag '1' and the message text, for the account of `account`.
+void report_read_failure(ca::CommonArea c, std::string_view program, fld::CBytes account, const ReadFailure& f);
+
 // The files of one accrual call, through the program's frame.
 struct MovementFile {
     ca::CommonArea c;
@@ -76,6 +101,49 @@ struct MovementFile {
     }
 };
 
+// The record and key areas of the rate and movement files, held in the
+// routine's working data.
+struct AccrualFiles {
+    rate::Record rate_record;
+    std::uint8_t rate_key[rate::kKeyAreaSize];
+    movement::Record movement_record;
+    std::uint8_t movement_key1[movement::kKey1AreaSize];
+    std::uint8_t movement_key3[movement::kKey3AreaSize];
+    std::uint8_t movement_key4[movement::kKey4AreaSize];
+
+    AccrualFiles() {
+        std::memset(rate_key, ' ', sizeof rate_key);
+        std::memset(movement_key1, ' ', sizeof movement_key1);
+        std::memset(movement_key3, ' ', sizeof movement_key3);
+        std::memset(movement_key4, ' ', sizeof movement_key4);
+    }
+    MovementFile movements(ca::CommonArea c, run::Frame& frame) {
+        return MovementFile{c, frame, movement_record, movement_key1, movement_key3, movement_key4};
+    }
+    // Closes OAHOA03 and then OAHOA04 (function "00001"), unless the
+    // context word is "CAPITALIZACION": that run keeps them open.
+    void close_unless_capitalisation(ca::CommonArea c, run::Frame& frame) {
+        if (ca::context_is(c, ca::kCapitalisation)) return;
+        run::close_files(c, frame,
+                         {{"OAHOA03", rate_record, {rate_key}},
+                          {"OAHOA04", movement_record, {movement_key1, movement_key3, movement_key4}}});
+    }
+};
+
+// Accrues every day from `current` up to the day before `stop`, stepping
+// `current` on; nothing when it has reached `stop`.  Within one stretch the
+// trace line's date follows the day, so the first line of a stretch shows
+// the date the line before it showed (see interest_trace.h).
+template <class AccrueDay>
+void accrue_stretch(AccrualDay& current, const AccrualDay& stop, InterestTrace& trace, AccrueDay accrue_day) {
+    const std::int64_t end = stop.number();
+    while (current.number() < end) {
+        accrue_day();
+        current.step();
+        if (trace.is_open() && current.number() < end) trace.set_date(current.text());
+    }
+}
+
 // The walk.  `accrue_until(stop)` accrues every day from the current day
 // up to the day before `stop` (nothing when the current day has reached
 // it); `apply(cents)` adds a signed amount to the running balance.
@@ -83,14 +151,17 @@ struct MovementFile {
 //     start and 13 zeros): 3 or 9 mean no movement; any other result but 0
 //     ends the walk at once;
 //   * get-next: 9 ends the movements; any other result but 0 ends the walk
-//     at once (the interest covers the days accrued so far);
+//     at once (the interest covers the days accrued so far) and is
+//     returned as the walk's failure, as is a first read's;
 //   * another account's movement ends the movements;
 //   * a movement dated before the period start or after the process date
 //     is passed over, and the walk goes on;
+//   * a movement dated within the period whose value date is no date ends
+//     the walk at once, and is returned as its failure;
 //   * at the end, the days up to the day before the process date.
 // Every walk ends: each pass reads one record further.
 template <class AccrueUntil, class Apply>
-void walk_movements(MovementFile& file, std::string_view account_key, const AccrualDay& start,
+ReadFailure walk_movements(MovementFile& file, std::string_view account_key, const AccrualDay& start,
                     const AccrualDay& process, AccrueUntil accrue_until, Apply apply) {
     std::memcpy(file.key3, account_key.data(), 21);
     std::string s = start.text();
@@ -99,9 +170,9 @@ void walk_movements(MovementFile& file, std::string_view account_key, const Accr
     int result = file.read(access::kGetGreaterOrEqual);
     if (result == access::kNotOpen || result == access::kEndOfFile) {
         accrue_until(process);
-        return;
+        return {};
     }
-    if (result != access::kOk) return;
+    if (result != access::kOk) return {"OAHOA04", result, {}};
     std::int64_t last_date = start.number();
     while (result == access::kOk) {
         if (!movement::account_key.equals(file.record, account_key)) break;
@@ -110,7 +181,7 @@ void walk_movements(MovementFile& file, std::string_view account_key, const Accr
         if (numeric && date >= start.number() && date <= process.number()) {
             if (date != last_date) {
                 auto d = dates::from_yyyymmdd(date);
-                if (!d) return;  // a value date that is no date: nothing more is accrued
+                if (!d) return {"OAHOA04", 0, std::string(movement::value_date.text(file.record))};
                 accrue_until(AccrualDay{d->year, d->month, d->day});
                 last_date = date;
             }
@@ -118,9 +189,10 @@ void walk_movements(MovementFile& file, std::string_view account_key, const Accr
             apply(is_credit_code(movement::movement_code.get(file.record)) ? cents : -cents);
         }
         result = file.read(access::kGetNext);
-        if (result != access::kOk && result != access::kEndOfFile) return;
+        if (result != access::kOk && result != access::kEndOfFile) return {"OAHOA04", result, {}};
     }
     accrue_until(process);
+    return {};
 }
 
 }  // namespace vq::interest

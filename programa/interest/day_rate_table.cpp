@@ -50,6 +50,14 @@ void apply_record(DayRateTable& table, fld::CBytes rate_record, std::string_view
 
 std::string process_date_text(ca::CommonArea c) { return std::string(ca::process_date.text(c)); }
 
+// The result that ended a rate walk, when it is not one of its plain ends.
+int unexpected(int result) {
+    return result == access::kOk || result == access::kNotOpen || result == access::kNotFound ||
+                   result == access::kEndOfFile
+               ? 0
+               : result;
+}
+
 }  // namespace
 
 TierRow product_tiers(fld::CBytes product_record) {
@@ -75,8 +83,8 @@ TierRow product_tiers(fld::CBytes product_record) {
 
 TierRule tier_rule_of(fld::CBytes product_record) { return {product::tiers_by_position(product_record)}; }
 
-void build_day_rate_table(const RateFile& file, fld::CBytes product_record, fld::CBytes account_record,
-                          DayRateTable& table) {
+int build_day_rate_table(const RateFile& file, fld::CBytes product_record, fld::CBytes account_record,
+                         DayRateTable& table) {
     table = DayRateTable{};
     const std::string process_date = process_date_text(file.c);
     const std::string month_start = process_date.substr(0, 6) + "00";
@@ -101,16 +109,18 @@ void build_day_rate_table(const RateFile& file, fld::CBytes product_record, fld:
     rate::owner_key.set(rec, owner);
     rate::date_from_text.set(rec, "00000000");
     int function = access::kGetGreaterOrEqual;
+    int result;
     // Each pass reads one record; the file's records are finite, and any
     // result but 0 ends the walk.
-    while (file.frame.access(file.c, "OAHOA03", function, rec, {key_area}, 0, -2) == access::kOk) {
+    while ((result = file.frame.access(file.c, "OAHOA03", function, rec, {key_area}, 0, -2)) == access::kOk) {
         function = access::kGetNext;
         if (!rate::owner_key.equals(rec, owner)) break;
         if (rate::date_from_text.get(rec) > std::string_view(process_date)) break;
         apply_record(table, rec, month_start);
         table.account_record_applied = true;
     }
-    if (table.account_record_applied) return;
+    const int account_walk_failure = unexpected(result);
+    if (table.account_record_applied) return account_walk_failure;
 
     // The product's records, by key 1 from the product's institution,
     // product and currency and the date "00000000".
@@ -120,13 +130,14 @@ void build_day_rate_table(const RateFile& file, fld::CBytes product_record, fld:
     rate::set_key1(key_area, product_key, "00000000");
     rec = rate::Record{};
     function = access::kGetGreaterOrEqual;
-    while (file.frame.access(file.c, "OAHOA03", function, rec, {key_area}, 1, -2) == access::kOk) {
+    while ((result = file.frame.access(file.c, "OAHOA03", function, rec, {key_area}, 1, -2)) == access::kOk) {
         function = access::kGetNext;
         if (!rate::product_key.equals(rec, product_key)) break;
         if (rate::date_from_text.get(rec) > std::string_view(month_end)) break;
         if (!rate::account_number.equals(rec, rate::kProductLevelAccount)) continue;
         apply_record(table, rec, month_start);
     }
+    return account_walk_failure != 0 ? account_walk_failure : unexpected(result);
 }
 
 std::int64_t choose_tier(const DayRateTable& table, TierRule rule, int row, std::int64_t balance, int balance_scale) {

@@ -53,8 +53,12 @@ struct RateFile {
 // as the routine holds it during the call (for a class "02" call of
 // OAHOR141 it carries the rate product's code); `account` gives the account
 // key; the process date comes from the common area.  A result other than 0
-// from OAHOA03 ends that walk and the table keeps what was applied.
-void build_day_rate_table(const RateFile& file, fld::CBytes product, fld::CBytes account, DayRateTable& table);
+// from OAHOA03 ends that walk and the table keeps what was applied.  3, 4
+// and 9 are the plain ends of a walk (no file open, no record, end of
+// file); any other result (a lock, an I/O error, a missing file) is
+// returned, so that the routine reports a table it could not finish.
+// Returns 0 when both walks ended plainly.
+int build_day_rate_table(const RateFile& file, fld::CBytes product, fld::CBytes account, DayRateTable& table);
 
 // The ten tiers a product contributes: its tiers 1 to 10, or, when tier 1's
 // bounds and tier 2's lower bound are all zero, ten tiers from 0.01 to

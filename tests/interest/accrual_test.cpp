@@ -323,23 +323,82 @@ TEST(Accrual, FixedTermOfOahor141ReadsTheRateProductsRecords) {
     EXPECT_EQ(product::base_rate.get(p).str(), "5.0000");
 }
 
-TEST(Accrual, AnUnexpectedMovementFileStatusEndsTheWalk) {
-    // The get-next after the first movement fails: the days up to that
-    // movement are all the call accrues.
+TEST(Accrual, AnUnexpectedReadEndsTheWalkAndSetsTheErrorFlag) {
+    // Opening 1,000.00, credits of 500.00 on the 5th and the 8th, process
+    // date the 11th: a complete call earns 155.00 simple (5 x 10 + 3 x 15 +
+    // 3 x 20) and 161.58 compounded.  A read that ends on a result no walk
+    // expects keeps the interest of the days accrued so far, and the error
+    // flag and message text say so; the plain ends of a walk do not.
+    struct Case {
+        const char* name;
+        const char* file;
+        int op;
+        int status;
+        const char* simple;
+        const char* compounded;
+        const char* message;  // nullptr: the flag stays '0'
+    } cases[] = {
+        // The get-next after the first movement: days 00 to 04 on 1,000.00.
+        {"get-next, I/O error", "OAHOA04", rm::kGetNext, rm::kIoError, "50.00", "51.01",
+         "lectura de OAHOA04 terminada con resultado 2 en la cuenta 001-111-001-0000001-5"},
+        {"get-next, locked", "OAHOA04", rm::kGetNext, rm::kLocked, "50.00", "51.01",
+         "lectura de OAHOA04 terminada con resultado 84"},
+        // The first read: nothing is accrued.
+        {"first read, locked", "OAHOA04", rm::kGetGreaterOrEqual, rm::kLocked, "0.00", "0.00",
+         "lectura de OAHOA04 terminada con resultado 84"},
+        // End of file on the first read is a walk without movements.
+        {"first read, end of file", "OAHOA04", rm::kGetGreaterOrEqual, rm::kEndOfFile, "110.00", "115.67", nullptr},
+        // The account's rate records cannot be read: the product's tiers
+        // still give every day its rate, but the call is reported.
+        {"rate file, locked", "OAHOA03", rm::kGetGreaterOrEqual, rm::kLocked, "155.00", "161.58",
+         "lectura de OAHOA03 terminada con resultado 84"},
+        {"rate file, end of file", "OAHOA03", rm::kGetGreaterOrEqual, rm::kEndOfFile, "155.00", "161.58", nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const char* routine : {"OAHOR141", "OAHOR140"}) {
+            Bank bank("20240311");
+            const bool compounding = std::string_view(routine) == "OAHOR140";
+            auto p = make_product("111", compounding ? '9' : '1', "1.0000", compounding ? "0001" : "0012", "19000101");
+            auto k = make_class("111", "01");
+            auto a = make_account("111", "0000001", "20200101", "1000.00");
+            bank.insert(a);
+            bank.insert(make_movement(a, "20240305", "01", "500.00"));
+            bank.insert(make_movement(a, "20240308", "01", "500.00"));
+            rm::inject_status(c.file, c.op, c.status, 1);
+            Decimal got = accrue(bank, routine, p, a, k);
+            rm::clear_injections();
+            EXPECT_EQ(money(got), compounding ? c.compounded : c.simple) << c.name << " " << routine;
+            if (c.message == nullptr) {
+                EXPECT_TRUE(ca::ok(bank.ca())) << c.name << " " << routine;
+                continue;
+            }
+            EXPECT_EQ(ca::error_flag.get(bank.ca()), "1") << c.name << " " << routine;
+            const std::string text = ca::message_text.str(bank.ca());
+            EXPECT_EQ(text.rfind(std::string(routine) + ": ", 0), 0u) << text;
+            EXPECT_NE(text.find(c.message), std::string::npos) << c.name << " " << routine << ": " << text;
+        }
+    }
+}
+
+TEST(Accrual, AMovementWhoseValueDateIsNoDateIsReported) {
+    // A fixed-term period from 2024-02-25 meets a movement dated 2024-02-30:
+    // the walk cannot place it, so it stops there, before the stretch that
+    // movement would end, and the call is reported rather than passed off
+    // as complete.
     for (const char* routine : {"OAHOR141", "OAHOR140"}) {
-        Bank bank("20240311");
+        Bank bank("20240305");
         const bool compounding = std::string_view(routine) == "OAHOR140";
-        auto p = make_product("111", compounding ? '9' : '1', "1.0000", compounding ? "0001" : "0012", "19000101");
-        auto k = make_class("111", "01");
-        auto a = make_account("111", "0000001", "20200101", "1000.00");
+        auto p = make_product("113", compounding ? '9' : '1', "1.0000", compounding ? "0001" : "0012", "19000101");
+        auto k = make_class("113", "02", "113");
+        auto a = make_account("113", "0000001", "20240225", "1000.00");
         bank.insert(a);
-        bank.insert(make_movement(a, "20240305", "01", "500.00"));
-        bank.insert(make_movement(a, "20240308", "01", "500.00"));
-        rm::inject_status("OAHOA04", rm::kGetNext, rm::kIoError, 1);
-        Decimal got = accrue(bank, routine, p, a, k);
-        rm::clear_injections();
-        // Days 00 to 04 on 1,000.00: 50.00 simple, 51.01 compounded.
-        EXPECT_EQ(money(got), compounding ? "51.01" : "50.00") << routine;
+        bank.insert(make_movement(a, "20240230", "01", "500.00"));
+        bank.insert(make_movement(a, "20240302", "01", "500.00"));
+        EXPECT_EQ(money(accrue(bank, routine, p, a, k)), "0.00") << routine;
+        EXPECT_EQ(ca::error_flag.get(bank.ca()), "1") << routine;
+        EXPECT_NE(ca::message_text.str(bank.ca()).find("fecha valor no valida 20240230 en la cuenta"),
+                  std::string::npos)
+            << ca::message_text.str(bank.ca());
     }
 }
 
@@ -378,6 +437,9 @@ TEST(Accrual, CapitalisationKeepsTheFilesOpenBetweenAccounts) {
         Decimal second = accrue(bank, "OAHOR141", p, a2, k);
         rm::clear_injections();
         EXPECT_EQ(money(second), capitalisation ? "140.00" : "0.00") << capitalisation;
+        // A movement file that cannot be opened is a failure, not an
+        // account without movements.
+        EXPECT_EQ(ca::ok(bank.ca()), capitalisation) << capitalisation;
     }
 }
 

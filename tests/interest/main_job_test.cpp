@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <vector>
+#include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -76,6 +77,33 @@ TEST(MainJob, AnAccountWithoutItsProductIsReportedNotComputed) {
     EXPECT_NE(r.out.find("account 001-101-001-0000001-5 has no product record; not computed"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("0 accounts computed"), std::string::npos) << r.out;
+}
+
+TEST(MainJob, AnAccountWhoseRatesCannotBeReadIsReportedFailed) {
+    // The rate file is not a record-manager file: every read of it ends on
+    // a result the engine does not expect.  Each account is reported as
+    // failed with the engine's message, and its interest (computed from the
+    // product's tiers alone) stays out of the listing and the totals.
+    Bank bank("20240311");
+    bank.insert(make_product("101", '9', "1.0000", "0001", "19000101"));
+    bank.insert(make_product("201", '1', "1.0000", "0012", "19000101"));
+    bank.insert(make_class("101", "01"));
+    bank.insert(make_class("201", "03"));
+    bank.insert(make_account("101", "0000001", "20200101", "1000.00"));
+    bank.insert(make_account("201", "0000002", "20200101", "1000.00"));
+    savings::close_all_files(bank.ca());
+    std::ofstream(bank.root() / "VARQ" / "DATOS" / "OAHOA03.DAT", std::ios::trunc) << "no es un archivo de tasas\n";
+
+    HostRun r = run_host("accrual --root '" + bank.root().string() + "' --date 20240311");
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char* line : {"account 001-101-001-0000001-5: OAHOR140 failed: OAHOR140: lectura de OAHOA03 terminada",
+                             "account 001-201-001-0000002-5: OAHOR141 failed: OAHOR141: lectura de OAHOA03 terminada"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("115.67"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("110.00"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("currency 001"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 accounts computed, 1 by OAHOR140, 1 by OAHOR141"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("; 2 failed"), std::string::npos) << r.out;
 }
 
 TEST(MainJob, RunsOnADemoBankAndItsTotalsAddUp) {
