@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "copys/access_call.h"
+#include "copys/account_record.h"
 #include "copys/catalogue_record.h"
 #include "platform/rm/btrieve.h"
 #include "platform/savings/file_definitions.h"
@@ -115,6 +116,28 @@ void stand_on(const CatalogueEntry& e, const access::Received& r, RoutineState& 
     }
 }
 
+// "00013" on key 0 with the record's key holding an account key followed
+// by "0" characters asks for that account's latest record: the last record
+// whose key does not pass the account key followed by the highest byte
+// values (the dormant-interest reversal reads an account's movements
+// backwards from there with "00007").  An account without records gets the
+// record before it, of another account, or 9.  With any other key value or
+// key number "00013" is the file's last record.  Sets the search key and
+// answers true when the read goes by the account.
+bool fill_account_last_key(const CatalogueEntry& e, const access::Received& r, RoutineState& s) {
+    if (r.key_number != 0) return false;
+    const KeyDefinition* k = key_definition(e, 0);
+    constexpr std::size_t kAccountKey = account::kKeySize;
+    if (k == nullptr || k->segments.front().position != 1 || k->segments.front().length <= kAccountKey) return false;
+    const std::string v = k->value(r.record);
+    const std::string_view account_key = std::string_view(v).substr(0, kAccountKey);
+    if (account_key.find_first_not_of("0 ") == std::string_view::npos) return false;
+    if (v.find_first_not_of('0', kAccountKey) != std::string::npos) return false;
+    s.key.fill(0xFF);
+    std::copy(account_key.begin(), account_key.end(), s.key.begin());
+    return true;
+}
+
 bool is_read(int function) {
     switch (function) {
         case rm::kGetEqual: case rm::kGetNext: case rm::kGetPrevious: case rm::kGetGreater:
@@ -144,12 +167,15 @@ int perform(const CatalogueEntry& e, RoutineState& s, const access::Received& r)
         int key_number = f == rm::kInsert ? r.key_number : s.key_number;
         return rm::call(f, s.position.data(), record.first(length), length, key, key_number, r.c);
     }
+    int op = f;
     if (f == rm::kGetEqual || f == rm::kGetGreater || f == rm::kGetGreaterOrEqual || f == rm::kGetLess ||
         f == rm::kGetLessOrEqual)
         fill_search_key(e, r, s);
+    else if (f == rm::kGetLast && fill_account_last_key(e, r, s))
+        op = rm::kGetLessOrEqual;
     std::uint16_t length = clamp16(record.size());
     std::array<std::uint8_t, kKeyBufferSize> key = s.key;
-    int status = rm::call(f, s.position.data(), record.first(length), length, key, r.key_number, r.c);
+    int status = rm::call(op, s.position.data(), record.first(length), length, key, r.key_number, r.c);
     if (status == rm::kOk) stand_on(e, r, s);
     return status;
 }

@@ -21,6 +21,12 @@
 //     "00012" get-first, "00013" get-last.  "00000" only opens.  Any other
 //     function answers 1 (invalid operation) and touches nothing.  A close
 //     with key number "9999" is a plain close.
+//   * "00013" on key 0 with the record's key holding an account key
+//     followed by "0" characters (the first 42 bytes of a movement: account
+//     key and 21 "0") delivers that account's latest record, and "00007"
+//     the ones before it; an account without records gets the record
+//     before it in key order (another account's) or 9.  With any other key
+//     value, or on another key, "00013" delivers the file's last record.
 //   * Key values: a search on key 0 takes the key from the record area; on
 //     another key, from the key area that carries it when the caller passed
 //     that area and it holds the whole key, otherwise from the record area

@@ -90,6 +90,48 @@ TEST_F(FileAccess, WalkOnKeyThreeGivesTheAccountsMovementsInValueDateOrderThenNi
     EXPECT_EQ(movement::amount.get(m).units(), 500);
 }
 
+TEST_F(FileAccess, GetLastFromAnAccountKeyAndZerosGivesThatAccountsLatestMovement) {
+    // The dormant-interest reversal reads an account's movements backwards:
+    // "00013" with the account key and 21 "0", then "00007".
+    auto c = ca();
+    MovementAreas a{};
+    const std::string mine = account_key('3'), before = account_key('2'), empty = account_key('4'),
+                      after = account_key('6');
+    const std::int64_t own[][2] = {{20260212, 200}, {20260320, 300}, {20260105, 100}};
+    for (const auto& d : own) {
+        auto m = movement_of(mine, d[0], 10000000, d[1]);
+        movement::movement_date.set(m, d[0]);
+        ASSERT_EQ(oahoa04(c, access::kInsert, m, a, 0), 0);
+    }
+    for (const auto& [other, cents] : {std::pair{before, 7}, std::pair{after, 9}}) {
+        auto m = movement_of(other, 20260101, 9000000, cents);
+        ASSERT_EQ(oahoa04(c, access::kInsert, m, a, 0), 0);
+    }
+    auto from_account = [&](const std::string& key) {
+        movement::Record m;
+        m.fill('0');
+        movement::account_key.set(m, key);
+        return m;
+    };
+    movement::Record m = from_account(mine);
+    ASSERT_EQ(oahoa04(c, access::kGetLast, m, a, 0), 0);
+    std::vector<std::int64_t> seen;
+    for (int result = 0; result == 0 && movement::account_key.get(m) == mine && seen.size() < 10;
+         result = oahoa04(c, access::kGetPrevious, m, a, 0))
+        seen.push_back(movement::amount.get(m).units());
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{300, 200, 100}));
+    EXPECT_EQ(movement::account_key.get(m), before);  // the walk then meets another account
+
+    // An account without movements: a record of another account.
+    m = from_account(empty);
+    ASSERT_EQ(oahoa04(c, access::kGetLast, m, a, 0), 0);
+    EXPECT_NE(movement::account_key.get(m), empty);
+    // Any other key value: the file's last record, the initial one.
+    m.fill(' ');
+    ASSERT_EQ(oahoa04(c, access::kGetLast, m, a, 0), 0);
+    EXPECT_EQ(std::string(m.view()), initial_movement_record());
+}
+
 TEST_F(FileAccess, ProductReadsAndResults) {
     auto c = ca();
     product::Record p;

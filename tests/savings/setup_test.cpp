@@ -90,11 +90,19 @@ TEST(SetupCommand, TheRecordManagerUtilityListsEveryFileWithItsKeys) {
             << e.name << "\n" << info;
         EXPECT_NE(info.find("keys " + std::to_string(e.definition->keys.size()) + "\n"), std::string::npos)
             << e.name << "\n" << info;
+        EXPECT_NE(info.find("page size " + std::to_string(e.page_size) + "\nfile flags 32\n"), std::string::npos)
+            << e.name << "\n" << info;
+        // Each key whole: unique or duplicates, and every segment's
+        // position, length and flags (2 unique, 19 and 3 dup) in order.
         for (std::size_t k = 0; k < e.definition->keys.size(); ++k) {
             const auto& key = e.definition->keys[k];
-            std::string line = "key " + std::to_string(k) + ": length " + std::to_string(key.length()) +
-                               (key.duplicates ? ", duplicates" : "");
-            EXPECT_NE(info.find(line), std::string::npos) << e.name << " " << line << "\n" << info;
+            std::string block = "\nkey " + std::to_string(k) + ": length " + std::to_string(key.length()) +
+                                (key.duplicates ? ", duplicates" : ", unique") + ", modifiable\n";
+            for (std::size_t i = 0; i < key.segments.size(); ++i)
+                block += "  segment " + std::to_string(i + 1) + ": position " +
+                         std::to_string(key.segments[i].position) + ", length " +
+                         std::to_string(key.segments[i].length) + ", flags " + std::to_string(key.flags(i)) + "\n";
+            EXPECT_NE(info.find(block), std::string::npos) << e.name << "\n" << block << "\n" << info;
         }
     }
     // A second set-up over the same folder is refused and changes nothing.
