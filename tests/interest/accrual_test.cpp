@@ -240,11 +240,18 @@ TEST(Accrual, NominalAndEffectiveDailyFigures) {
         // kind '2': (1.05)^(1/365) - 1 = 0.000133680617..., 1.3368 a day
         {'2', "5.0000", nullptr, "0365", "10000.00", "20240301", "1.34", "5.00000"},
         {'2', "5.0000", nullptr, "0365", "10000.00", "20240310", "13.37", "5.00000"},  // ten days: 13.3680
+        // the same factor on 1,000,000.00: 133.6806, so no other factor passes
+        {'2', "5.0000", nullptr, "0365", "1000000.00", "20240301", "133.68", "5.00000"},
         // kind '1': 0.01 x 12 / 365 = 0.000328767..., 0.3287 a day
         {'1', "1.0000", nullptr, "0365", "1000.00", "20240301", "0.33", "1.00000"},
         {'1', "1.0000", nullptr, "0365", "1000.00", "20240310", "3.29", "1.00000"},  // ten times: 3.2870
-        // kind '1' from a tier: 1.23456 % reads as the base rate 1.2345
-        {'1', "9.0000", "1.23456", "0012", "1000.50", "20240301", "12.35", "1.23456"},  // 12.3511
+        // on 100,000.00: 32.8767 a day, ten days 328.7670 (compounded would
+        // give 329.25)
+        {'1', "1.0000", nullptr, "0365", "100000.00", "20240301", "32.88", "1.00000"},
+        {'1', "1.0000", nullptr, "0365", "100000.00", "20240310", "328.77", "1.00000"},
+        // kind '1' from a tier: 1.23456 % reads as the base rate 1.2345, so
+        // 100,000.00 earns 1,234.50 a day at day base 12 (not 1,234.56)
+        {'1', "9.0000", "1.23456", "0012", "100000.00", "20240301", "1234.50", "1.23456"},
         // other kinds earn nothing; the rate field is still written
         {'3', "5.0000", nullptr, "0365", "10000.00", "20240310", "0.00", "5.00000"},
         {' ', "5.0000", nullptr, "0365", "10000.00", "20240310", "0.00", "5.00000"},
@@ -252,7 +259,7 @@ TEST(Accrual, NominalAndEffectiveDailyFigures) {
     for (auto c : cases) {
         Bank bank(c.process_date);
         auto p = make_product("108", c.kind, c.base_rate, c.day_base, "19000101");
-        if (c.tier_rate) tier(p, 1, "0.01", "99999.99", c.tier_rate);
+        if (c.tier_rate) tier(p, 1, "0.01", "99999999.99", c.tier_rate);
         auto k = make_class("108", "01");
         auto a = make_account("108", "0000001", "20200101", c.opening);
         bank.insert(a);
@@ -291,6 +298,35 @@ TEST(Accrual, FixedTermHandsBackTheDaysRateAsBaseRate) {
         EXPECT_EQ(money(accrue(bank, c.routine, p, a, k)), c.interest) << c.routine << " " << c.tier_lower;
         EXPECT_EQ(product::base_rate.get(p).str(), c.base_rate_back) << c.routine << " " << c.tier_lower;
         EXPECT_EQ(product::product_code.get(p), "301");
+    }
+}
+
+TEST(Accrual, NominalRateBeforeTheFirstTierChoice) {
+    // Kind '1', base rate 7.0000, day base 12, one tier of 1.00000 % from
+    // 1,500.00: the opening 1,000.00 finds no tier until a credit of
+    // 1,000.00 on the last day of the period, which then earns 20.00.
+    // Before that choice a savings product's factor reads its own base
+    // rate (70.00 a day); a fixed-term call's reads the day's rate, zero.
+    struct Case {
+        const char* product_class;
+        const char* start_date;
+        const char* process_date;
+        const char* credit_date;
+        const char* interest;
+    } cases[] = {
+        {"01", "20200101", "20240303", "20240302", "160.00"},  // days 00, 01 at 7 %; 02 at 1 %
+        {"02", "20240312", "20240315", "20240314", "20.00"},   // days 12, 13 at zero; 14 at 1 %
+    };
+    for (auto c : cases) {
+        Bank bank(c.process_date);
+        auto p = make_product("114", '1', "7.0000", "0012", "19000101");
+        tier(p, 1, "1500.00", "99999999.99", "1.00000");
+        auto k = make_class("114", c.product_class, "114");
+        auto a = make_account("114", "0000001", c.start_date, "1000.00");
+        bank.insert(a);
+        bank.insert(make_movement(a, c.credit_date, "01", "1000.00"));
+        EXPECT_EQ(money(accrue(bank, "OAHOR141", p, a, k)), c.interest) << c.product_class;
+        EXPECT_EQ(account::account_rate.get(a).str(), "1.00000") << c.product_class;
     }
 }
 
@@ -406,15 +442,23 @@ TEST(Accrual, AMovementWhoseValueDateIsNoDateIsReported) {
 // Context words.
 
 TEST(Accrual, CloseFilesComputesNothing) {
-    for (const char* routine : {"OAHOR140", "OAHOR141"}) {
-        Bank bank("20240315");
-        auto p = make_product("109", routine[7] == '0' ? '9' : '2', "5.0000");
-        auto k = make_class("109", "01");
-        auto a = make_account("109", "0000001", "20200101", "10000.00");
-        account::accrued_interest.set(a, Decimal::parse("12.34"));
-        bank.insert(a);
-        ca::set_context(bank.ca(), ca::kCloseFiles);
-        EXPECT_EQ(money(accrue(bank, routine, p, a, k)), "12.34") << routine;
+    // The interest field stays as it was; a fixed-term call hands back the
+    // base rate zero (no day's rate in a freshly loaded routine), a savings
+    // call the product as passed.
+    for (const char* cls : {"01", "02"}) {
+        for (const char* routine : {"OAHOR140", "OAHOR141"}) {
+            Bank bank("20240315");
+            auto p = make_product("109", routine[7] == '0' ? '9' : '2', "5.0000");
+            auto k = make_class("109", cls, "109");
+            auto a = make_account("109", "0000001", "20200101", "10000.00");
+            account::accrued_interest.set(a, Decimal::parse("12.34"));
+            bank.insert(a);
+            ca::set_context(bank.ca(), ca::kCloseFiles);
+            EXPECT_EQ(money(accrue(bank, routine, p, a, k)), "12.34") << routine << " " << cls;
+            EXPECT_EQ(product::base_rate.get(p).str(), std::string_view(cls) == "02" ? "0.0000" : "5.0000")
+                << routine << " " << cls;
+            EXPECT_EQ(product::product_code.get(p), "109") << routine << " " << cls;
+        }
     }
 }
 

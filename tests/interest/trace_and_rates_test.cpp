@@ -172,6 +172,28 @@ TEST(DayRateTable, ProductRecordsGovernFromTheirDay) {
     }
 }
 
+TEST(DayRateTable, AProductRecordLaterInTheProcessMonthGovernsItsDayNumbers) {
+    // Process date 2024-03-02; a fixed-term period from 2024-02-26 meets
+    // rows 26 to 29 and then row 1.  The product's record dated 2024-03-28,
+    // after the process date but within its month, governs rows 28 to 31.
+    Bank bank("20240302");
+    bank.trace_on();
+    auto p = make_product("404", '2', "9.0000");
+    auto k = make_class("404", "02", "404");
+    auto a = make_account("404", "0000001", "20240226", "1000.00");
+    bank.insert(a);
+    auto earlier = product_rate(p, "20240101");
+    rate_tier(earlier, 1, "0.01", "99999.99", "1.00000");
+    auto later = product_rate(p, "20240328");
+    rate_tier(later, 1, "0.01", "99999.99", "3.00000");
+    bank.insert(earlier);
+    bank.insert(later);
+    auto rates = rates_by_day(bank, p, a, k);
+    const std::vector<std::string> expected = {"0001.000000", "0001.000000", "0003.000000", "0003.000000",
+                                               "0001.000000"};  // 26, 27, 28, 29 February, 1 March
+    EXPECT_EQ(rates, expected);
+}
+
 TEST(DayRateTable, AccountRecordsReplaceTheProductsRecords) {
     struct Case {
         const char* account_record_date;
