@@ -119,11 +119,8 @@ void compute(Working& w, const Received& in) {
         [&](std::int64_t cents) { w.balance = keep_digits(w.balance + cents * 100, 17); });
     if (!failure) failure = std::move(walk);
 
-    // Half up from 4 decimals to 2: the accrued interest is never negative.
-    account::accrued_interest.set(in.account, Decimal((w.accrued + 50) / 100, 2));
-    if (w.tier_chosen) account::account_rate.set(in.account, Decimal(w.day_rate, 5));
-    if (account::interest_stop_flag.equals(in.account, "S")) account::accrued_interest.set(in.account, 0);
-    if (failure) report_read_failure(in.c, "OAHOR140", in.account, failure);
+    hand_back(in.c, "OAHOR140", in.account, w.accrued,
+              w.tier_chosen ? std::optional<std::int64_t>(w.day_rate) : std::nullopt, failure);
 }
 
 int close_down(Working& w, const Received& in) {

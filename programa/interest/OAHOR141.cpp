@@ -123,10 +123,8 @@ void compute(Working& w, const Received& in) {
         [&](std::int64_t cents) { w.balance = keep_digits(w.balance + cents, 15); });
     if (!failure) failure = std::move(walk);
 
-    account::accrued_interest.set(in.account, Decimal((w.accrued + 50) / 100, 2));
-    if (w.tier_chosen) account::account_rate.set(in.account, Decimal(w.account_rate, 5));
-    if (account::interest_stop_flag.equals(in.account, "S")) account::accrued_interest.set(in.account, 0);
-    if (failure) report_read_failure(in.c, "OAHOR141", in.account, failure);
+    hand_back(in.c, "OAHOR141", in.account, w.accrued,
+              w.tier_chosen ? std::optional<std::int64_t>(w.account_rate) : std::nullopt, failure);
 }
 
 int close_down(Working& w, const Received& in) {

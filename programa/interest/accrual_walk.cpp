@@ -95,4 +95,12 @@ void report_read_failure(ca::CommonArea c, std::string_view program, fld::CBytes
     ca::fail(c, text);
 }
 
+void hand_back(ca::CommonArea c, std::string_view program, fld::Bytes account_record, std::int64_t accrued_units4,
+               std::optional<std::int64_t> last_tier_rate_units5, const ReadFailure& failure) {
+    account::accrued_interest.set(account_record, Decimal((accrued_units4 + 50) / 100, 2));
+    if (last_tier_rate_units5) account::account_rate.set(account_record, Decimal(*last_tier_rate_units5, 5));
+    if (account::interest_stop_flag.equals(account_record, "S")) account::accrued_interest.set(account_record, 0);
+    if (failure) report_read_failure(c, program, account_record, failure);
+}
+
 }  // namespace vq::interest

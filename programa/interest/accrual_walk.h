@@ -87,6 +87,15 @@ struct ReadFailure {
 // The error flag '1' and the message text, for the account of `account`.
 void report_read_failure(ca::CommonArea c, std::string_view program, fld::CBytes account, const ReadFailure& f);
 
+// What a computing call hands back once the walk has ended, the same in
+// both routines: the interest field := accrued interest (4 decimals) +
+// 0.0050, cut to 2 decimals (it is never negative, so this rounds half
+// up); the rate field := the last tier's rate (5 decimals) when a tier was
+// chosen; the interest zero for an account whose no-interest flag is 'S';
+// then the report of a failed read, if any.
+void hand_back(ca::CommonArea c, std::string_view program, fld::Bytes account, std::int64_t accrued_units4,
+               std::optional<std::int64_t> last_tier_rate_units5, const ReadFailure& failure);
+
 // The files of one accrual call, through the program's frame.
 struct MovementFile {
     ca::CommonArea c;
