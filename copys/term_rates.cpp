@@ -89,20 +89,24 @@ void insert_snapshot_if_absent(ca::CommonArea c, run::Frame& f, Record& area, fl
     if (inserted != access::kOk && inserted != access::kDuplicate) report(c, f, access::kInsert, inserted);
 }
 
-void read_back_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::Bytes account,
-                        std::int64_t& rate_work) {
-    fill_snapshot_key(area, account);
-    if (f.access(c, kSnapshotFile, access::kGetEqual, area) != access::kOk) return;
-    rate_work = rate_digits8(rate.get(area));
-    account::account_rate.set(account, Decimal(rate_work, 5));
-}
-
 namespace {
 
+// A stored rate into the account's rate and the rate work field.
 void take_rate(fld::Bytes account, const Decimal& stored, std::int64_t& rate_work) {
     rate_work = rate_digits8(stored);
     account::account_rate.set(account, Decimal(rate_work, 5));
 }
+
+}  // namespace
+
+void read_back_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::Bytes account,
+                        std::int64_t& rate_work) {
+    fill_snapshot_key(area, account);
+    if (f.access(c, kSnapshotFile, access::kGetEqual, area) != access::kOk) return;
+    take_rate(account, rate.get(area), rate_work);
+}
+
+namespace {
 
 // A product-level row covers the account when its bounds are the account's
 // or strictly enclose them, and its term in days reaches the account's.

@@ -179,6 +179,8 @@ TEST_F(Oahor209, AccountWithoutRowsStillGetsItsSnapshot) {
     EXPECT_EQ(term::row_field::term_days.num(r1), 180);
     EXPECT_TRUE(term::row_field::rate.get(r1).is_zero());
     EXPECT_EQ(std::string(term::written_marker.get(*s)), "1");
+    EXPECT_EQ(term::user_number.num(*s), 42);
+    EXPECT_EQ(term::station_number.num(*s), 7);
     EXPECT_EQ(term::write_date.num(*s), 20240715) << "stamped with the process date";
     EXPECT_EQ(term::row(*s, 7)[0], 0) << "rows 7 to 60 of a new snapshot are zero bytes";
 }
@@ -269,6 +271,21 @@ TEST_F(Oahor209, ScheduleFailuresAreReportedAfterThePartialWork) {
     }
 }
 
+// A day-by-day row whose start date is no date: the date routine cannot
+// step it, so the walk ends there with the error flag instead of writing a
+// row interest that covers no days; the row before it stays rewritten.
+TEST_F(Oahor209, ARowTheDateRoutineCannotStepEndsTheWalkWithTheFlag) {
+    Row bad{20240231, 20240430, '1', '2'};
+    bad.interest = "5.55";
+    add_rows({kQ1, bad});
+    call();
+    EXPECT_FALSE(flag_ok());
+    EXPECT_NE(message().find("SCONR38"), std::string::npos) << message();
+    EXPECT_EQ(interest_of(row(20240401)), "124.04");
+    EXPECT_EQ(interest_of(row(20240430)), "5.55") << "the row is not rewritten";
+    EXPECT_EQ(interest().str(), "124.04");
+}
+
 TEST_F(Oahor209, WritesOneRunLogEntryUnderItsName) {
     add_rows({kQ1});
     call();
@@ -295,25 +312,28 @@ protected:
 // minimum above the days run sends the first row to the spread; one equal
 // to them lets the finished row take its formula but still sends the running
 // day-by-day row to the spread; one below them lets that row accrue through
-// the process date.  The spread's accrual is the rate product's 3.3333 a
+// the process date, while a running closed-formula row still goes to the
+// spread.  The spread's accrual is the rate product's 3.3333 a
 // day from the row's start: 330.00 for 99 days, 30.00 for 9.
 TEST_F(Oahor209Rules, CancellationAroundTheProductMinimumTerm) {
     set_process_date(20240410);
     store_products();
     struct Case {
         int minimum_term;
+        char q2_rule;
         const char* q1;
         const char* q2;
         const char* sum;
         const char* work_amount;  // zeroed by an accrual call only
     } cases[] = {
-        {100, "330.00", "0.00", "330.00", "0.00"},
-        {99, "124.04", "30.00", "154.04", "0.00"},
-        {50, "124.04", "13.40", "137.44", "1.23"},  // 10 days at 1.34
+        {100, '2', "330.00", "0.00", "330.00", "0.00"},
+        {99, '2', "124.04", "30.00", "154.04", "0.00"},
+        {50, '2', "124.04", "13.40", "137.44", "1.23"},  // 10 days at 1.34
+        {50, '1', "124.04", "30.00", "154.04", "0.00"},
     };
     for (const Case& k : cases) {
         product::minimum_term_days.set(product, std::int64_t{k.minimum_term});
-        add_rows({kQ1, {20240401, 20240630, '1', '2'}});
+        add_rows({kQ1, {20240401, 20240630, '1', k.q2_rule}});
         packed_work_amount("1.23");
         call("03");
         EXPECT_EQ(interest_of(row(20240401)), k.q1) << k.minimum_term;
@@ -396,6 +416,63 @@ TEST_F(Oahor209Rules, WholeTermCancellationKeepsEachPendingRowsAccrual) {
     EXPECT_EQ(interest_of(row(20240115)), "100.00");
     EXPECT_EQ(interest_of(row(20241227)), "56.67");
     EXPECT_EQ(interest().str(), "156.67");
+}
+
+// A paid row of a whole-term account that has not matured goes to the
+// spread too: the accrual from its start fixes the amount, the row keeps
+// what was paid on it and the pending row takes the rest.
+TEST_F(Oahor209Rules, WholeTermCancellationSpreadsFromAPaidRow) {
+    set_process_date(20240201);
+    store_products();
+    account::interest_period.set(account, std::int64_t{9999});
+    add_rows({{20240102, 20240110, '2', '1', "30.00", "30.00"}, {20240110, 20241227}});
+    call("03");
+    EXPECT_EQ(interest_of(row(20240110)), "30.00");
+    EXPECT_EQ(interest_of(row(20241227)), "70.00");
+    EXPECT_EQ(interest().str(), "100.00");
+}
+
+// The accrual routine is the rate product's: daily compounding (OAHOR140)
+// for calculation kind '9', the nominal routine (OAHOR141) otherwise.
+TEST_F(Oahor209Rules, AccrualRoutineFollowsTheRateProductsKind) {
+    set_process_date(20240201);
+    product::calculation_kind.set(rate_product, "9");
+    store_products();
+    add_rows({kQ1});
+    call("03");
+    EXPECT_EQ(interest_of(row(20240401)), "8.29");  // 1 % compounded over 30 days
+}
+
+// Rows are the account's own: the walk ends at the next account's first row.
+TEST_F(Oahor209Rules, AnotherAccountsRowsAreNotTouched) {
+    add_rows({kQ1});
+    Row theirs = kQ1;
+    theirs.interest = "3.00";
+    add_row(theirs, kOtherAccountKey);
+    call();
+    EXPECT_EQ(interest().str(), "124.04");
+    EXPECT_EQ(interest_of(row(20240401, kOtherAccountKey)), "3.00");
+}
+
+// Boundaries of the row choice on the process date: a row starting on it is
+// the running row, which ends the walk; on the maturity date itself the
+// account has not matured, so a paid row is computed like any other.
+TEST_F(Oahor209Rules, RowChoiceOnTheProcessDate) {
+    set_process_date(20240401);
+    Row starting{20240401, 20240630};
+    starting.interest = "4.44";
+    add_rows({kQ1, starting});
+    call();
+    EXPECT_EQ(interest_of(row(20240630)), "4.44");
+    EXPECT_EQ(interest().str(), "124.04");
+
+    delete_row(20240401);
+    delete_row(20240630);
+    account::maturity_date.set(account, std::int64_t{20240401});
+    add_rows({{20240102, 20240401, '2', '1', "30.00", "30.00"}});
+    call();
+    EXPECT_EQ(paid_total().str(), "0.00");
+    EXPECT_EQ(interest_of(row(20240401)), "124.04");
 }
 
 // The positional-rate flag of the caller's product puts the positional rule

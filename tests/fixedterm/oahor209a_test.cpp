@@ -134,4 +134,16 @@ TEST_F(Oahor209a, DayByDayRowsThatEndedEarnAtMostTheirDueDate) {
     }
 }
 
+// Mode "03" sends rows to the spread only while the maturity date is later
+// than the process date: on the maturity date a row ending then takes its
+// formula over its 30 days.
+TEST_F(Oahor209a, CancellationOnTheMaturityDateKeepsTheFormula) {
+    set_process_date(20240201);
+    account::maturity_date.set(account, std::int64_t{20240201});
+    store_products();
+    add_rows({{20240102, 20240201}});
+    call_provision("03");
+    EXPECT_EQ(interest_of(row(20240201)), "41.17");  // 41.177... cut
+}
+
 }  // namespace

@@ -106,6 +106,18 @@ TEST_F(TermRateLookup, ProductLevelRecordPastTheRowsEndIsNotTaken) {
     EXPECT_EQ(look_up(20240301, 20240301), "5.10000");
 }
 
+// The product's records end at the first record of an account: another
+// account's record of the lookup date, whose row would cover this account,
+// is not taken.
+TEST_F(TermRateLookup, ProductLevelWalkStopsAtAnAccountsRecord) {
+    term::Record other = product_level(20240301);
+    term::set_key_from_account(other, kOtherAccountKey);
+    set_row(other, 1, "0", "50000.00", 360, "5.10000", "5.50000");
+    add_term_rate(other);
+    account::term_days.set(account, std::int64_t{180});
+    EXPECT_EQ(look_up(20240301, 20240401), "5.00000");
+}
+
 TEST_F(TermRateLookup, AFailedReadLeavesTheRate) {
     term::Record p = product_level(20240301);
     set_row(p, 1, "0", "50000.00", 360, "5.10000", "5.50000");
