@@ -17,9 +17,11 @@
 //                     computing call, kept when no tier qualifies
 //   factor            double: (1 + r / 100)^(1 / B) - 1, B the day base
 //
-// A day base of zero or not numeric, or a period that cannot start (a
-// fixed-term start date that is no date), earns zero interest instead of
-// dividing by zero or stepping through no calendar.  A rate or movement
+// A day base of zero or not numeric, a period that cannot start (a
+// fixed-term start date that is no date), or a rate record of the process
+// month dated day 00 (it has no row in the day-rate table) earns zero
+// interest instead of dividing by zero, stepping through no calendar or
+// indexing outside the table.  A rate or movement
 // read that ends on a result no walk expects leaves the interest of the
 // days accrued so far and sets the error flag and a message text, so that
 // a caller testing the flag does not take it for the account's interest.
@@ -107,6 +109,7 @@ void compute(Working& w, const Received& in) {
     auto start = period_start(process_date, account::accrual_start_date.text(in.account), fixed_term);
     auto end = process_day(process_date);
     if (!start || !end) return;  // no calendar to accrue on: zero interest
+    if (w.table.record_without_row) return;  // a rate record with no day: zero interest
     w.current = *start;
     w.balance = keep_digits(
         static_cast<std::int64_t>(account::period_opening_balance.get(in.account).units()) * 100, 17);

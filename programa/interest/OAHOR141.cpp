@@ -20,7 +20,8 @@
 //   accrued interest  15 digits, 4 decimals
 //
 // A day base of zero or not numeric earns zero interest (no division by
-// zero); so does a period that cannot start.  A rate or movement read that
+// zero); so does a period that cannot start, or a rate record of the
+// process month dated day 00.  A rate or movement read that
 // ends on a result no walk expects sets the error flag and a message text
 // after the partial work, as in OAHOR140.
 #include <cmath>
@@ -112,6 +113,7 @@ void compute(Working& w, const Received& in) {
     auto start = period_start(process_date, account::accrual_start_date.text(in.account), w.fixed_term);
     auto end = process_day(process_date);
     if (!start || !end) return;
+    if (w.table.record_without_row) return;  // a rate record with no day: zero interest
     w.current = *start;
     w.balance = keep_digits(static_cast<std::int64_t>(account::period_opening_balance.get(in.account).units()), 15);
     w.accrued = 0;

@@ -32,7 +32,8 @@ void fill_rows(DayRateTable& table, const TierRow& tiers, int from_row) {
 
 // Applies a rate record dated `date`: one dated before the process month
 // governs the whole month; one dated within it (or later) governs from its
-// own day to the end of the month.  A day with no row is passed over.
+// own day to the end of the month.  A day with no row is not applied and
+// marks the table.
 void apply_record(DayRateTable& table, fld::CBytes rate_record, std::string_view process_month_start) {
     std::string_view date = rate::date_from_text.get(rate_record);
     int from_row = 1;
@@ -41,7 +42,10 @@ void apply_record(DayRateTable& table, fld::CBytes rate_record, std::string_view
         std::int64_t day = fld::display_get(fld::CBytes(rate_record.data() + rate::date_from.offset + 6, 2), 0,
                                             false, &numeric)
                                .units();
-        if (!numeric || day < 1 || day > 31) return;
+        if (!numeric || day < 1 || day > 31) {
+            table.record_without_row = true;
+            return;
+        }
         from_row = static_cast<int>(day);
     }
     fill_rows(table, record_tiers(rate_record), from_row);

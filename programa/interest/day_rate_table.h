@@ -14,8 +14,10 @@
 // routines share the table.
 //
 // A rate record whose date is within the process month but whose day is
-// 00 or past 31 has no row; it is passed over (the rest of the walk goes
-// on), so no row outside 1 to 31 is ever indexed.
+// 00 or past 31 has no row: it is not applied (no row outside 1 to 31 is
+// ever indexed), the table is marked, and the call that meets it earns
+// zero interest rather than interest at rates the record was meant to
+// change.
 #pragma once
 
 #include <array>
@@ -40,6 +42,7 @@ struct DayRateTable {
     std::array<TierRow, 31> rows{};  // rows[0] is row 1
     bool any_record_applied = false;
     bool account_record_applied = false;
+    bool record_without_row = false;  // a record of the month dated day 00 or past 31
 };
 
 // Where the table's rate records come from: the program's own OAHOA03

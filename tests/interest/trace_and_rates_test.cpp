@@ -157,12 +157,10 @@ TEST(DayRateTable, ProductRecordsGovernFromTheirDay) {
     // Another account's record between them is passed over.
     auto other_account = account_rate(make_account("401", "0000009", "20200101", "0"), "20240310");
     rate_tier(other_account, 1, "0.01", "99999.99", "8.00000");
-    // Dates with no row in the table are passed over as well.
-    auto day_zero = product_rate(p, "20240300");
-    rate_tier(day_zero, 1, "0.01", "99999.99", "7.00000");
+    // A date past the month's last day ends the product's records.
     auto day_past = product_rate(p, "20240332");
     rate_tier(day_past, 1, "0.01", "99999.99", "7.00000");
-    for (auto* r : {&earlier, &fifth, &twentieth, &other_account, &day_zero, &day_past}) bank.insert(*r);
+    for (auto* r : {&earlier, &fifth, &twentieth, &other_account, &day_past}) bank.insert(*r);
 
     auto rates = rates_by_day(bank, p, a, k);
     ASSERT_EQ(rates.size(), 25u);
@@ -192,6 +190,35 @@ TEST(DayRateTable, AProductRecordLaterInTheProcessMonthGovernsItsDayNumbers) {
     const std::vector<std::string> expected = {"0001.000000", "0001.000000", "0003.000000", "0003.000000",
                                                "0001.000000"};  // 26, 27, 28, 29 February, 1 March
     EXPECT_EQ(rates, expected);
+}
+
+TEST(DayRateTable, ARecordOfTheMonthDatedDayZeroGivesZeroInterest) {
+    // Such a record has no row to start from: the call earns nothing rather
+    // than interest at the rates it was meant to change.  Dated day 00 of an
+    // earlier month it governs the whole month like any earlier record.
+    struct Case {
+        const char* date;
+        bool account_level;
+        const char* interest;
+    } cases[] = {
+        {"20240300", false, "0.00"},
+        {"20240300", true, "0.00"},
+        {"20240200", false, "2.15"},  // 10,000.00 at 4 %, two days of 1.0746
+    };
+    for (auto c : cases) {
+        for (const char* routine : {"OAHOR140", "OAHOR141"}) {
+            Bank bank("20240302");
+            const bool compounding = std::string_view(routine) == "OAHOR140";
+            auto p = make_product("405", compounding ? '9' : '2', "9.0000");
+            auto k = make_class("405", "01");
+            auto a = make_account("405", "0000001", "20200101", "10000.00");
+            bank.insert(a);
+            auto r = c.account_level ? account_rate(a, c.date) : product_rate(p, c.date);
+            rate_tier(r, 1, "0.01", "99999.99", "4.00000");
+            bank.insert(r);
+            EXPECT_EQ(accrue(bank, routine, p, a, k).str(), c.interest) << routine << " " << c.date;
+        }
+    }
 }
 
 TEST(DayRateTable, AccountRecordsReplaceTheProductsRecords) {
