@@ -1,9 +1,11 @@
 // The record manager's engine: sessions, files and operations on SQLite.
 // See btrieve.h for what it promises and engine.h for the file layout.
+#include <pthread.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <array>
 #include <cstring>
@@ -383,7 +385,11 @@ struct Engine {
 
     // After fork() the child holds copies of the parent's sessions and
     // connections; they are the parent's, so the child drops them unused.
+    // A fork handler marks the child, so a call costs no system call to
+    // find out; the process id then settles it.
     void after_fork_check() {
+        if (!forked.load(std::memory_order_relaxed)) return;
+        forked.store(false, std::memory_order_relaxed);
         pid_t now = getpid();
         if (now == pid) return;
         // Closing a connection of the parent's here could disturb the
@@ -398,6 +404,8 @@ struct Engine {
         files.clear();
         pid = now;
     }
+    static inline std::atomic<bool> forked{false};
+    static void mark_forked() { forked.store(true, std::memory_order_relaxed); }
 };
 
 void close_everything();
@@ -405,6 +413,7 @@ void close_everything();
 Engine& engine() {
     static Engine* e = [] {
         auto* fresh = new Engine;  // outlives static destructors of callers
+        pthread_atfork(nullptr, nullptr, &Engine::mark_forked);
         std::atexit(close_everything);
         return fresh;
     }();
