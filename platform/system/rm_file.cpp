@@ -107,9 +107,18 @@ RmFile::RmFile(std::string_view name) : def_(find_definition(name)) {
 }
 
 int RmFile::ensure_open(ca::CommonArea c) {
-    std::string path = file_path(drive_of(c), *def_);
+    // Open on the same drive, still mapped onto the same data root: the
+    // file is where it was opened, with no look-up in the file system.
+    const char drive = drive_of(c);
+    auto root = host::drive_root(drive != ' ' && drive != 0 ? drive : host::default_drive());
+    if (open_ && drive == opened_drive_ && root && *root == opened_root_) return rm::kOk;
+    std::string path = file_path(drive, *def_);
     auto where = host::resolve_path(path);
-    if (open_ && where && *where == opened_at_) return rm::kOk;
+    if (open_ && where && *where == opened_at_) {
+        opened_drive_ = drive;
+        opened_root_ = root ? *root : std::filesystem::path();
+        return rm::kOk;
+    }
     if (open_) close(c);
     if (!where) return rm::kFileNotFound;
     std::vector<std::uint8_t> key = path_key(path);
@@ -118,6 +127,8 @@ int RmFile::ensure_open(ca::CommonArea c) {
     if (status == rm::kOk) {
         open_ = true;
         opened_at_ = *where;
+        opened_drive_ = drive;
+        opened_root_ = root ? *root : std::filesystem::path();
     }
     return status;
 }
@@ -144,6 +155,7 @@ int RmFile::close(ca::CommonArea c) {
     int status = rm::call(rm::kClose, position_block_, std::span<std::uint8_t>(), length, key_span, 0, c);
     open_ = false;
     opened_at_.clear();
+    opened_root_.clear();
     std::memset(position_block_, 0, sizeof position_block_);
     return status;
 }

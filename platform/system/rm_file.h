@@ -110,6 +110,8 @@ private:
     std::uint8_t position_block_[128] = {};
     std::vector<std::uint8_t> key_buffer_;
     std::filesystem::path opened_at_;
+    char opened_drive_ = 0;              // the area's drive letter at the open
+    std::filesystem::path opened_root_;  // that drive's data root at the open
     bool open_ = false;
 };
 
