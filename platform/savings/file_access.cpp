@@ -149,17 +149,9 @@ bool is_read(int function) {
     }
 }
 
-int perform(const CatalogueEntry& e, RoutineState& s, const access::Received& r) {
+// One call on an open file.
+int perform_open(const CatalogueEntry& e, RoutineState& s, const access::Received& r) {
     const int f = r.function;
-    if (f == rm::kClose) return close_file(s, r.c);
-    if (f != rm::kOpen && f != rm::kInsert && f != rm::kUpdate && f != rm::kDelete && !is_read(f))
-        return rm::kInvalidOperation;
-    if (!s.open) {
-        int status = open_file(e, s, r.c);
-        if (status != rm::kOk) return status;
-    }
-    if (f == rm::kOpen) return rm::kOk;
-
     std::span<std::uint8_t> record = r.record;
     if (f == rm::kInsert || f == rm::kUpdate || f == rm::kDelete) {
         std::uint16_t length = clamp16(std::min<std::size_t>(s.record_length, record.size()));
@@ -178,6 +170,36 @@ int perform(const CatalogueEntry& e, RoutineState& s, const access::Received& r)
     int status = rm::call(op, s.position.data(), record.first(length), length, key, r.key_number, r.c);
     if (status == rm::kOk) stand_on(e, r, s);
     return status;
+}
+
+// Calls that find their own record (not get-next, get-previous, update or
+// delete, which go on from the record the routine stood on).
+bool finds_its_own_record(int function) {
+    return function != rm::kGetNext && function != rm::kGetPrevious && function != rm::kUpdate &&
+           function != rm::kDelete;
+}
+
+int perform(const CatalogueEntry& e, RoutineState& s, const access::Received& r) {
+    const int f = r.function;
+    if (f == rm::kClose) return close_file(s, r.c);
+    if (f != rm::kOpen && f != rm::kInsert && f != rm::kUpdate && f != rm::kDelete && !is_read(f))
+        return rm::kInvalidOperation;
+    // A session the record manager has ended (the file was replaced by a
+    // new one meanwhile) answers 3: the routine then counts its file as
+    // closed and opens it again, at once for a call that finds its own
+    // record, on the next call otherwise (the position is gone).  At most
+    // one reopen per call.
+    for (int attempt = 0;; ++attempt) {
+        if (!s.open) {
+            int status = open_file(e, s, r.c);
+            if (status != rm::kOk) return status;
+        }
+        if (f == rm::kOpen) return rm::kOk;
+        int status = perform_open(e, s, r);
+        if (status != rm::kNotOpen) return status;
+        s.open = false;
+        if (attempt > 0 || !finds_its_own_record(f)) return status;
+    }
 }
 
 int serve(std::size_t index, host::Args args) {

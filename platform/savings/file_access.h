@@ -10,7 +10,12 @@
 //     opens the path through the record manager.  When the catalogue has
 //     no entry the result is 12 (file not found); when the open fails the
 //     result is the open's own status (12 for a missing file), so a
-//     missing file is never read as "no records".
+//     missing file is never read as "no records".  A session that the
+//     record manager ended (the file was created anew meanwhile) counts as
+//     a close: a call that finds its own record (insert, get-equal, get-
+//     greater-or-equal, get-first, get-last, ...) opens the file again at
+//     once; get-next, get-previous, update and delete, whose position is
+//     gone, answer 3 and the next call opens it again.
 //   * The routines are never released: an open file stays open from one
 //     program call to the next until "00001" closes it.  A CANCEL of a
 //     routine changes nothing (no caller cancels them).

@@ -8,6 +8,7 @@
 #include "copys/movement_record.h"
 #include "copys/product_records.h"
 #include "platform/savings/file_definitions.h"
+#include "platform/savings/record_files.h"
 #include "platform/rm/btrieve.h"
 #include "savings_kit.h"
 
@@ -194,6 +195,32 @@ TEST_F(FileAccess, UpdateAfterAReadOnAnotherKeyArea) {
     account::key.set(back, account::key.get(acc));
     ASSERT_EQ(call(access::kGetEqual, back, 0), 0);
     EXPECT_EQ(account::balance.get(back), Decimal(12345, 2));
+}
+
+TEST_F(FileAccess, AFileReplacedWhileOpenIsOpenedAgain) {
+    // The record manager ends the routine's session when the file is
+    // created anew; the routine must not answer "not open" from then on.
+    auto c = ca();
+    product::Record p;
+    std::uint8_t area[10];
+    product::key.set(p, "0001004000");
+    ASSERT_EQ(access::call(c, "OAHOA01", access::kInsert, p.span(), {area}, 0, 0), 0);
+    ASSERT_EQ(access::call(c, "OAHOA01", access::kGetEqual, p.span(), {area}, 0, -2), 0);
+    const CatalogueEntry* e = find_file("OAHOA01");
+    auto replace = [&] {
+        ASSERT_EQ(create_file(c, windows_path(*e, 'C'), e->record_length, e->page_size, *e->definition), 0);
+    };
+    replace();
+    // A get-next has lost its position: 3, and the file counts as closed.
+    EXPECT_EQ(access::call(c, "OAHOA01", access::kGetNext, p.span(), {area}, 0, -2), access::kNotOpen);
+    EXPECT_FALSE(is_open("OAHOA01"));
+    // The next call reads the new, empty file.
+    EXPECT_EQ(access::call(c, "OAHOA01", access::kGetEqual, p.span(), {area}, 0, -2), access::kNotFound);
+    EXPECT_TRUE(is_open("OAHOA01"));
+    // A call that finds its own record goes to the new file at once.
+    replace();
+    EXPECT_EQ(access::call(c, "OAHOA01", access::kInsert, p.span(), {area}, 0, 0), 0);
+    EXPECT_EQ(access::call(c, "OAHOA01", access::kGetEqual, p.span(), {area}, 0, -2), 0);
 }
 
 TEST_F(FileAccess, AFailedImplicitOpenPassesTheOpensStatus) {
