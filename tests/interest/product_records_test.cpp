@@ -32,6 +32,21 @@ TEST(ProductRecords, FieldsSitAtTheirStoredOffsets) {
     EXPECT_EQ(std::string_view(reinterpret_cast<char*>(p.bytes + 2126), 4), "0360");
     EXPECT_TRUE(product::tiers_by_position(p));
 
+    // The fields the engine reads by offset: kind 14, minimum term 1818,
+    // day-base date 2130, first-day flag 2138, positional-rate flag 2139,
+    // the limits' 99,999,999 packed at 2145 and 2150.
+    product::calculation_kind.set(p, "9");
+    product::minimum_term_days.set(p, 30);
+    product::day_base_date.set(p, 20200101);
+    product::first_day_flag.set(p, "S");
+    product::positional_rate_flag.set(p, "N");
+    EXPECT_EQ(p.bytes[14], '9');
+    EXPECT_EQ(std::string_view(reinterpret_cast<char*>(p.bytes + 1818), 4), "0030");
+    EXPECT_EQ(std::string_view(reinterpret_cast<char*>(p.bytes + 2130), 10), "20200101SN");
+    const std::uint8_t nines[5] = {0x09, 0x99, 0x99, 0x99, 0x9F};
+    EXPECT_EQ(std::memcmp(p.bytes + 2145, nines, 5), 0);
+    EXPECT_EQ(std::memcmp(p.bytes + 2150, nines, 5), 0);
+
     // The same 99,999,999 with a signed-positive nibble is not the rule.
     p.bytes[2154] = 0x9C;
     EXPECT_FALSE(product::tiers_by_position(p));
@@ -59,6 +74,15 @@ TEST(ProductRecords, ClassAndRateRecordOffsets) {
     EXPECT_EQ(rate::date_from.num(r), 20240105);
     const std::uint8_t tier_rate[5] = {0x00, 0x01, 0x23, 0x45, 0x6F};
     EXPECT_EQ(std::memcmp(r.bytes + 29 + 9 * 21 + 16, tier_rate, 5), 0);
+    // Tier 1's bounds at 29 and 37; the date at 21, the office at 10.
+    rate::tier_field::lower_bound.set(rate::tier(r.span(), 1), Decimal::parse("0.01"));
+    rate::tier_field::upper_bound.set(rate::tier(r.span(), 1), Decimal::parse("123.45"));
+    const std::uint8_t lower[8] = {0, 0, 0, 0, 0, 0, 0x00, 0x1F};
+    const std::uint8_t upper[8] = {0, 0, 0, 0, 0, 0x12, 0x34, 0x5F};
+    EXPECT_EQ(std::memcmp(r.bytes + 29, lower, 8), 0);
+    EXPECT_EQ(std::memcmp(r.bytes + 37, upper, 8), 0);
+    EXPECT_EQ(rate::office_code.get(r), "001");
+    EXPECT_EQ(std::string_view(reinterpret_cast<char*>(r.bytes + 21), 8), "20240105");
 }
 
 }  // namespace
