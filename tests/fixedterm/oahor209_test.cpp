@@ -518,3 +518,41 @@ TEST_F(Oahor209Rules, HandOverReturnsTheProvisionsReturnCode) {
 }
 
 }  // namespace
+
+namespace {
+
+class Oahor209AccrualFailure : public FixedTermTest {};
+
+// The accrual routine of a cancellation's spread cannot read its files: it
+// comes back with the error flag and its message, and the walk ends there.
+// The row that needed the accrual is not rewritten with a partial amount;
+// the row before it stays rewritten, and the interest covers only that row.
+TEST_F(Oahor209AccrualFailure, EndsTheWalkWithTheRoutinesMessage) {
+    set_process_date(20240410);
+    product::minimum_term_days.set(product, std::int64_t{99});
+    store_products();
+    for (const char* file : {"OAHOA04", "OAHOA03"}) {
+        for (bool provision : {false, true}) {
+            const std::string what = std::string(file) + (provision ? " provision" : " interest");
+            Row q2{20240401, 20240630, '1', '2'};
+            q2.interest = "6.66";
+            add_rows({kQ1, q2});
+            rm::inject_status(file, rm::kGetGreaterOrEqual, rm::kIoError, 1);
+            provision ? call_provision("03") : call("03");
+            rm::clear_injections();
+            EXPECT_FALSE(flag_ok()) << what;
+            EXPECT_EQ(message().rfind("OAHOR141", 0), 0u) << what << ": " << message();
+            EXPECT_EQ(interest_of(row(20240630)), "6.66") << what;
+            // The provision sends the first row to the spread too.
+            EXPECT_EQ(interest_of(row(20240401)), provision ? "0.00" : "124.04") << what;
+            EXPECT_EQ(interest().str(), provision ? "0.00" : "124.04") << what;
+            EXPECT_EQ(account::accrual_start_date.num(account), 20240102) << what;
+            ca::error_flag.set(c(), "0");
+            ca::message_text.set(c(), "");
+            delete_row(20240401);
+            delete_row(20240630);
+        }
+    }
+}
+
+}  // namespace
