@@ -251,6 +251,12 @@ private:
 // Creates (or replaces) the file at a Windows-form host path; the status.
 int create(std::string_view host_path, const CreateSpec& spec, ca::CommonArea c = {nullptr});
 
+// How many times this process's writes may have been undone: transactions
+// rolled back (aborted, or a commit that failed) and forks (a child does
+// not own its parent's writes).  A caller that remembers what it last wrote
+// trusts that memory only while this count stands still.
+std::uint64_t undone_transactions();
+
 // Test hook: the next `count` calls of `op` on a file whose host path (as
 // given to open or create) contains `file_name_substring`, compared
 // regardless of case, answer `status` and do nothing else.  An empty

@@ -382,6 +382,7 @@ struct Engine {
     bool transaction = false;
     std::vector<std::shared_ptr<FileConn>> transaction_files;
     std::vector<Injection> injections;
+    std::uint64_t undone = 0;  // see undone_transactions()
 
     // After fork() the child holds copies of the parent's sessions and
     // connections; they are the parent's, so the child drops them unused.
@@ -403,6 +404,7 @@ struct Engine {
         transaction = false;
         files.clear();
         pid = now;
+        ++undone;
     }
     static inline std::atomic<bool> forked{false};
     static void mark_forked() { forked.store(true, std::memory_order_relaxed); }
@@ -960,11 +962,14 @@ int op_end_transaction(bool commit) {
     Engine& e = engine();
     if (!e.transaction) return kNoTransaction;
     int status = kOk;
+    if (!commit) ++e.undone;
     for (auto& fc : e.transaction_files) {
         if (!fc->in_transaction) continue;
+        if (commit && status != kOk) ++e.undone;  // a failed commit rolls the rest back
         int rc = exec(fc->db, commit && status == kOk ? "COMMIT" : "ROLLBACK");
         if (rc != SQLITE_OK) {
             if (status == kOk) status = status_of(rc);
+            ++e.undone;
             if (!sqlite3_get_autocommit(fc->db)) exec(fc->db, "ROLLBACK");
         }
         fc->in_transaction = false;
@@ -1156,6 +1161,13 @@ void inject_status(std::string_view file_name_substring, int op, int status, int
     std::lock_guard lock(e.mutex);
     if (count <= 0) return;
     e.injections.push_back({detail::upper(file_name_substring), op, status, count});
+}
+
+std::uint64_t undone_transactions() {
+    auto& e = detail::engine();
+    std::lock_guard lock(e.mutex);
+    e.after_fork_check();
+    return e.undone;
 }
 
 void clear_injections() {

@@ -114,6 +114,7 @@ int RmFile::ensure_open(ca::CommonArea c) {
     if (open_ && drive == opened_drive_ && root && *root == opened_root_) return rm::kOk;
     std::string path = file_path(drive, *def_);
     auto where = host::resolve_path(path);
+    remembered_ = false;
     if (open_ && where && *where == opened_at_) {
         opened_drive_ = drive;
         opened_root_ = root ? *root : std::filesystem::path();
@@ -139,6 +140,7 @@ int RmFile::call(ca::CommonArea c, int op, std::span<std::uint8_t> record, int k
     if (record.size() < def_->record_length) return rm::kDataBufferTooShort;
     int status = ensure_open(c);
     if (status != rm::kOk) return status;
+    if (op == rm::kInsert || op == rm::kUpdate || op == rm::kDelete) remembered_ = false;
     const KeyDefinition& key = def_->keys[static_cast<std::size_t>(key_number)];
     std::span<std::uint8_t> key_span(key_buffer_.data(), key.length);
     bool keyed = op == rm::kGetEqual || op == rm::kGetGreater || op == rm::kGetGreaterOrEqual ||
@@ -154,6 +156,7 @@ int RmFile::close(ca::CommonArea c) {
     std::span<std::uint8_t> key_span(key_buffer_.data(), key_buffer_.size());
     int status = rm::call(rm::kClose, position_block_, std::span<std::uint8_t>(), length, key_span, 0, c);
     open_ = false;
+    remembered_ = false;
     opened_at_.clear();
     opened_root_.clear();
     std::memset(position_block_, 0, sizeof position_block_);

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -110,6 +111,10 @@ private:
     std::uint8_t position_block_[128] = {};
     std::vector<std::uint8_t> key_buffer_;
     std::filesystem::path opened_at_;
+    // The record the last append stored, while it is known to be the last.
+    std::uint8_t last_appended_[1024] = {};
+    bool remembered_ = false;
+    std::uint64_t remembered_mark_ = 0;
     char opened_drive_ = 0;              // the area's drive letter at the open
     std::filesystem::path opened_root_;  // that drive's data root at the open
     bool open_ = false;
@@ -134,14 +139,31 @@ int RmFile::walk(char drive, std::string_view name, const std::function<void(con
 template <class Record, class Fill>
 int RmFile::append(ca::CommonArea c, Record& record, Fill fill) {
     constexpr int kTries = 20;
+    static_assert(sizeof(Record::bytes) <= sizeof(last_appended_));
     int status = rm::kOk;
+    // The record this file last appended is the file's last record unless
+    // another station appended since (its key then collides: 5, and the
+    // last record is read) or this process's writes were undone.
+    bool use_remembered = remembered_ && remembered_mark_ == rm::undone_transactions();
     for (int attempt = 0; attempt < kTries; ++attempt) {
         Record last;
-        status = call(c, rm::kGetLast, last);
-        if (status != rm::kOk && status != rm::kEndOfFile) return status;
+        if (use_remembered) {
+            std::memcpy(last.bytes, last_appended_, sizeof last.bytes);
+            status = rm::kOk;
+        } else {
+            status = call(c, rm::kGetLast, last);
+            if (status != rm::kOk && status != rm::kEndOfFile) return status;
+        }
         fill(status == rm::kOk ? &last : nullptr, record);
-        status = call(c, rm::kInsert, record);
+        const std::uint64_t mark = rm::undone_transactions();
+        status = call(c, rm::kInsert, record);  // forgets the remembered record
+        if (status == rm::kOk) {
+            std::memcpy(last_appended_, record.bytes, sizeof record.bytes);
+            remembered_ = true;
+            remembered_mark_ = mark;
+        }
         if (status != rm::kDuplicateKey) return status;
+        use_remembered = false;
     }
     return status;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "platform/system/catalogue.h"
+#include "platform/system/rm_file.h"
 #include "platform/system/run_log.h"
 #include "testkit/testkit.h"
 
@@ -112,6 +116,59 @@ TEST(RunLog, AnotherStationTakingTheEntryNumberIsRetriedABoundedNumberOfTimes) {
     EXPECT_EQ(result.str(), "0000005");
     rm::clear_injections();
     EXPECT_EQ(entries().size(), 1u);
+}
+
+// Each station remembers the entry it last wrote and numbers the next one
+// above it; an entry another process wrote since, or a write of its own
+// that a rolled-back transaction took away, must still give one entry per
+// run, numbered one above the last.
+TEST(RunLog, TheNextEntryNumberFollowsAnotherProcesssEntriesAndAnUndoneTransaction) {
+    testkit::HostFixture fx;
+    ASSERT_TRUE(sys::create_system_files('C'));
+    auto c = fx.ca();
+    run::Record r = a_run("Oahor140", "10000100");
+    Field<7> result;
+    ASSERT_EQ(log_run(c, r, result), 0);  // entry 1, remembered
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another station: its own file handle, two entries above ours.
+        sys::RmFile other("SMENA04");
+        int st = 0;
+        for (int i = 0; i < 2 && st == 0; ++i) {
+            run_log::Record e;
+            std::memcpy(e.bytes + run_log::run_record.offset, a_run("OTRA", "10000200").bytes, run::kSize);
+            st = other.append(c, e, [](const run_log::Record* last, run_log::Record& next) {
+                run_log::entry_number.set(next, last != nullptr ? run_log::entry_number.num(*last) + 1 : 1);
+            });
+        }
+        other.close(c);
+        _exit(st);
+    }
+    int ws = 0;
+    ASSERT_EQ(waitpid(child, &ws, 0), child);
+    ASSERT_TRUE(WIFEXITED(ws));
+    ASSERT_EQ(WEXITSTATUS(ws), 0);
+
+    EXPECT_EQ(log_run(c, r, result), 0);  // 2 is taken: 4
+    std::uint16_t dl = 0;
+    std::span<std::uint8_t> none;
+    ASSERT_EQ(rm::call(rm::kBeginTransaction, nullptr, none, dl, none, 0, {nullptr}), 0);
+    EXPECT_EQ(log_run(c, r, result), 0);  // 5, then undone
+    ASSERT_EQ(rm::call(rm::kAbortTransaction, nullptr, none, dl, none, 0, {nullptr}), 0);
+    EXPECT_EQ(log_run(c, r, result), 0);  // 5 again
+
+    auto log = entries();
+    ASSERT_EQ(log.size(), 5u);
+    for (std::size_t i = 0; i < log.size(); ++i) EXPECT_EQ(run_log::entry_number.num(log[i]), static_cast<long>(i + 1));
+    auto program_of = [&](std::size_t i) {
+        return std::string(reinterpret_cast<const char*>(log[i].bytes) + 9 + run::program_name.offset, 4);
+    };
+    EXPECT_EQ(program_of(1), "OTRA");
+    EXPECT_EQ(program_of(2), "OTRA");
+    EXPECT_EQ(program_of(3), "Oaho");
+    EXPECT_EQ(program_of(4), "Oaho");
 }
 
 TEST(RunLog, AFrameCloseDownLandsInTheRunLogAndTheHostCommandListsIt) {
