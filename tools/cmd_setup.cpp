@@ -16,8 +16,9 @@
 namespace vq::tool {
 namespace {
 
+// Up to 18 digits, so the value always fits a long long.
 bool parse_count(const std::string& text, long long lo, long long hi, long long& out) {
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     out = std::stoll(text);
     return out >= lo && out <= hi;
 }

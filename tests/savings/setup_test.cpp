@@ -110,6 +110,23 @@ TEST(SetupCommand, TheRecordManagerUtilityListsEveryFileWithItsKeys) {
     EXPECT_NE(out.find("not empty"), std::string::npos) << out;
 }
 
+TEST(SetupCommand, AnOutOfRangeSizeOrSeedIsRefusedWithItsMessage) {
+    testkit::TempDir dir;
+    const std::string root = "--root '" + dir.path().string() + "' --demo ";
+    const std::pair<const char*, const char*> cases[] = {
+        {"--accounts 9", "--accounts must be a number from 10 to 1000000"},
+        {"--accounts 1000001", "--accounts must be a number from 10 to 1000000"},
+        {"--accounts 99999999999999999999", "--accounts must be a number from 10 to 1000000"},
+        {"--seed 9999999999999999999", "--seed must be a whole number"},
+        {"--seed -1", "--seed must be a whole number"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        std::string out = run_host("setup " + root + arguments);
+        EXPECT_NE(out.find(message), std::string::npos) << arguments << "\n" << out;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << arguments;
+    }
+}
+
 // Every record of a file through its routine, in key-0 order.
 std::vector<std::string> all_records(ca::CommonArea c, const char* routine, std::size_t size,
                                      std::vector<std::span<std::uint8_t>> areas) {
