@@ -112,8 +112,13 @@ void compute(Working& w, const Received& in) {
     account::accrued_interest.set(in.account, 0);
     auto start = period_start(process_date, account::accrual_start_date.text(in.account), w.fixed_term);
     auto end = process_day(process_date);
-    if (!start || !end) return;
-    if (w.table.record_without_row) return;  // a rate record with no day: zero interest
+    // No calendar to accrue on, or a rate record with no day: zero
+    // interest.  A rate read that failed on the way is still reported, so
+    // the zero is not taken for the account's interest.
+    if (!start || !end || w.table.record_without_row) {
+        if (failure) report_read_failure(in.c, "OAHOR141", in.account, failure);
+        return;
+    }
     w.current = *start;
     w.balance = keep_digits(static_cast<std::int64_t>(account::period_opening_balance.get(in.account).units()), 15);
     w.accrued = 0;

@@ -416,6 +416,28 @@ TEST(Accrual, AnUnexpectedReadEndsTheWalkAndSetsTheErrorFlag) {
     }
 }
 
+TEST(Accrual, AFailedRateReadIsReportedWhenThePeriodCannotStart) {
+    // A fixed-term account whose start date is no date earns zero interest;
+    // when the rate file could not be read either, the zero is not the
+    // account's interest and the call says so.
+    for (const char* routine : {"OAHOR141", "OAHOR140"}) {
+        Bank bank("20240305");
+        const bool compounding = std::string_view(routine) == "OAHOR140";
+        auto p = make_product("114", compounding ? '9' : '1', "1.0000", compounding ? "0001" : "0012", "19000101");
+        auto k = make_class("114", "02", "114");
+        auto a = make_account("114", "0000001", "00000000", "1000.00");
+        bank.insert(a);
+        rm::inject_status("OAHOA03", rm::kGetGreaterOrEqual, rm::kLocked, 1);
+        Decimal got = accrue(bank, routine, p, a, k);
+        rm::clear_injections();
+        EXPECT_EQ(money(got), "0.00") << routine;
+        EXPECT_EQ(ca::error_flag.get(bank.ca()), "1") << routine;
+        EXPECT_NE(ca::message_text.str(bank.ca()).find("lectura de OAHOA03 terminada con resultado 84"),
+                  std::string::npos)
+            << routine;
+    }
+}
+
 TEST(Accrual, AMovementWhoseValueDateIsNoDateIsReported) {
     // A fixed-term period from 2024-02-25 meets a movement dated 2024-02-30:
     // the walk cannot place it, so it stops there, before the stretch that
