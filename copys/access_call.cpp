@@ -1,28 +1,68 @@
 #include "copys/access_call.h"
 
+#include <array>
 #include <cstdio>
 #include <vector>
 
 namespace vq::access {
+namespace {
+
+// The number items of the call, written and read the way fld::display_set
+// and fld::display_get do; plain digits take a short path, anything else
+// (a sign, a character that is not a digit) the general one.
+void put_number(std::uint8_t* p, std::size_t n, int v, bool is_signed) {
+    if (v < 0 && !is_signed) {
+        fld::display_set(fld::Bytes(p, n), Decimal::integer(v), 0, false);
+        return;
+    }
+    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    bool all_zero = true;
+    for (std::size_t i = n; i-- > 0;) {
+        p[i] = static_cast<std::uint8_t>('0' + u % 10);
+        all_zero = all_zero && p[i] == '0';
+        u /= 10;
+    }
+    if (v < 0 && !all_zero) p[n - 1] = static_cast<std::uint8_t>(0x70 + (p[n - 1] - '0'));
+}
+
+int get_number(const std::uint8_t* p, std::size_t n, bool is_signed) {
+    int v = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return static_cast<int>(fld::display_get(fld::CBytes(p, n), 0, is_signed, nullptr).units());
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+}  // namespace
 
 int call(ca::CommonArea c, std::string_view routine, int function, std::span<std::uint8_t> record,
          std::initializer_list<std::span<std::uint8_t>> key_areas, int key_number, int mode) {
     std::uint8_t func[5], result[7], keyno[4], md[3];
-    fld::display_set(fld::Bytes(func, 5), Decimal::integer(function), 0, false);
-    fld::display_set(fld::Bytes(result, 7), Decimal::integer(0), 0, false);
-    fld::display_set(fld::Bytes(keyno, 4), Decimal::integer(key_number), 0, false);
-    fld::display_set(fld::Bytes(md, 3), Decimal::integer(mode), 0, true);
-    std::vector<host::Area> args;
-    args.reserve(6 + key_areas.size());
-    args.push_back(c.area());
-    args.push_back(host::area(func));
-    args.push_back(host::area(record));
-    for (auto k : key_areas) args.push_back(host::area(k));
-    args.push_back(host::area(result));
-    args.push_back(host::area(keyno));
-    args.push_back(host::area(md));
-    if (!host::try_call(routine, host::Args(args.data(), args.size()))) return kNotOpen;
-    return static_cast<int>(fld::display_get(fld::CBytes(result, 7), 0, false, nullptr).units());
+    put_number(func, 5, function, false);
+    put_number(result, 7, 0, false);
+    put_number(keyno, 4, key_number, false);
+    put_number(md, 3, mode, true);
+    // The argument list on the stack; a call with more key areas than a
+    // file has keys takes the heap.
+    constexpr std::size_t kOnStack = 6 + 16;
+    std::array<host::Area, kOnStack> fixed;
+    std::vector<host::Area> more;
+    host::Area* args = fixed.data();
+    if (6 + key_areas.size() > kOnStack) {
+        more.resize(6 + key_areas.size());
+        args = more.data();
+    }
+    std::size_t n = 0;
+    args[n++] = c.area();
+    args[n++] = host::area(func);
+    args[n++] = host::area(record);
+    for (auto k : key_areas) args[n++] = host::area(k);
+    args[n++] = host::area(result);
+    args[n++] = host::area(keyno);
+    args[n++] = host::area(md);
+    if (!host::try_call(routine, host::Args(args, n))) return kNotOpen;
+    return get_number(result, 7, false);
 }
 
 Received receive(host::Args args, std::size_t key_area_count) {
@@ -31,18 +71,18 @@ Received receive(host::Args args, std::size_t key_area_count) {
         args[3 + key_area_count].size < 7 || args[4 + key_area_count].size < 4 || args[5 + key_area_count].size < 3)
         return r;
     r.c = ca::CommonArea{args[0].data};
-    r.function = static_cast<int>(fld::display_get(fld::CBytes(args[1].data, 5), 0, false, nullptr).units());
+    r.function = get_number(args[1].data, 5, false);
     r.record = args[2].bytes();
     r.key_areas = args.subspan(3, key_area_count);
     r.result = args[3 + key_area_count].data;
-    r.key_number = static_cast<int>(fld::display_get(fld::CBytes(args[4 + key_area_count].data, 4), 0, false, nullptr).units());
-    r.mode = static_cast<int>(fld::display_get(fld::CBytes(args[5 + key_area_count].data, 3), 0, true, nullptr).units());
+    r.key_number = get_number(args[4 + key_area_count].data, 4, false);
+    r.mode = get_number(args[5 + key_area_count].data, 3, true);
     r.well_formed = true;
     return r;
 }
 
 void set_result(const Received& r, int status) {
-    if (r.result != nullptr) fld::display_set(fld::Bytes(r.result, 7), Decimal::integer(status), 0, false);
+    if (r.result != nullptr) put_number(r.result, 7, status, false);
 }
 
 }  // namespace vq::access
