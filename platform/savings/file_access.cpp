@@ -91,14 +91,36 @@ const KeyDefinition* key_definition(const CatalogueEntry& e, int key_number) {
     return &e.definition->keys[static_cast<std::size_t>(key_number)];
 }
 
+// Writes the key value of `record` (its segments in order, blanks beyond
+// the record) into the routine's key buffer, blank-filled behind it; the
+// length of the value.
+std::size_t put_key_value(const KeyDefinition& k, std::span<const std::uint8_t> record,
+                          std::array<std::uint8_t, kKeyBufferSize>& key) {
+    std::size_t at = 0;
+    for (const auto& seg : k.segments)
+        for (std::size_t i = 0; i < seg.length && at < key.size(); ++i, ++at) {
+            std::size_t from = seg.position - 1u + i;
+            key[at] = from < record.size() ? record[from] : ' ';
+        }
+    std::fill(key.begin() + static_cast<std::ptrdiff_t>(at), key.end(), ' ');
+    return at;
+}
+
 // The search value of a get-equal, get-greater-or-equal and the like.
 void fill_search_key(const CatalogueEntry& e, const access::Received& r, RoutineState& s) {
-    s.key.fill(' ');
     const KeyDefinition* k = key_definition(e, r.key_number);
-    if (k == nullptr) return;  // the record manager answers the bad key number
+    if (k == nullptr) {
+        s.key.fill(' ');
+        return;  // the record manager answers the bad key number
+    }
     auto area = r.key_number == 0 ? std::span<std::uint8_t>{} : key_area(e, r, r.key_number, k->length());
-    std::string v = area.empty() ? k->value(r.record) : std::string(area.begin(), area.end());
-    std::copy_n(v.begin(), std::min(v.size(), s.key.size()), s.key.begin());
+    if (area.empty()) {
+        put_key_value(*k, r.record, s.key);
+        return;
+    }
+    const std::size_t n = std::min(area.size(), s.key.size());
+    std::copy_n(area.begin(), n, s.key.begin());
+    std::fill(s.key.begin() + static_cast<std::ptrdiff_t>(n), s.key.end(), ' ');
 }
 
 // After a read: the routine stands on the record; its key value goes back
@@ -107,12 +129,10 @@ void stand_on(const CatalogueEntry& e, const access::Received& r, RoutineState& 
     s.key_number = r.key_number;
     const KeyDefinition* k = key_definition(e, r.key_number);
     if (k == nullptr) return;
-    std::string v = k->value(r.record);
-    s.key.fill(' ');
-    std::copy_n(v.begin(), std::min(v.size(), s.key.size()), s.key.begin());
+    put_key_value(*k, r.record, s.key);
     if (r.key_number != 0) {
         auto area = key_area(e, r, r.key_number, k->length());
-        std::copy(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(area.size()), area.begin());
+        std::copy_n(s.key.begin(), area.size(), area.begin());
     }
 }
 
