@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 
 namespace vq::host {
 namespace {
@@ -24,12 +25,14 @@ std::string upper(std::string_view name) {
 
 // Function-local statics: registration runs from other translation units'
 // static initialisers, in no fixed order.
-std::map<std::string, Entry>& entries() {
-    static std::map<std::string, Entry> table;
+// Ordered by the upper-cased name; looked up by a string_view, so a call
+// costs no allocation.
+std::map<std::string, Entry, std::less<>>& entries() {
+    static std::map<std::string, Entry, std::less<>> table;
     return table;
 }
-std::map<std::string, std::string>& aliases() {
-    static std::map<std::string, std::string> table;
+std::map<std::string, std::string, std::less<>>& aliases() {
+    static std::map<std::string, std::string, std::less<>> table;
     return table;
 }
 std::map<std::string, bool>& libraries() {
@@ -37,16 +40,55 @@ std::map<std::string, bool>& libraries() {
     return table;
 }
 
+// Every registered name and alias, upper-cased, to its entry (null for an
+// alias of a name never registered); rebuilt after a registration, so a
+// call costs one hash look-up.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using Index = std::unordered_map<std::string, const Entry*, NameHash, std::equal_to<>>;
+Index& index() {
+    static Index table;
+    return table;
+}
+bool index_stale = true;
+
+void rebuild_index() {
+    Index& ix = index();
+    ix.clear();
+    for (const auto& [name, e] : entries()) ix[name] = &e;
+    for (const auto& [alias, target] : aliases()) {
+        auto it = entries().find(target);
+        ix[alias] = it == entries().end() ? nullptr : &it->second;
+    }
+    index_stale = false;
+}
+
 const Entry* find(std::string_view name) {
-    std::string key = upper(name);
-    if (auto a = aliases().find(key); a != aliases().end()) key = a->second;
-    auto it = entries().find(key);
-    return it == entries().end() ? nullptr : &it->second;
+    // Upper-cased on the stack: names are short; a longer one takes the
+    // general path.
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
+    char buffer[64];
+    std::string longer;
+    std::string_view key;
+    if (name.size() <= sizeof buffer) {
+        for (std::size_t i = 0; i < name.size(); ++i)
+            buffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+        key = std::string_view(buffer, name.size());
+    } else {
+        longer = upper(name);
+        key = longer;
+    }
+    if (index_stale) rebuild_index();
+    auto it = index().find(key);
+    return it == index().end() ? nullptr : it->second;
 }
 
 }  // namespace
 
 bool register_entry(std::string_view name, EntryFn entry, ResetFn reset) {
+    index_stale = true;
     auto [it, fresh] = entries().emplace(upper(name), Entry{entry, reset});
     if (!fresh) {
         std::fprintf(stderr, "varq: entry point %s registered twice\n", it->first.c_str());
@@ -56,6 +98,7 @@ bool register_entry(std::string_view name, EntryFn entry, ResetFn reset) {
 }
 
 bool register_alias(std::string_view alias, std::string_view target) {
+    index_stale = true;
     aliases()[upper(alias)] = upper(target);
     return true;
 }
