@@ -1,10 +1,10 @@
 #include "platform/host/clock.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace vq::host {
 namespace {
@@ -22,10 +22,19 @@ Stamp now() {
     auto cs = std::chrono::duration_cast<std::chrono::milliseconds>(tp.time_since_epoch()).count() % 1000 / 10;
     std::tm tm{};
     localtime_r(&t, &tm);
-    char d[40], h[40];
-    std::snprintf(d, sizeof d, "%04d%02d%02d", (tm.tm_year + 1900) % 10000, tm.tm_mon + 1, tm.tm_mday);
-    std::snprintf(h, sizeof h, "%02d%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(cs));
-    return Stamp{d, h};
+    // Every program call takes two stamps: the digits are written directly.
+    auto digits = [](char* out, int width, int value) {
+        for (int i = width; i-- > 0; value /= 10) out[i] = static_cast<char>('0' + value % 10);
+    };
+    char d[8], h[8];
+    digits(d, 4, (tm.tm_year + 1900) % 10000);
+    digits(d + 4, 2, tm.tm_mon + 1);
+    digits(d + 6, 2, tm.tm_mday);
+    digits(h, 2, tm.tm_hour);
+    digits(h + 2, 2, tm.tm_min);
+    digits(h + 4, 2, tm.tm_sec);
+    digits(h + 6, 2, static_cast<int>(cs));
+    return Stamp{std::string(d, 8), std::string(h, 8)};
 }
 
 void fix_clock(std::string date, std::string time) {
