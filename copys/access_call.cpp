@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace vq::access {
@@ -16,11 +17,11 @@ void put_number(std::uint8_t* p, std::size_t n, int v, bool is_signed) {
         return;
     }
     unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    std::memset(p, '0', n);
     bool all_zero = true;
-    for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t i = n; i-- > 0 && u != 0; u /= 10) {
         p[i] = static_cast<std::uint8_t>('0' + u % 10);
         all_zero = all_zero && p[i] == '0';
-        u /= 10;
     }
     if (v < 0 && !all_zero) p[n - 1] = static_cast<std::uint8_t>(0x70 + (p[n - 1] - '0'));
 }

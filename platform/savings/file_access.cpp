@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -97,11 +98,16 @@ const KeyDefinition* key_definition(const CatalogueEntry& e, int key_number) {
 std::size_t put_key_value(const KeyDefinition& k, std::span<const std::uint8_t> record,
                           std::array<std::uint8_t, kKeyBufferSize>& key) {
     std::size_t at = 0;
-    for (const auto& seg : k.segments)
-        for (std::size_t i = 0; i < seg.length && at < key.size(); ++i, ++at) {
-            std::size_t from = seg.position - 1u + i;
-            key[at] = from < record.size() ? record[from] : ' ';
+    for (const auto& seg : k.segments) {
+        const std::size_t from = seg.position - 1u;
+        const std::size_t n = std::min<std::size_t>(seg.length, key.size() - at);
+        if (from <= record.size() && n <= record.size() - from) {
+            std::memcpy(key.data() + at, record.data() + from, n);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) key[at + i] = from + i < record.size() ? record[from + i] : ' ';
         }
+        at += n;
+    }
     std::fill(key.begin() + static_cast<std::ptrdiff_t>(at), key.end(), ' ');
     return at;
 }
