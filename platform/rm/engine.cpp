@@ -412,6 +412,12 @@ struct Engine {
 
 void close_everything();
 
+// SQLite's memory statistics take a global mutex on every allocation (a
+// few per statement step); nothing here reads them.  Set while the
+// library loads, before SQLite is first initialised; when it already is,
+// the call is refused and the statistics stay on.
+const bool memory_statistics_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 Engine& engine() {
     static Engine* e = [] {
         auto* fresh = new Engine;  // outlives static destructors of callers
