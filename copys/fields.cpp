@@ -1,5 +1,7 @@
 #include "copys/fields.h"
 
+#include <array>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -95,31 +97,46 @@ bool display_set(Bytes f, const Decimal& v, int scale, bool is_signed) {
     return u == 0;
 }
 
+// Each byte but the last holds two digits: their value (a nibble above 9
+// counts as 0) and whether both are digits, looked up once per byte.
+struct DigitPair {
+    std::uint8_t value;
+    bool ok;
+};
+constexpr std::array<DigitPair, 256> kDigitPairs = [] {
+    std::array<DigitPair, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned hi = b >> 4, lo = b & 0x0F;
+        t[b].ok = hi <= 9 && lo <= 9;
+        t[b].value = static_cast<std::uint8_t>((hi > 9 ? 0 : hi) * 10 + (lo > 9 ? 0 : lo));
+    }
+    return t;
+}();
+
 // Up to 9 bytes (17 digits) the digits accumulate in 64 bits.
 static Decimal packed_get_small(CBytes f, int scale, bool* valid) {
     bool ok = true;
     std::uint64_t u = 0;
     bool negative = false;
     const std::size_t n = f.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned hi = f[i] >> 4;
-        unsigned lo = f[i] & 0x0F;
+    if (n != 0) {
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const DigitPair& d = kDigitPairs[f[i]];
+            u = u * 100 + d.value;
+            ok = ok && d.ok;
+        }
+        // The last byte: one digit and the sign.
+        unsigned hi = f[n - 1] >> 4;
+        unsigned lo = f[n - 1] & 0x0F;
         if (hi > 9) {
             ok = false;
             hi = 0;
         }
         u = u * 10 + hi;
-        if (i + 1 < n) {
-            if (lo > 9) {
-                ok = false;
-                lo = 0;
-            }
-            u = u * 10 + lo;
-        } else if (lo <= 9) {
+        if (lo <= 9)
             ok = false;  // a digit where the sign belongs
-        } else if (lo == 0x0B || lo == 0x0D) {
+        else if (lo == 0x0B || lo == 0x0D)
             negative = true;
-        }
     }
     if (valid != nullptr) *valid = ok;
     int128 v = static_cast<int128>(u);
