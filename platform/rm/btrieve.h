@@ -132,6 +132,8 @@
 //     next insert, update or delete (nothing is written), while their gets
 //     see the new file's records if its definition is unchanged.
 //   * The two client arguments are accepted and not interpreted.
+//   * Each open file may keep up to 64 MiB of its pages in this process's
+//     memory (grown only with the pages touched).
 #pragma once
 
 #include <cstddef>

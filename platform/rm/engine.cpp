@@ -180,6 +180,10 @@ void configure(sqlite3* db) {
     // its unique keys) stay in memory: on disk they cost two writes per
     // changed page, and they are never needed after the process ends.
     exec(db, "PRAGMA temp_store=MEMORY");
+    // Up to 64 MiB of pages kept per open file; the cache grows only with
+    // the pages a process touches.  A large load into keyed files (several
+    // secondary keys inserted in no order) then rewrites far fewer pages.
+    exec(db, "PRAGMA cache_size=-65536");
 }
 
 // --- One file, as this process holds it open ---------------------------------
