@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace vq::host {
 namespace {
@@ -53,6 +54,14 @@ Index& index() {
     return table;
 }
 bool index_stale = true;
+
+Observer& observer() {
+    static Observer o;
+    return o;
+}
+void observe(Event event, std::string_view name) {
+    if (Observer& o = observer(); o) o(event, name);
+}
 
 void rebuild_index() {
     Index& ix = index();
@@ -110,7 +119,10 @@ bool register_library(std::string_view name) {
 
 bool is_registered(std::string_view name) { return find(name) != nullptr; }
 
+void set_observer(Observer o) { observer() = std::move(o); }
+
 std::optional<int> try_call(std::string_view name, Args args) {
+    observe(Event::Call, name);
     const Entry* e = find(name);
     if (e == nullptr) {
         std::fprintf(stderr, "varq: program not found: %s\n", upper(name).c_str());
@@ -122,10 +134,12 @@ std::optional<int> try_call(std::string_view name, Args args) {
 int call(std::string_view name, Args args) { return try_call(name, args).value_or(3); }
 
 void cancel(std::string_view name) {
+    observe(Event::Cancel, name);
     if (const Entry* e = find(name); e != nullptr && e->reset != nullptr) e->reset();
 }
 
 int load_library(std::string_view name) {
+    observe(Event::Load, name);
     std::string key = upper(name);
     if (libraries().count(key) != 0 || find(key) != nullptr) return 0;
     return 3;

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -100,6 +101,16 @@ int run_outermost(std::string_view name, Args args);
 inline int run_outermost(std::string_view name, std::initializer_list<Area> args) {
     return run_outermost(name, Args(args.begin(), args.size()));
 }
+
+// Test aid: an observer that sees every library load, call and CANCEL as
+// it is asked for, with the name exactly as the caller gave it (before the
+// registry is consulted, so a name that is not found is seen too).  Null by
+// default; while unset the run-time only tests one pointer.  Not for use by
+// programs: tests set it to check the order of loads, calls and releases,
+// and clear it (set_observer({})) when done.
+enum class Event { Load, Call, Cancel };
+using Observer = std::function<void(Event, std::string_view name)>;
+void set_observer(Observer observer);
 
 // The registered names, upper-cased, in order (for the host command).
 std::vector<std::string> registered_names();

@@ -138,6 +138,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -265,5 +266,14 @@ std::uint64_t undone_transactions();
 // substring matches every call, also those without a file (transactions).
 void inject_status(std::string_view file_name_substring, int op, int status, int count);
 void clear_injections();
+
+// Test aid: an observer that sees every call's operation, host path (open
+// and create: the path in the key buffer; other operations: the open
+// file's, empty when there is none) and key number before the call is
+// carried out.  Null by default; while unset a call only tests one pointer.
+// It runs under the engine's lock, so it must not call the record manager.
+// Tests clear it with set_call_observer({}).
+using CallObserver = std::function<void(int op, std::string_view host_path, int key_number)>;
+void set_call_observer(CallObserver observer);
 
 }  // namespace vq::rm

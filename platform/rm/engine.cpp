@@ -14,6 +14,7 @@
 #include <mutex>
 #include <random>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/host/paths.h"
 #include "platform/rm/btrieve.h"
@@ -989,6 +990,11 @@ int op_end_transaction(bool commit) {
     return status;
 }
 
+CallObserver& call_observer() {
+    static CallObserver o;
+    return o;
+}
+
 bool injected(std::string_view path_upper, int op, int& status) {
     Engine& e = engine();
     for (auto it = e.injections.begin(); it != e.injections.end(); ++it) {
@@ -1118,6 +1124,15 @@ int call(int op, std::uint8_t* block, std::span<std::uint8_t> data, std::uint16_
                          op == kCreate);
     if (needs_block && !block) return kNotOpen;
 
+    if (CallObserver& o = call_observer(); o) {
+        std::string path;
+        if (op == kOpen || op == kCreate)
+            path = path_text(key);
+        else if (block)
+            if (Session* s = find_session(block)) path = s->host_path;
+        o(op, path, key_number);
+    }
+
     if (!e.injections.empty()) {
         std::string path;
         if (op == kOpen || op == kCreate)
@@ -1179,6 +1194,8 @@ std::uint64_t undone_transactions() {
     e.after_fork_check();
     return e.undone;
 }
+
+void set_call_observer(CallObserver observer) { detail::call_observer() = std::move(observer); }
 
 void clear_injections() {
     auto& e = detail::engine();
