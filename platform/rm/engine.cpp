@@ -1195,7 +1195,10 @@ std::uint64_t undone_transactions() {
     return e.undone;
 }
 
-void set_call_observer(CallObserver observer) { detail::call_observer() = std::move(observer); }
+void set_call_observer(CallObserver observer) {
+    std::lock_guard lock(detail::engine().mutex);
+    detail::call_observer() = std::move(observer);
+}
 
 void clear_injections() {
     auto& e = detail::engine();
