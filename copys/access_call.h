@@ -15,29 +15,32 @@
 
 #include "copys/common_area.h"
 #include "platform/host/runtime.h"
+#include "platform/rm/btrieve.h"
 
 namespace vq::access {
 
+// The function is the record manager's operation number.
 enum Function : int {
-    kClose = 1,
-    kInsert = 2,
-    kUpdate = 3,
-    kDelete = 4,
-    kGetEqual = 5,
-    kGetNext = 6,
-    kGetPrevious = 7,
-    kGetGreaterOrEqual = 9,
-    kGetFirst = 12,
-    kGetLast = 13,
+    kClose = rm::kClose,
+    kInsert = rm::kInsert,
+    kUpdate = rm::kUpdate,
+    kDelete = rm::kDelete,
+    kGetEqual = rm::kGetEqual,
+    kGetNext = rm::kGetNext,
+    kGetPrevious = rm::kGetPrevious,
+    kGetGreaterOrEqual = rm::kGetGreaterOrEqual,
+    kGetFirst = rm::kGetFirst,
+    kGetLast = rm::kGetLast,
 };
 
+// The result is the record manager's status.
 enum Result : int {
-    kOk = 0,
-    kNotOpen = 3,
-    kNotFound = 4,
-    kDuplicate = 5,
-    kEndOfFile = 9,
-    kLocked = 84,
+    kOk = rm::kOk,
+    kNotOpen = rm::kNotOpen,
+    kNotFound = rm::kKeyNotFound,
+    kDuplicate = rm::kDuplicateKey,
+    kEndOfFile = rm::kEndOfFile,
+    kLocked = rm::kLocked,
 };
 
 // The items of one call as the caller holds them, display digits.

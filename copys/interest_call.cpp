@@ -1,5 +1,7 @@
 #include "copys/interest_call.h"
 
+#include <string>
+
 #include "copys/account_record.h"
 #include "copys/product_records.h"
 
@@ -45,20 +47,25 @@ int accrue(ca::CommonArea c, fld::Bytes product, fld::Bytes account, fld::Bytes 
 
 Decimal accrued_interest(fld::CBytes account_record) { return account::accrued_interest.get(account_record); }
 
-Received receive(host::Args args, std::size_t count) {
+Received receive(host::Args args, std::size_t count, std::string_view program) {
     Received r;
-    if (args.size() < count || count < 4 || args[0].size < ca::kSize || args[1].size < product::kSize ||
-        args[2].size < account::kSize || args[3].size < product_class::kSize)
+    const bool has_area = !args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize;
+    const bool sizes_fit =
+        has_area && count >= 4 && args.size() >= count && args[1].size >= product::kSize &&
+        args[2].size >= account::kSize && args[3].size >= product_class::kSize &&
+        (count < 5 || args[4].size >= kWorkAmountSize) && (count < 7 || (args[5].size >= 2 && args[6].size >= 2));
+    if (!sizes_fit) {
+        if (has_area) ca::fail(ca::CommonArea{args[0].data}, std::string(program) + ": llamada de intereses incompleta");
         return r;
+    }
     r.c = ca::CommonArea{args[0].data};
     r.product = fld::Bytes(args[1].data, product::kSize);
     r.account = fld::Bytes(args[2].data, account::kSize);
     r.product_class = fld::Bytes(args[3].data, product_class::kSize);
-    if (count >= 7 && args[5].size >= 2 && args[6].size >= 2) {
+    if (count >= 5) r.work_amount = fld::Bytes(args[4].data, kWorkAmountSize);
+    if (count >= 7) {
         r.mode = fld::Bytes(args[5].data, 2);
         r.item = fld::Bytes(args[6].data, 2);
-    } else if (count >= 7) {
-        return r;
     }
     r.well_formed = true;
     return r;

@@ -82,16 +82,20 @@ int call_routine(std::string_view routine, const Items& items);
 Decimal accrued_interest(fld::CBytes account);
 
 // The items as the engine routines receive them; `well_formed` is false
-// when fewer than `count` items came or an item is shorter than its record.
+// when fewer than `count` items came or an item is shorter than its record
+// (5 items: the work amount too; 7: the mode and the extra item as well).
+// A call that is not well formed is refused: when a whole common area came
+// first, its error flag and message text say so on behalf of `program`.
 struct Received {
     ca::CommonArea c{nullptr};
     fld::Bytes product;
     fld::Bytes account;
     fld::Bytes product_class;
+    fld::Bytes work_amount;
     fld::Bytes mode;
     fld::Bytes item;
     bool well_formed = false;
 };
-Received receive(host::Args args, std::size_t count);
+Received receive(host::Args args, std::size_t count, std::string_view program);
 
 }  // namespace vq::interest

@@ -140,12 +140,8 @@ int close_down(Working& w, const Received& in) {
 }
 
 int oahor140(host::Args args, Working& w) {
-    Received in = receive(args, 4);
-    if (!in.well_formed) {
-        if (!args.empty() && args[0].size >= ca::kSize)
-            ca::fail(ca::CommonArea{args[0].data}, "OAHOR140: LLAMADA DE INTERES INCOMPLETA");
-        return 3;
-    }
+    Received in = receive(args, 4, "OAHOR140");
+    if (!in.well_formed) return 3;
     run::start_up(in.c, w.frame, "Oahor140");
     if (ca::context_is(in.c, ca::kCloseFiles)) return close_down(w, in);
 

@@ -143,12 +143,8 @@ int close_down(Working& w, const Received& in) {
 }
 
 int oahor141(host::Args args, Working& w) {
-    Received in = receive(args, 4);
-    if (!in.well_formed) {
-        if (!args.empty() && args[0].size >= ca::kSize)
-            ca::fail(ca::CommonArea{args[0].data}, "OAHOR141: LLAMADA DE INTERES INCOMPLETA");
-        return 3;
-    }
+    Received in = receive(args, 4, "OAHOR141");
+    if (!in.well_formed) return 3;
     run::start_up(in.c, w.frame, "OAHOR141");
     w.trace.set_up(in.c, account::key.get(in.account), TraceLayout::kNominalEffective);
     w.day_base = day_base_of(in.product, in.account);

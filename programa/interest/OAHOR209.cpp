@@ -35,6 +35,7 @@
 #include "copys/account_record.h"
 #include "copys/common_area.h"
 #include "copys/dates.h"
+#include "copys/interest_call.h"
 #include "copys/product_records.h"
 #include "copys/run_record.h"
 #include "copys/schedule_record.h"
@@ -559,26 +560,14 @@ void Walk::fail_walk(std::string_view what, int result) {
     ca::fail(c_, text);
 }
 
-// The call's items must be the seven of the INTEREST-CALL with their sizes.
-bool well_formed(host::Args args) {
-    static constexpr std::size_t kSizes[7] = {ca::kSize, product::kSize, account::kSize, product_class::kSize, 8, 2, 2};
-    if (args.size() < 7) return false;
-    for (std::size_t i = 0; i < 7; ++i)
-        if (args[i].data == nullptr || args[i].size < kSizes[i]) return false;
-    return true;
-}
-
 }  // namespace
 
 int interest_call(host::Args args, run::Frame& frame, Variant v) {
     direct::load_on_first_call(frame.rm);
-    const ca::CommonArea c = ca::from_args(args);
-    if (v == Variant::kInterest && ca::context_is(c, ca::kProvisions)) return host::call("Oahor209a", args);
-    if (!well_formed(args)) {
-        ca::fail(c, v == Variant::kInterest ? "OAHOR209: llamada de intereses incompleta"
-                                            : "OAHOR209A: llamada de intereses incompleta");
-        return 0;
-    }
+    if (v == Variant::kInterest && !args.empty() && args[0].size >= ca::kSize &&
+        ca::context_is(ca::CommonArea{args[0].data}, ca::kProvisions))
+        return host::call("Oahor209a", args);
+    if (!interest::receive(args, 7, v == Variant::kInterest ? "OAHOR209" : "OAHOR209A").well_formed) return 0;
     Walk walk(args, frame, v);
     return walk.run();
 }

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "copys/account_record.h"
+#include "copys/common_area.h"
+#include "copys/product_records.h"
+#include "platform/host/runtime.h"
+#include "testkit/testkit.h"
+
+using namespace vq;
+
+namespace {
+
+// An interest call whose items are missing or shorter than their records is
+// refused by every engine routine: the error flag and a text naming the
+// routine, and no record of the caller touched.  Without a common area the
+// call is refused without touching anything (it never ends the process).
+TEST(EngineCall, ACallWhoseItemsDoNotFitIsRefused) {
+    const struct {
+        const char* routine;
+        const char* expected_text;
+    } cases[] = {
+        {"OAHOR140", "OAHOR140: llamada de intereses incompleta"},
+        {"OAHOR141", "OAHOR141: llamada de intereses incompleta"},
+        {"OAHOR209", "OAHOR209: llamada de intereses incompleta"},
+        {"OAHOR209A", "OAHOR209A: llamada de intereses incompleta"},
+    };
+    for (const auto& c : cases) {
+        testkit::HostFixture fx;
+        std::vector<std::uint8_t> product(product::kSize, ' ');
+        std::vector<std::uint8_t> account(account::kSize - 1, 'A');  // one byte short
+        std::vector<std::uint8_t> product_class(product_class::kSize, ' ');
+        std::uint8_t work[8] = {}, mode[2] = {'0', '0'}, item[2] = {' ', ' '};
+        host::call(c.routine, {fx.ca().area(), host::area(std::span<std::uint8_t>(product)),
+                               host::area(std::span<std::uint8_t>(account)),
+                               host::area(std::span<std::uint8_t>(product_class)), host::area(work),
+                               host::area(mode), host::area(item)});
+        host::cancel(c.routine);
+        EXPECT_EQ(ca::error_flag.get(fx.ca()), "1") << c.routine;
+        EXPECT_EQ(ca::message_text.str(fx.ca()), c.expected_text) << c.routine;
+        EXPECT_EQ(std::string(account.begin(), account.end()), std::string(account::kSize - 1, 'A')) << c.routine;
+
+        std::uint8_t lone[4] = {'0', '0', '0', '0'};
+        host::call(c.routine, {host::area(lone)});
+        host::cancel(c.routine);
+        EXPECT_EQ(std::string(lone, lone + 4), "0000") << c.routine;
+    }
+}
+
+}  // namespace
