@@ -26,18 +26,18 @@
 #include <string>
 #include <vector>
 
-#include "copys/access_call.h"
-#include "copys/account_record.h"
-#include "copys/common_area.h"
-#include "copys/dates.h"
-#include "copys/interest_call.h"
-#include "copys/movement_record.h"
-#include "copys/product_records.h"
+#include "procedures/access_call.h"
+#include "layouts/account_record.h"
+#include "layouts/common_area.h"
+#include "layouts/dates.h"
+#include "procedures/interest_call.h"
+#include "layouts/movement_record.h"
+#include "layouts/product_records.h"
 #include "platform/host/runtime.h"
 #include "platform/host/session.h"
-#include "platform/savings/file_access.h"
-#include "platform/savings/record_files.h"
-#include "platform/savings/setup.h"
+#include "modules/savings/file_access.h"
+#include "modules/savings/record_files.h"
+#include "modules/savings/setup.h"
 #include "platform/host/paths.h"
 
 #include <unistd.h>

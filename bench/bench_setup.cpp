@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "platform/host/session.h"
-#include "platform/savings/file_access.h"
-#include "platform/savings/setup.h"
+#include "modules/savings/file_access.h"
+#include "modules/savings/setup.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include <tuple>
 #include <vector>
 
-#include "copys/access_call.h"
-#include "copys/account_record.h"
-#include "copys/common_area.h"
-#include "copys/interest_call.h"
-#include "copys/product_records.h"
+#include "procedures/access_call.h"
+#include "layouts/account_record.h"
+#include "layouts/common_area.h"
+#include "procedures/interest_call.h"
+#include "layouts/product_records.h"
 #include "platform/host/runtime.h"
 #include "platform/host/session.h"
-#include "platform/savings/record_files.h"
+#include "modules/savings/record_files.h"
 #include "tools/command.h"
 #include "tools/session_options.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/accounting/journal.h"
+#include "modules/accounting/journal.h"
 #include "platform/host/paths.h"
 #include "tools/command.h"
 #include "tools/session_options.h"

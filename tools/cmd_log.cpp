@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/host/paths.h"
-#include "platform/system/run_log.h"
+#include "modules/system/run_log.h"
 #include "tools/command.h"
 #include "tools/session_options.h"
 

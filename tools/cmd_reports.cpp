@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "copys/spool.h"
+#include "procedures/spool.h"
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
 #include "tools/command.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 #include "platform/host/runtime.h"
 #include "platform/host/session.h"
 #include "tools/command.h"

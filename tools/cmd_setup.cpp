@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/host/session.h"
-#include "platform/savings/file_access.h"
-#include "platform/savings/setup.h"
+#include "modules/savings/file_access.h"
+#include "modules/savings/setup.h"
 #include "tools/command.h"
 #include "tools/session_options.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "copys/dates.h"
+#include "layouts/dates.h"
 
 namespace vq::tool {
 

@@ -30,24 +30,10 @@
 #include <string_view>
 #include <vector>
 
+#include "layouts/area.h"
+
 namespace vq::host {
 
-// One argument of a call: a byte area passed by reference.
-struct Area {
-    std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-
-    std::span<std::uint8_t> bytes() const { return {data, size}; }
-};
-
-// An area over any plain object or byte array of the caller's.
-template <class T>
-Area area(T& object) {
-    return Area{reinterpret_cast<std::uint8_t*>(&object), sizeof(T)};
-}
-inline Area area(std::span<std::uint8_t> bytes) { return Area{bytes.data(), bytes.size()}; }
-
-using Args = std::span<const Area>;
 using EntryFn = int (*)(Args args);
 using ResetFn = void (*)();
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 
 namespace vq::host {
 

@@ -145,7 +145,7 @@
 #include <string_view>
 #include <vector>
 
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 
 namespace vq::rm {
 

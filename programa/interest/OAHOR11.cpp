@@ -25,9 +25,9 @@
 #include <cstring>
 #include <string>
 
-#include "copys/dates.h"
-#include "copys/product_records.h"
-#include "copys/run_record.h"
+#include "layouts/dates.h"
+#include "layouts/product_records.h"
+#include "procedures/run_frame.h"
 
 namespace vq::interest {
 namespace {

@@ -27,11 +27,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "copys/account_record.h"
-#include "copys/interest_call.h"
-#include "copys/movement_record.h"
-#include "copys/product_records.h"
-#include "copys/run_record.h"
+#include "layouts/account_record.h"
+#include "procedures/interest_call.h"
+#include "layouts/movement_record.h"
+#include "layouts/product_records.h"
+#include "procedures/run_frame.h"
 #include "programa/interest/accrual_walk.h"
 #include "programa/interest/day_rate_table.h"
 #include "programa/interest/interest_trace.h"

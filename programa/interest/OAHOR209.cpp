@@ -31,16 +31,16 @@
 #include <cstring>
 #include <string>
 
-#include "copys/access_call.h"
-#include "copys/account_record.h"
-#include "copys/common_area.h"
-#include "copys/dates.h"
-#include "copys/interest_call.h"
-#include "copys/product_records.h"
-#include "copys/run_record.h"
-#include "copys/schedule_record.h"
-#include "copys/term_rates.h"
-#include "copys/term_record.h"
+#include "procedures/access_call.h"
+#include "layouts/account_record.h"
+#include "layouts/common_area.h"
+#include "layouts/dates.h"
+#include "procedures/interest_call.h"
+#include "layouts/product_records.h"
+#include "procedures/run_frame.h"
+#include "layouts/schedule_record.h"
+#include "procedures/term_rates.h"
+#include "layouts/term_record.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
 

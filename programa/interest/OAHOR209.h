@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "copys/decimal.h"
-#include "copys/run_record.h"
+#include "layouts/decimal.h"
+#include "procedures/run_frame.h"
 #include "platform/host/runtime.h"
 
 namespace vq::fixed_term {

@@ -15,7 +15,7 @@
 //
 // OAHOR209 does not release it, so only the run frame carries from one call
 // to the next; every item of the computation starts afresh on each call.
-#include "copys/run_record.h"
+#include "procedures/run_frame.h"
 #include "platform/host/runtime.h"
 #include "programa/interest/OAHOR209.h"
 

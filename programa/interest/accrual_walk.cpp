@@ -1,6 +1,6 @@
 #include "programa/interest/accrual_walk.h"
 
-#include "copys/account_record.h"
+#include "layouts/account_record.h"
 
 namespace vq::interest {
 

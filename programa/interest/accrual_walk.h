@@ -30,12 +30,12 @@
 #include <string>
 #include <string_view>
 
-#include "copys/access_call.h"
-#include "copys/common_area.h"
-#include "copys/dates.h"
-#include "copys/movement_record.h"
-#include "copys/product_records.h"
-#include "copys/run_record.h"
+#include "procedures/access_call.h"
+#include "layouts/common_area.h"
+#include "layouts/dates.h"
+#include "layouts/movement_record.h"
+#include "layouts/product_records.h"
+#include "procedures/run_frame.h"
 #include "programa/interest/interest_trace.h"
 
 namespace vq::interest {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "copys/access_call.h"
-#include "copys/account_record.h"
-#include "copys/product_records.h"
+#include "procedures/access_call.h"
+#include "layouts/account_record.h"
+#include "layouts/product_records.h"
 
 namespace vq::interest {
 namespace {

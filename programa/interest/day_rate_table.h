@@ -25,8 +25,8 @@
 #include <span>
 #include <string_view>
 
-#include "copys/common_area.h"
-#include "copys/run_record.h"
+#include "layouts/common_area.h"
+#include "procedures/run_frame.h"
 
 namespace vq::interest {
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <optional>
 
-#include "copys/account_record.h"
+#include "layouts/account_record.h"
 #include "platform/host/paths.h"
 
 namespace vq::interest {

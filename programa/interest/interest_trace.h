@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 #include "platform/host/files.h"
 
 namespace vq::interest {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "fixed_term_kit.h"
-#include "platform/savings/file_access.h"
+#include "modules/savings/file_access.h"
 
 using namespace vq;
 using namespace vq::fixedterm_kit;

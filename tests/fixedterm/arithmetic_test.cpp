@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "copys/dates.h"
+#include "layouts/dates.h"
 #include "programa/interest/OAHOR209.h"
 
 using namespace vq;

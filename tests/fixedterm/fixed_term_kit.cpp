@@ -2,15 +2,15 @@
 
 #include <fstream>
 
-#include "copys/access_call.h"
-#include "copys/run_record.h"
+#include "procedures/access_call.h"
+#include "procedures/run_frame.h"
 #include "platform/host/clock.h"
 #include "platform/host/paths.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
-#include "platform/savings/file_access.h"
-#include "platform/savings/setup.h"
-#include "platform/system/run_log.h"
+#include "modules/savings/file_access.h"
+#include "modules/savings/setup.h"
+#include "modules/system/run_log.h"
 
 namespace vq::fixedterm_kit {
 

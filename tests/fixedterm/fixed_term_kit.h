@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "copys/account_record.h"
-#include "copys/product_records.h"
-#include "copys/schedule_record.h"
-#include "copys/term_record.h"
+#include "layouts/account_record.h"
+#include "layouts/product_records.h"
+#include "layouts/schedule_record.h"
+#include "layouts/term_record.h"
 #include "testkit/testkit.h"
 
 namespace vq::fixedterm_kit {

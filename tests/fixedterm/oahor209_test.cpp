@@ -2,8 +2,8 @@
 // term snapshot, and the failures that end the walk.
 #include <gtest/gtest.h>
 
-#include "copys/access_call.h"
-#include "copys/common_area.h"
+#include "procedures/access_call.h"
+#include "layouts/common_area.h"
 #include "fixed_term_kit.h"
 #include "platform/rm/btrieve.h"
 

@@ -2,7 +2,7 @@
 // "PROVISIONES": the provision of every pending row up to the process date.
 #include <gtest/gtest.h>
 
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 #include "fixed_term_kit.h"
 
 using namespace vq;

@@ -1,8 +1,8 @@
 // The term-rate lookup against dated records of OAHOA90.
 #include <gtest/gtest.h>
 
-#include "copys/run_record.h"
-#include "copys/term_rates.h"
+#include "procedures/run_frame.h"
+#include "procedures/term_rates.h"
 #include "fixed_term_kit.h"
 #include "platform/rm/btrieve.h"
 

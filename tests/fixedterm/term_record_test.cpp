@@ -1,4 +1,4 @@
-#include "copys/term_record.h"
+#include "layouts/term_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "copys/dates.h"
+#include "layouts/dates.h"
 
 using namespace vq::dates;
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "copys/decimal.h"
-#include "copys/fields.h"
+#include "layouts/decimal.h"
+#include "layouts/fields.h"
 
 using namespace vq;
 using namespace vq::fld;

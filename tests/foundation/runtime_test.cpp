@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 #include "platform/host/files.h"
 #include "platform/host/paths.h"
 #include "platform/host/runtime.h"

@@ -2,7 +2,7 @@
 // movement codes, the product's tiers and the tier choice.
 #include <gtest/gtest.h>
 
-#include "copys/product_records.h"
+#include "layouts/product_records.h"
 #include "programa/interest/accrual_walk.h"
 #include "programa/interest/day_rate_table.h"
 

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "bank_fixture.h"
-#include "copys/common_area.h"
-#include "copys/interest_call.h"
-#include "copys/run_record.h"
+#include "layouts/common_area.h"
+#include "procedures/interest_call.h"
+#include "procedures/run_frame.h"
 #include "platform/rm/btrieve.h"
-#include "platform/system/run_log.h"
+#include "modules/system/run_log.h"
 
 using namespace vq;
 using namespace vq::testbank;

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "copys/access_call.h"
-#include "copys/interest_call.h"
+#include "procedures/access_call.h"
+#include "procedures/interest_call.h"
 #include "platform/host/paths.h"
 #include "platform/host/runtime.h"
-#include "platform/savings/file_access.h"
-#include "platform/savings/setup.h"
+#include "modules/savings/file_access.h"
+#include "modules/savings/setup.h"
 
 #include <stdexcept>
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "copys/account_record.h"
-#include "copys/decimal.h"
-#include "copys/movement_record.h"
-#include "copys/product_records.h"
+#include "layouts/account_record.h"
+#include "layouts/decimal.h"
+#include "layouts/movement_record.h"
+#include "layouts/product_records.h"
 #include "testkit/testkit.h"
 
 namespace vq::testbank {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "copys/product_records.h"
+#include "layouts/product_records.h"
 #include "platform/host/runtime.h"
 #include "testkit/testkit.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "copys/account_record.h"
-#include "copys/common_area.h"
-#include "copys/product_records.h"
+#include "layouts/account_record.h"
+#include "layouts/common_area.h"
+#include "layouts/product_records.h"
 #include "platform/host/runtime.h"
 #include "testkit/testkit.h"
 

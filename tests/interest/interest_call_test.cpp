@@ -1,8 +1,8 @@
 // The choice of the interest routine by class and calculation kind.
 #include <gtest/gtest.h>
 
-#include "copys/interest_call.h"
-#include "copys/product_records.h"
+#include "procedures/interest_call.h"
+#include "layouts/product_records.h"
 
 using namespace vq;
 

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 
 #include "bank_fixture.h"
-#include "platform/savings/file_access.h"
+#include "modules/savings/file_access.h"
 
 using namespace vq;
 using namespace vq::testbank;

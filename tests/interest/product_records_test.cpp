@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "copys/decimal.h"
-#include "copys/product_records.h"
+#include "layouts/decimal.h"
+#include "layouts/product_records.h"
 
 using namespace vq;
 

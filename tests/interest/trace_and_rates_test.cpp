@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bank_fixture.h"
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 #include "platform/host/paths.h"
 
 #include <fstream>

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "copys/catalogue_lookup.h"
+#include "procedures/catalogue_lookup.h"
 #include "platform/rm/btrieve.h"
-#include "platform/system/catalogue.h"
+#include "modules/system/catalogue.h"
 #include "procs_kit.h"
 #include "spool_kit.h"
 #include "testkit/testkit.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "copys/direct_call.h"
+#include "procedures/direct_call.h"
 
 using namespace vq;
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "copys/catalogue_lookup.h"
-#include "copys/voucher_posting.h"
+#include "procedures/catalogue_lookup.h"
+#include "procedures/voucher_posting.h"
 #include "platform/host/clock.h"
 #include "platform/rm/btrieve.h"
-#include "platform/system/catalogue.h"
+#include "modules/system/catalogue.h"
 #include "procs_kit.h"
 #include "spool_kit.h"
 #include "testkit/testkit.h"

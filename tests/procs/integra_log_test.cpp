@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "copys/integra_log.h"
+#include "procedures/integra_log.h"
 #include "platform/host/clock.h"
 #include "platform/rm/btrieve.h"
 #include "procs_kit.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 
 namespace vq::procs_test {
 

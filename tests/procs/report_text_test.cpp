@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "copys/spool.h"
+#include "procedures/spool.h"
 #include "platform/host/clock.h"
 #include "spool_kit.h"
 #include "testkit/testkit.h"

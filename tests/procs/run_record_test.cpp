@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "copys/run_record.h"
+#include "procedures/run_frame.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
 #include "testkit/testkit.h"
@@ -113,8 +113,8 @@ TEST_F(RunRecordTest, CloseDownClosesEachRoutineThenLeavesInsertForTheNextCall) 
 
 }  // namespace
 
-#include "platform/system/catalogue.h"
-#include "platform/system/run_log.h"
+#include "modules/system/catalogue.h"
+#include "modules/system/run_log.h"
 
 namespace {
 

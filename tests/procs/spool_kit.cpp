@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/system/catalogue.h"
+#include "modules/system/catalogue.h"
 #include "procs_kit.h"
 
 namespace vq::procs_test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "copys/run_record.h"
-#include "copys/spool.h"
+#include "procedures/run_frame.h"
+#include "procedures/spool.h"
 #include "testkit/testkit.h"
 
 namespace vq::procs_test {

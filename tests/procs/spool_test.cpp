@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "copys/spool.h"
+#include "procedures/spool.h"
 #include "platform/host/clock.h"
 #include "platform/rm/btrieve.h"
 #include "procs_kit.h"

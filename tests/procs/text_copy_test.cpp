@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "copys/text_copy.h"
+#include "procedures/text_copy.h"
 #include "platform/host/clock.h"
 #include "testkit/testkit.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "copys/voucher_posting.h"
-#include "platform/accounting/journal.h"
-#include "platform/system/catalogue.h"
+#include "procedures/voucher_posting.h"
+#include "modules/accounting/journal.h"
+#include "modules/system/catalogue.h"
 #include "testkit/testkit.h"
 
 using namespace vq;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 #include "platform/host/runtime.h"
 #include "rm_kit.h"
 

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "copys/account_record.h"
-#include "copys/movement_record.h"
-#include "copys/product_records.h"
-#include "platform/savings/file_definitions.h"
-#include "platform/savings/record_files.h"
+#include "layouts/account_record.h"
+#include "layouts/movement_record.h"
+#include "layouts/product_records.h"
+#include "modules/savings/file_definitions.h"
+#include "modules/savings/record_files.h"
 #include "platform/rm/btrieve.h"
 #include "savings_kit.h"
 

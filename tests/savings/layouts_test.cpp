@@ -2,9 +2,9 @@
 // few derived helpers the layouts carry.
 #include <gtest/gtest.h>
 
-#include "copys/account_record.h"
-#include "copys/hold_record.h"
-#include "copys/schedule_record.h"
+#include "layouts/account_record.h"
+#include "layouts/hold_record.h"
+#include "layouts/schedule_record.h"
 
 namespace vq {
 namespace {

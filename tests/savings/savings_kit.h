@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "copys/access_call.h"
-#include "platform/savings/file_access.h"
-#include "platform/savings/setup.h"
+#include "procedures/access_call.h"
+#include "modules/savings/file_access.h"
+#include "modules/savings/setup.h"
 #include "testkit/testkit.h"
 
 namespace vq::savings::kit {

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <map>
 
-#include "copys/account_record.h"
-#include "copys/catalogue_record.h"
-#include "copys/dates.h"
-#include "copys/movement_record.h"
-#include "copys/schedule_record.h"
-#include "platform/savings/file_definitions.h"
+#include "layouts/account_record.h"
+#include "layouts/catalogue_record.h"
+#include "layouts/dates.h"
+#include "layouts/movement_record.h"
+#include "layouts/schedule_record.h"
+#include "modules/savings/file_definitions.h"
 #include "savings_kit.h"
 
 namespace vq::savings {

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "copys/access_call.h"
-#include "copys/catalogue_record.h"
-#include "copys/common_area.h"
+#include "procedures/access_call.h"
+#include "layouts/catalogue_record.h"
+#include "layouts/common_area.h"
 #include "helpers.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
-#include "platform/system/catalogue.h"
+#include "modules/system/catalogue.h"
 #include "testkit/testkit.h"
 
 using namespace vq;

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "copys/access_call.h"
-#include "copys/common_area.h"
+#include "procedures/access_call.h"
+#include "layouts/common_area.h"
 #include "helpers.h"
-#include "platform/accounting/accounting_records.h"
-#include "platform/accounting/currency_record.h"
+#include "layouts/accounting_records.h"
+#include "layouts/currency_record.h"
 #include "platform/host/runtime.h"
-#include "platform/system/catalogue.h"
-#include "platform/system/system_records.h"
+#include "modules/system/catalogue.h"
+#include "layouts/system_records.h"
 #include "testkit/testkit.h"
 
 using namespace vq;

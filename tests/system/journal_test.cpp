@@ -3,15 +3,15 @@
 #include <cstring>
 #include <vector>
 
-#include "copys/access_call.h"
-#include "copys/common_area.h"
-#include "copys/voucher_posting.h"
+#include "procedures/access_call.h"
+#include "layouts/common_area.h"
+#include "procedures/voucher_posting.h"
 #include "helpers.h"
-#include "platform/accounting/journal.h"
+#include "modules/accounting/journal.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
-#include "platform/system/catalogue.h"
+#include "modules/system/catalogue.h"
 #include "testkit/testkit.h"
 
 using namespace vq;

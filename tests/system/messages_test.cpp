@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 #include "helpers.h"
 #include "platform/host/runtime.h"
 #include "testkit/testkit.h"

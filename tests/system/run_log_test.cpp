@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
-#include "copys/common_area.h"
-#include "copys/run_record.h"
+#include "layouts/common_area.h"
+#include "procedures/run_frame.h"
 #include "helpers.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
-#include "platform/system/catalogue.h"
-#include "platform/system/rm_file.h"
-#include "platform/system/run_log.h"
+#include "modules/system/catalogue.h"
+#include "modules/system/rm_file.h"
+#include "modules/system/run_log.h"
 #include "testkit/testkit.h"
 
 using namespace vq;

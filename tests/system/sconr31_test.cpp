@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 #include "helpers.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "copys/common_area.h"
+#include "layouts/common_area.h"
 #include "helpers.h"
 #include "platform/host/runtime.h"
 #include "testkit/testkit.h"

@@ -1,0 +1,176 @@
+// Typed field views over fixed-layout record bytes.
+//
+// Records are byte-exact: stored files and callers depend on every offset.
+// A layout declares each field once, as a constexpr descriptor carrying its
+// offset and width, and code reads and writes the record's bytes through
+// the descriptor:
+//
+//     inline constexpr fld::Text<0x018, 4>          institution_code{};
+//     inline constexpr fld::Packed<0x109, 8, 2, true> balance{};
+//     Decimal b = balance.get(record);
+//     balance.set(record, b + amount);
+//
+// Encodings
+//   Text<off, n>              X(n): text, blank-padded on the right; set()
+//                             pads or cuts to n.
+//   Digits<off, n, s>         9(n) with s implied decimals: display digits
+//                             "0"-"9", unsigned.  A negative value stores its
+//                             absolute value, as a move into an unsigned
+//                             field does.
+//   SignedDigits<off, n, s>   S9(n): as Digits, the sign carried in the last
+//                             digit: positive digits as they are, a negative
+//                             last digit stored as 0x70 plus the digit ('p'
+//                             for 0 ... 'y' for 9).
+//   Packed<off, b, s, signed> packed decimal of b bytes, 2b-1 digits, s
+//                             implied decimals; the sign in the last
+//                             half-byte: written F when unsigned, C or D when
+//                             signed; read A, C, E, F as positive and B, D as
+//                             negative.  Zero in 4 bytes is 00 00 00 0F.
+//   Bin2<off> / Bin2BE<off>   2-byte binary, low byte first (the record
+//                             manager's items) or high byte first.
+//
+// Moves into a numeric field cut extra decimals (Round::Cut) unless the
+// caller rescales first with the rule a program states, and cut high-order
+// digits that do not fit, as the original moves do; set() returns false
+// when digits were lost so a caller can tell.
+//
+// Invalid bytes (a letter where a digit belongs, a bad sign nibble) never
+// cause undefined behaviour: get() decodes each bad digit as 0 and reports
+// through the optional `valid` flag.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "layouts/decimal.h"
+
+namespace vq::fld {
+
+using Bytes = std::span<std::uint8_t>;
+using CBytes = std::span<const std::uint8_t>;
+
+// The codecs, on a span that holds exactly the field's bytes.
+std::string_view text_get(CBytes f);
+void text_set(Bytes f, std::string_view v);
+bool text_equals(CBytes f, std::string_view v);  // v blank-padded to the width
+std::string trimmed(std::string_view v);         // without trailing blanks
+
+Decimal display_get(CBytes f, int scale, bool is_signed, bool* valid);
+bool display_set(Bytes f, const Decimal& v, int scale, bool is_signed);
+Decimal packed_get(CBytes f, int scale, bool* valid);
+bool packed_set(Bytes f, const Decimal& v, int scale, bool is_signed);
+int bin2_get(CBytes f, bool high_first);
+void bin2_set(Bytes f, int v, bool high_first);
+
+namespace detail {
+void out_of_record(std::size_t offset, std::size_t width, std::size_t record_size);
+template <std::size_t Off, std::size_t W, class Span>
+auto slice(Span r) {
+    if (r.size() < Off + W) out_of_record(Off, W, r.size());
+    return r.subspan(Off, W);
+}
+inline Bytes bytes(void* p, std::size_t n) { return Bytes(static_cast<std::uint8_t*>(p), n); }
+}  // namespace detail
+
+template <std::size_t Off, std::size_t Width>
+struct Text {
+    static constexpr std::size_t offset = Off;
+    static constexpr std::size_t width = Width;
+    std::string_view get(CBytes r) const { return text_get(detail::slice<Off, Width>(r)); }
+    std::string str(CBytes r) const { return trimmed(get(r)); }
+    void set(Bytes r, std::string_view v) const { text_set(detail::slice<Off, Width>(r), v); }
+    void fill(Bytes r, char c) const {
+        auto f = detail::slice<Off, Width>(r);
+        std::memset(f.data(), static_cast<unsigned char>(c), f.size());
+    }
+    bool equals(CBytes r, std::string_view v) const { return text_equals(detail::slice<Off, Width>(r), v); }
+    Bytes span(Bytes r) const { return detail::slice<Off, Width>(r); }
+    CBytes span(CBytes r) const { return detail::slice<Off, Width>(r); }
+};
+
+template <std::size_t Off, std::size_t N, int Scale = 0>
+struct Digits {
+    static constexpr std::size_t offset = Off;
+    static constexpr std::size_t width = N;
+    static constexpr int scale = Scale;
+    Decimal get(CBytes r, bool* valid = nullptr) const {
+        return display_get(detail::slice<Off, N>(r), Scale, false, valid);
+    }
+    std::int64_t num(CBytes r, bool* valid = nullptr) const {
+        return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
+    }
+    bool set(Bytes r, const Decimal& v) const { return display_set(detail::slice<Off, N>(r), v, Scale, false); }
+    bool set(Bytes r, std::int64_t v) const { return set(r, Decimal(v, 0)); }
+    std::string_view text(CBytes r) const { return text_get(detail::slice<Off, N>(r)); }
+    bool is_numeric(CBytes r) const {
+        bool ok = true;
+        get(r, &ok);
+        return ok;
+    }
+};
+
+template <std::size_t Off, std::size_t N, int Scale = 0>
+struct SignedDigits {
+    static constexpr std::size_t offset = Off;
+    static constexpr std::size_t width = N;
+    static constexpr int scale = Scale;
+    Decimal get(CBytes r, bool* valid = nullptr) const {
+        return display_get(detail::slice<Off, N>(r), Scale, true, valid);
+    }
+    std::int64_t num(CBytes r, bool* valid = nullptr) const {
+        return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
+    }
+    bool set(Bytes r, const Decimal& v) const { return display_set(detail::slice<Off, N>(r), v, Scale, true); }
+    bool set(Bytes r, std::int64_t v) const { return set(r, Decimal(v, 0)); }
+};
+
+template <std::size_t Off, std::size_t B, int Scale = 0, bool Signed = false>
+struct Packed {
+    static constexpr std::size_t offset = Off;
+    static constexpr std::size_t width = B;
+    static constexpr std::size_t digits = 2 * B - 1;
+    static constexpr int scale = Scale;
+    Decimal get(CBytes r, bool* valid = nullptr) const { return packed_get(detail::slice<Off, B>(r), Scale, valid); }
+    std::int64_t num(CBytes r, bool* valid = nullptr) const {
+        return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
+    }
+    bool set(Bytes r, const Decimal& v) const { return packed_set(detail::slice<Off, B>(r), v, Scale, Signed); }
+    bool set(Bytes r, std::int64_t v) const { return set(r, Decimal(v, 0)); }
+};
+
+template <std::size_t Off>
+struct Bin2 {
+    static constexpr std::size_t offset = Off;
+    static constexpr std::size_t width = 2;
+    int get(CBytes r) const { return bin2_get(detail::slice<Off, 2>(r), false); }
+    void set(Bytes r, int v) const { bin2_set(detail::slice<Off, 2>(r), v, false); }
+};
+
+template <std::size_t Off>
+struct Bin2BE {
+    static constexpr std::size_t offset = Off;
+    static constexpr std::size_t width = 2;
+    int get(CBytes r) const { return bin2_get(detail::slice<Off, 2>(r), true); }
+    void set(Bytes r, int v) const { bin2_set(detail::slice<Off, 2>(r), v, true); }
+};
+
+// A whole fixed-layout record of N bytes, as working data holds one.
+template <std::size_t N>
+struct Record {
+    static constexpr std::size_t size = N;
+    std::uint8_t bytes[N];
+
+    Record() { std::memset(bytes, ' ', N); }
+    operator Bytes() { return Bytes(bytes, N); }
+    operator CBytes() const { return CBytes(bytes, N); }
+    Bytes span() { return Bytes(bytes, N); }
+    CBytes span() const { return CBytes(bytes, N); }
+    void fill(std::uint8_t b) { std::memset(bytes, b, N); }
+    std::string_view view() const { return std::string_view(reinterpret_cast<const char*>(bytes), N); }
+};
+
+}  // namespace vq::fld

@@ -1,0 +1,42 @@
+// The demo bank: a seeded, reproducible bank to run the library against.
+//
+// Drawn from the seed alone (the same seed, size, institution and process
+// date give the same files byte for byte):
+//   * products "001" to "005" in soles ("000", the national currency) and
+//     US dollars ("002"): "001" savings class "01" daily compounding ('9'),
+//     "002" fixed term class "02" (rate product "002"), "003" class "03"
+//     nominal ('1'), "004" class "04" effective ('2'), "005" class "05"
+//     daily compounding; three balance tiers each (the fixed-term product
+//     six term tiers), with product-level RATE-RECORDs from the start of
+//     the history and a rate change half way;
+//   * one PRODUCT-CLASS-RECORD per product;
+//   * the offices "001" to "003", the institution, the two currencies and
+//     a daily exchange rate of the dollar over the history;
+//   * accounts in offices "001" to "003" (in OAHOA02 and in its copy for
+//     the accounting close, OAHOA110), about a quarter fixed term, with
+//     holders, balances drawn from a wide spread, and about four months of
+//     movements (deposits, withdrawals, the monthly interest credit) that
+//     lead from the balance at the start of those months (zero for an
+//     account opened since) to the balance; the period opening balance is
+//     the balance after the last interest credit;
+//   * for each fixed-term account its schedule rows (rows due by the
+//     process date paid, later rows pending), its term snapshot, and the
+//     product-level TERM-RECORDs of its product and currency.
+// Loading runs in record-manager transactions of a few hundred accounts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "layouts/common_area.h"
+#include "modules/savings/setup.h"
+
+namespace vq::savings {
+
+inline constexpr std::string_view kSoles = "000";
+inline constexpr std::string_view kDollars = "002";
+
+// Loads the demo bank into the data files of a freshly set-up data root.
+bool load_demo_bank(ca::CommonArea c, long accounts, std::uint64_t seed, SetupReport& report, std::string& error);
+
+}  // namespace vq::savings

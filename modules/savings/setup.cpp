@@ -1,0 +1,103 @@
+#include "modules/savings/setup.h"
+
+#include <system_error>
+
+#include "platform/rm/btrieve.h"
+#include "modules/savings/demo_bank.h"
+#include "modules/savings/file_definitions.h"
+#include "modules/savings/record_files.h"
+#include "modules/system/catalogue.h"
+
+namespace vq::savings {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folders of the data drive the library reaches.
+constexpr const char* kFolders[] = {
+    "VARQ",          "VARQ/SISTEMAS", "VARQ/DATOS",    "VARQ/SPOOL",
+    "VARQ/TEXTOS",   "VARQ/EXPORTAR", "VARQ/EXTERNOS",
+};
+
+bool folder_is_empty(const fs::path& root, std::string& error) {
+    std::error_code ec;
+    if (!fs::exists(root, ec)) return true;
+    if (!fs::is_directory(root, ec)) {
+        error = root.string() + " is not a folder";
+        return false;
+    }
+    if (!fs::is_empty(root, ec) || ec) {
+        error = root.string() + " is not empty: the set-up only works on an empty folder";
+        return false;
+    }
+    return true;
+}
+
+bool make_folders(const fs::path& root, std::string& error) {
+    for (const char* f : kFolders) {
+        std::error_code ec;
+        fs::create_directories(root / f, ec);
+        if (ec) {
+            error = "cannot make folder " + (root / f).string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool create_data_file(ca::CommonArea c, const CatalogueEntry& e, char drive, std::string& error) {
+    std::string path = windows_path(e, drive);
+    int status = create_file(c, path, e.record_length, e.page_size, *e.definition);
+    if (status != rm::kOk) {
+        error = "cannot create " + path + ": record manager status " + std::to_string(status);
+        return false;
+    }
+    if (e.creation == Creation::kMovementFile) {
+        RecordFile f;
+        std::string initial = initial_movement_record();
+        status = f.open(c, path);
+        if (status == rm::kOk) status = f.insert(c, std::span(reinterpret_cast<std::uint8_t*>(initial.data()), initial.size()));
+        int closed = f.close(c);
+        if (status == rm::kOk) status = closed;
+        if (status != rm::kOk) {
+            error = "cannot write the initial record of " + path + ": record manager status " + std::to_string(status);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool catalogue_files(char drive, SetupReport& report, std::string& error) {
+    for (const auto& e : catalogue_entries()) {
+        if (!sys::add_catalogue_entry(drive, e.name, windows_path(e, drive), e.record_length, e.page_size, &error))
+            return false;
+        ++report.catalogue_entries;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool set_up_data_root(ca::CommonArea c, const fs::path& root, const SetupOptions& options, SetupReport& report,
+                      std::string& error) {
+    report = {};
+    if (options.demo && (options.accounts < 10 || options.accounts > 1'000'000)) {
+        error = "the demo bank holds 10 to 1,000,000 accounts";
+        return false;
+    }
+    if (!folder_is_empty(root, error) || !make_folders(root, error)) return false;
+    const char drive = ca::drive_letter(c);
+    // The system and accounting modules' own files: the catalogue, the
+    // message table, the run log, the journal and the configuration files.
+    if (!sys::create_system_files(drive, &error) || !catalogue_files(drive, report, error)) return false;
+    for (const auto& e : catalogue_entries()) {
+        if (e.creation == Creation::kNotCreated) continue;
+        if (!create_data_file(c, e, drive, error)) return false;
+        ++report.files_created;
+    }
+    if (options.demo) return load_demo_bank(c, options.accounts, options.seed, report, error);
+    return true;
+}
+
+}  // namespace vq::savings

@@ -1,0 +1,171 @@
+// The record-manager files of the system and accounting stand-ins, and the
+// one way their routines reach them.
+//
+// Each file lives at "<drive>:\VARQ\SISTEMAS\<name>.DAT" on the data drive
+// of the calling common area.  Its definition (record length, page size,
+// keys) is written once, in the table of rm_file.cpp, and serves both the
+// routines and the data-root set-up that creates the file.
+//
+// What it promises
+//   * A routine's file opens on the first call that needs it and again on
+//     the first call after a close; an open file stays open between calls
+//     (the routines are never released).
+//   * When the drive of the calling area resolves to another folder than
+//     the one the file was opened in (another data root), the old file is
+//     closed and the new one opened: a routine never reads one root's file
+//     for another root's caller.
+//   * Statuses are the record manager's, unchanged; an open that fails
+//     answers its own status (12 for a file that is not there), never 3, so
+//     a missing file is not taken for an empty one.
+//   * Key 0 (and key 1 where a file has one) is taken from the record area
+//     at the key's offset, as the file-access convention has it.
+//
+// Caveats
+//   * The files are opened in the normal mode, without an owner name.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layouts/common_area.h"
+#include "platform/rm/btrieve.h"
+
+namespace vq::sys {
+
+struct KeyDefinition {
+    std::uint16_t offset;  // from 0 in the record
+    std::uint16_t length;
+    std::uint16_t flags;   // record-manager key flags (1 duplicates, 2 modifiable)
+};
+
+struct FileDefinition {
+    std::string_view name;  // routine and file name, "SCONA05"
+    std::uint16_t record_length;
+    std::uint16_t page_size;
+    std::vector<KeyDefinition> keys;
+};
+
+// The definition of a system or accounting file by routine name (any
+// case); nullptr when the name has none.
+const FileDefinition* find_definition(std::string_view name);
+const std::vector<FileDefinition>& all_definitions();
+
+// "<drive>:\VARQ\SISTEMAS\<NAME>.DAT".
+std::string file_path(char drive, const FileDefinition& def);
+
+// The create-specification buffer of a definition: the 16-byte file block
+// and one 16-byte block per key.
+std::vector<std::uint8_t> create_specification(const FileDefinition& def);
+
+// A common area for record-manager calls made outside any program (the
+// data-root set-up, the listings): blanks, client number 0, and the data
+// drive letter `drive` (blank for 0).  One area serves every such call.
+ca::CommonArea setup_area(char drive);
+
+class RmFile {
+public:
+    explicit RmFile(std::string_view name);
+    RmFile(const RmFile&) = delete;
+    RmFile& operator=(const RmFile&) = delete;
+
+    const FileDefinition& definition() const { return *def_; }
+
+    // Opens the file of the area's drive when it is not open there yet.
+    int ensure_open(ca::CommonArea c);
+
+    // One call on the file: `op` a record-manager operation; the record
+    // area must hold at least the record length.  Keyed reads take the key
+    // from the record.  `read_length` receives the length of a record read.
+    int call(ca::CommonArea c, int op, std::span<std::uint8_t> record, int key_number = 0);
+
+    int close(ca::CommonArea c);
+    bool is_open() const { return open_; }
+
+    // Creates the file of `drive` when it does not exist; 0 when it exists
+    // or was created, the record manager's status otherwise.
+    static int create(char drive, const FileDefinition& def);
+
+    // Walks the file `name` of `drive` in key-0 order, handing each record
+    // to `each`; returns the status that ended the walk (9 at the end, 12
+    // when the file is not there).
+    template <class Record>
+    static int walk(char drive, std::string_view name, const std::function<void(const Record&)>& each);
+
+    // Inserts a new last record of a file numbered by key 0 (the run log,
+    // the journal): `fill(last, record)` completes `record` from the file's
+    // last record (`last` null while the file is empty), then the record
+    // is inserted.  A duplicate key (another work station appending at the
+    // same moment) starts again, a bounded number of times.  Returns the
+    // record manager's status (0 stored).
+    template <class Record, class Fill>
+    int append(ca::CommonArea c, Record& record, Fill fill);
+
+private:
+    const FileDefinition* def_;
+    std::uint8_t position_block_[128] = {};
+    std::vector<std::uint8_t> key_buffer_;
+    std::filesystem::path opened_at_;
+    // The record the last append stored, while it is known to be the last.
+    std::uint8_t last_appended_[1024] = {};
+    bool remembered_ = false;
+    std::uint64_t remembered_mark_ = 0;
+    char opened_drive_ = 0;              // the area's drive letter at the open
+    std::filesystem::path opened_root_;  // that drive's data root at the open
+    bool open_ = false;
+};
+
+template <class Record>
+int RmFile::walk(char drive, std::string_view name, const std::function<void(const Record&)>& each) {
+    RmFile file(name);
+    ca::CommonArea c = setup_area(drive);
+    Record record;
+    int status = file.call(c, rm::kGetFirst, record);
+    // Every step moves one record on; the walk ends on the first status
+    // that is not 0.
+    while (status == rm::kOk) {
+        each(record);
+        status = file.call(c, rm::kGetNext, record);
+    }
+    file.close(c);
+    return status;
+}
+
+template <class Record, class Fill>
+int RmFile::append(ca::CommonArea c, Record& record, Fill fill) {
+    constexpr int kTries = 20;
+    static_assert(sizeof(Record::bytes) <= sizeof(last_appended_));
+    int status = rm::kOk;
+    // The record this file last appended is the file's last record unless
+    // another station appended since (its key then collides: 5, and the
+    // last record is read) or this process's writes were undone.
+    bool use_remembered = remembered_ && remembered_mark_ == rm::undone_transactions();
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        Record last;
+        if (use_remembered) {
+            std::memcpy(last.bytes, last_appended_, sizeof last.bytes);
+            status = rm::kOk;
+        } else {
+            status = call(c, rm::kGetLast, last);
+            if (status != rm::kOk && status != rm::kEndOfFile) return status;
+        }
+        fill(status == rm::kOk ? &last : nullptr, record);
+        const std::uint64_t mark = rm::undone_transactions();
+        status = call(c, rm::kInsert, record);  // forgets the remembered record
+        if (status == rm::kOk) {
+            std::memcpy(last_appended_, record.bytes, sizeof record.bytes);
+            remembered_ = true;
+            remembered_mark_ = mark;
+        }
+        if (status != rm::kDuplicateKey) return status;
+        use_remembered = false;
+    }
+    return status;
+}
+
+}  // namespace vq::sys

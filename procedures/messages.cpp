@@ -1,0 +1,18 @@
+#include "procedures/messages.h"
+
+#include "platform/host/runtime.h"
+
+namespace vq::ca {
+
+void raise_message(CommonArea c, std::string_view code9) {
+    message_code.set(c, std::string_view(code9).size() == 9 ? Decimal::parse(code9) : Decimal());
+    host::call("SCONR53", {c.area()});
+    host::cancel("SCONR53");
+}
+
+void warn(CommonArea c, std::string_view code9) {
+    raise_message(c, code9);
+    error_flag.set(c, "0");
+}
+
+}  // namespace vq::ca
