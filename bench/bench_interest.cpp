@@ -35,8 +35,8 @@
 #include "layouts/product_records.h"
 #include "platform/host/runtime.h"
 #include "platform/host/session.h"
+#include "platform/rm/btrieve.h"
 #include "modules/savings/file_access.h"
-#include "modules/savings/record_files.h"
 #include "modules/savings/setup.h"
 #include "platform/host/paths.h"
 
@@ -135,16 +135,16 @@ long engine_pass(DemoBank& bank, Decimal& total) {
     account::key.set(a, "0001");
     // The run log's records (one per engine call) are committed in batches,
     // as a capitalisation run groups its writes.
-    savings::begin_transaction(c);
-    for (int r = walk.read(access::kGetGreaterOrEqual, a); r == access::kOk; r = walk.read(access::kGetNext, a)) {
+    rm::begin_transaction(c);
+    for (int r = walk.read(rm::kGetGreaterOrEqual, a); r == rm::kOk; r = walk.read(rm::kGetNext, a)) {
         std::string key = std::string(account::institution.get(a)) + std::string(account::product.get(a)) +
                           std::string(account::currency.get(a));
         if (key != held_key) {
             held_key = key;
             product::key.set(held, key);
             product_class::key.set(cls, key.substr(0, 7));
-            usable = access::call(c, "OAHOA01", access::kGetEqual, held, {pkey}, 0, -2) == access::kOk &&
-                     access::call(c, "OAHOA50", access::kGetEqual, cls, {ckey}, 0, -2) == access::kOk &&
+            usable = access::call(c, "OAHOA01", rm::kGetEqual, held, {pkey}, 0, -2) == rm::kOk &&
+                     access::call(c, "OAHOA50", rm::kGetEqual, cls, {ckey}, 0, -2) == rm::kOk &&
                      !product_class::product_class.equals(cls, product_class::kFixedTerm);
         }
         if (!usable) continue;
@@ -156,11 +156,11 @@ long engine_pass(DemoBank& bank, Decimal& total) {
         ca::clear_context(c);
         total += interest::accrued_interest(a);
         if (++n % kBatch == 0) {
-            savings::end_transaction(c);
-            savings::begin_transaction(c);
+            rm::end_transaction(c);
+            rm::begin_transaction(c);
         }
     }
-    savings::end_transaction(c);
+    rm::end_transaction(c);
     savings::close_all_files(c);
     return n;
 }
@@ -350,7 +350,7 @@ struct GrowthBank {
             std::memset(k1, ' ', sizeof k1);
             std::memset(k2, ' ', sizeof k2);
             std::memset(k3, ' ', sizeof k3);
-            if (access::call(c, "OAHOA04", access::kInsert, mv, {k1, k2, k3}, 0, 0) != 0) std::abort();
+            if (access::call(c, "OAHOA04", rm::kInsert, mv, {k1, k2, k3}, 0, 0) != 0) std::abort();
         }
         return a;
     }

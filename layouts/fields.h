@@ -58,6 +58,10 @@ std::string_view text_get(CBytes f);
 void text_set(Bytes f, std::string_view v);
 bool text_equals(CBytes f, std::string_view v);  // v blank-padded to the width
 std::string trimmed(std::string_view v);         // without trailing blanks
+// A name as names are compared (program and routine ids, file names,
+// paths): upper case (ASCII letters only), without the trailing blanks and
+// binary zeros of a fixed-width field.
+std::string upper(std::string_view v);
 
 Decimal display_get(CBytes f, int scale, bool is_signed, bool* valid);
 bool display_set(Bytes f, const Decimal& v, int scale, bool is_signed);

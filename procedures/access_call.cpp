@@ -62,7 +62,7 @@ int call(ca::CommonArea c, std::string_view routine, int function, std::span<std
     args[n++] = host::area(result);
     args[n++] = host::area(keyno);
     args[n++] = host::area(md);
-    if (!host::try_call(routine, host::Args(args, n))) return kNotOpen;
+    if (!host::try_call(routine, host::Args(args, n))) return rm::kNotOpen;
     return get_number(result, 7, false);
 }
 

@@ -2,10 +2,11 @@
 // of the catalogue routine, in order:
 //   common area; function 9(5); record area; the routine's key areas (none,
 //   one or three); result 9(7); key number 9(4); mode S9(3).
-// The function is the record manager's operation number in display digits;
-// the result holds the record manager's status (0 ok, 3 not open, 4 not
-// found, 5 duplicate, 9 end of file, 84 locked).  Callers never send an
-// open: a routine opens its file on the first call that needs it.
+// The function is the record manager's operation number in display digits
+// (rm::Op); the result holds the record manager's status (rm::Status: 0 ok,
+// 3 not open, 4 not found, 5 duplicate, 9 end of file, 84 locked).  Callers
+// never send an open: a routine opens its file on the first call that needs
+// it.
 #pragma once
 
 #include <cstdint>
@@ -18,38 +19,6 @@
 #include "platform/rm/btrieve.h"
 
 namespace vq::access {
-
-// The function is the record manager's operation number.
-enum Function : int {
-    kClose = rm::kClose,
-    kInsert = rm::kInsert,
-    kUpdate = rm::kUpdate,
-    kDelete = rm::kDelete,
-    kGetEqual = rm::kGetEqual,
-    kGetNext = rm::kGetNext,
-    kGetPrevious = rm::kGetPrevious,
-    kGetGreaterOrEqual = rm::kGetGreaterOrEqual,
-    kGetFirst = rm::kGetFirst,
-    kGetLast = rm::kGetLast,
-};
-
-// The result is the record manager's status.
-enum Result : int {
-    kOk = rm::kOk,
-    kNotOpen = rm::kNotOpen,
-    kNotFound = rm::kKeyNotFound,
-    kDuplicate = rm::kDuplicateKey,
-    kEndOfFile = rm::kEndOfFile,
-    kLocked = rm::kLocked,
-};
-
-// The items of one call as the caller holds them, display digits.
-struct Items {
-    char function[5];
-    char result[7];
-    char key_number[4];
-    char mode[3];
-};
 
 // Calls `routine` with the ACCESS-CALL list and returns the result as a
 // number.  `mode` is the signed 3-digit mode (-2 on reads of product,

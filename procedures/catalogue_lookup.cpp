@@ -76,7 +76,7 @@ void look_up(ca::CommonArea c, run::Frame& f, Lookup& out) {
             for (std::string_view lib : voucher::credit_module_libraries()) host::load_library(lib);
         logical_name.set(out.record, f.rm.label());
         ca::locate_function_copy.set(c, std::int64_t{f.function()});
-        result = f.access(c, "SCONA02", access::kGetEqual, out.record.span(), {}, 0, -2);
+        result = f.access(c, "SCONA02", rm::kGetEqual, out.record.span(), {}, 0, -2);
         std::memcpy(f.file_function, c.data + ca::locate_function_copy.offset + 1, 5);
         if (result != kLocked) break;
         if (!direct::pause_before_retry(tries + 1)) stop_on_catalogue_failure(c, f);

@@ -55,7 +55,7 @@ int call(Items& items, ca::CommonArea c, int operation, std::uint8_t* position_b
 
 int call(Items& items, ca::CommonArea c, File& file, int operation, std::span<std::uint8_t> data,
          std::span<std::uint8_t> key) {
-    const bool by_path = operation == kOpen || operation == kCreate || operation == kClose;
+    const bool by_path = operation == rm::kOpen || operation == rm::kCreate || operation == rm::kClose;
     return call(items, c, operation, file.position_block, data, file.data_length, by_path ? file.path_key() : key,
                 file.key_number);
 }

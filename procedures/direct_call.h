@@ -1,7 +1,8 @@
 // Direct record-manager calls: the items every program carrying the shared
 // procedures keeps for them, the first-call load of the record manager's
-// library, the operation codes and key flags, and the report of a status
-// the calling code does not handle.
+// library, the operation-code table and key-flag constants (the codes and
+// statuses themselves are the record manager's, rm::Op and rm::Status),
+// and the report of a status the calling code does not handle.
 //
 // What it promises
 //   * The status item holds 21 from the program's load (and after each
@@ -37,69 +38,21 @@
 
 namespace vq::direct {
 
-// Btrieve operation codes.  The record manager's header holds the numbers
-// of the operations it carries; the few it does not carry (it answers them
-// with status 1) are numbered here, so every code has one home.
-enum Operation : int {
-    kOpen = rm::kOpen,
-    kClose = rm::kClose,
-    kInsert = rm::kInsert,
-    kUpdate = rm::kUpdate,
-    kDelete = rm::kDelete,
-    kGetEqual = rm::kGetEqual,
-    kGetNext = rm::kGetNext,
-    kGetPrevious = rm::kGetPrevious,
-    kGetGreater = rm::kGetGreater,
-    kGetGreaterOrEqual = rm::kGetGreaterOrEqual,
-    kGetLess = rm::kGetLess,
-    kGetLessOrEqual = rm::kGetLessOrEqual,
-    kGetFirst = rm::kGetFirst,
-    kGetLast = rm::kGetLast,
-    kCreate = rm::kCreate,
-    kStat = rm::kStat,
-    kExtend = 16,
-    kSetDirectory = 17,
-    kGetDirectory = 18,
-    kBeginTransaction = rm::kBeginTransaction,
-    kEndTransaction = rm::kEndTransaction,
-    kAbortTransaction = rm::kAbortTransaction,
-    kGetPosition = 22,
-    kGetDirect = 23,
-    kStepNext = 24,
-    kUnlock = rm::kUnlock,
-    kReset = 28,
-};
-
 // The operation-code table in the order every program carries it.
 inline constexpr std::array<int, 27> kOperationTable = {
-    kAbortTransaction, kBeginTransaction, kClose,          kCreate,       kDelete,       kEndTransaction, kExtend,
-    kGetDirect,        kGetDirectory,     kGetEqual,       kGetGreater,   kGetGreaterOrEqual, kGetLast,   kGetLess,
-    kGetLessOrEqual,   kGetFirst,         kGetNext,        kGetPosition,  kGetPrevious,  kInsert,         kOpen,
-    kSetDirectory,     kStat,             kReset,          kUnlock,       kStepNext,     kUpdate};
+    rm::kAbortTransaction, rm::kBeginTransaction, rm::kClose,     rm::kCreate,       rm::kDelete,
+    rm::kEndTransaction,   rm::kExtend,           rm::kGetDirect, rm::kGetDirectory, rm::kGetEqual,
+    rm::kGetGreater,       rm::kGetGreaterOrEqual, rm::kGetLast,  rm::kGetLess,      rm::kGetLessOrEqual,
+    rm::kGetFirst,         rm::kGetNext,          rm::kGetPosition, rm::kGetPrevious, rm::kInsert,
+    rm::kOpen,             rm::kSetDirectory,     rm::kStat,      rm::kReset,        rm::kUnlock,
+    rm::kStepNext,         rm::kUpdate};
 
-// Key flags of the keys of a file being created; the record manager carries
-// duplicates, modifiable and segmented, and refuses the others.
-enum KeyFlag : int {
-    kBinaryKey = 4,
-    kNullKey = 8,
-    kDuplicates = rm::kFlagDuplicates,
-    kModifiable = rm::kFlagModifiable,
-    kSegmented = rm::kFlagSegmented,
-    kAlternateCollating = 32,
-};
-inline constexpr std::array<int, 6> kKeyFlagTable = {kBinaryKey, kNullKey,  kDuplicates,
-                                                     kModifiable, kSegmented, kAlternateCollating};
+// The key-flag constants in the order every program carries them.
+inline constexpr std::array<int, 6> kKeyFlagTable = {rm::kFlagBinary,    rm::kFlagNull,      rm::kFlagDuplicates,
+                                                     rm::kFlagModifiable, rm::kFlagSegmented, rm::kFlagAlternateCollating};
 
-// Statuses tested in line by the direct callers.
-enum Status : int {
-    kOk = rm::kOk,
-    kNotOpen = rm::kNotOpen,
-    kDuplicateKey = rm::kDuplicateKey,
-    kEndOfFile = rm::kEndOfFile,
-    kFileNotFound = rm::kFileNotFound,
-    kLocked = rm::kLocked,
-    kNotYetCalled = 21,  // the status item as the program is loaded, before any call
-};
+// The status item as the program is loaded, before any call.
+inline constexpr int kNotYetCalled = 21;
 
 // The record-manager items of one program's working data.  Default member
 // values are the values at load and after each release.

@@ -16,7 +16,7 @@ constexpr int kLastSequence = 99999;
 int log_call(direct::Items& items, ca::CommonArea c, Log& log, int operation) {
     std::uint8_t* block = c.data + ca::log_position_block.offset;
     std::uint16_t length = static_cast<std::uint16_t>(ca::log_data_length.get(c));
-    std::span<std::uint8_t> key = operation == direct::kInsert
+    std::span<std::uint8_t> key = operation == rm::kInsert
                                       ? std::span<std::uint8_t>(log.record.bytes, kHeaderSize)
                                       : ca::log_file_path.span(c.bytes());
     const int status =
@@ -27,7 +27,7 @@ int log_call(direct::Items& items, ca::CommonArea c, Log& log, int operation) {
 
 int open_log(direct::Items& items, ca::CommonArea c, Log& log) {
     ca::log_key_number.set(c, 0);
-    return log_call(items, c, log, direct::kOpen);
+    return log_call(items, c, log, rm::kOpen);
 }
 
 void report(direct::Items& items, ca::CommonArea c, std::string_view label, int operation) {
@@ -44,8 +44,8 @@ void fill(ca::CommonArea c, Log& log) {
 int insert_with_sequence(direct::Items& items, ca::CommonArea c, Log& log) {
     for (;;) {
         fill(c, log);
-        const int status = log_call(items, c, log, direct::kInsert);
-        if (status != direct::kDuplicateKey) return status;
+        const int status = log_call(items, c, log, rm::kInsert);
+        if (status != rm::kDuplicateKey) return status;
         const std::int64_t seq = sequence_number.num(log.record);
         if (seq >= kLastSequence) return status;
         sequence_number.set(log.record, seq + 1);
@@ -67,19 +67,19 @@ void integra1_path(ca::CommonArea c, direct::Items& items, Log& log) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         prepare_integra1(log);
         if (!log.integra1_open) {
-            if (open_log(items, c, log) != direct::kOk) {
-                report(items, c, "INTEGRA1", direct::kOpen);
+            if (open_log(items, c, log) != rm::kOk) {
+                report(items, c, "INTEGRA1", rm::kOpen);
                 return;
             }
             log.integra1_open = true;
         }
         const int status = insert_with_sequence(items, c, log);
-        if (status == direct::kOk) return;
-        if (status == direct::kNotOpen && attempt == 0) {
+        if (status == rm::kOk) return;
+        if (status == rm::kNotOpen && attempt == 0) {
             log.integra1_open = false;
             continue;
         }
-        report(items, c, "INTEGRA1", direct::kInsert);
+        report(items, c, "INTEGRA1", rm::kInsert);
         return;
     }
 }
@@ -101,28 +101,28 @@ void integra5_path(ca::CommonArea c, direct::Items& items, Log& log) {
     if (!integra5_enabled(c, log)) return;
     sequence_number.set(log.record, std::int64_t{0});
     if (!log.integra5_open) {
-        if (open_log(items, c, log) != direct::kOk) {
-            report(items, c, "INTEGRA5", direct::kOpen);
+        if (open_log(items, c, log) != rm::kOk) {
+            report(items, c, "INTEGRA5", rm::kOpen);
             return;
         }
         log.integra5_open = true;
     }
     int status = insert_with_sequence(items, c, log);
-    if (status == direct::kNotOpen) {
+    if (status == rm::kNotOpen) {
         // Another program closed the shared block: open again, once.
-        if (open_log(items, c, log) != direct::kOk) {
-            report(items, c, "INTEGRA5", direct::kOpen);
+        if (open_log(items, c, log) != rm::kOk) {
+            report(items, c, "INTEGRA5", rm::kOpen);
             return;
         }
         status = insert_with_sequence(items, c, log);
     }
-    if (status != direct::kOk) report(items, c, "INTEGRA5", direct::kInsert);
+    if (status != rm::kOk) report(items, c, "INTEGRA5", rm::kInsert);
 }
 
 void close_path(ca::CommonArea c, direct::Items& items, Log& log, bool& open, std::string_view label) {
     if (open) {
-        const int status = log_call(items, c, log, direct::kClose);
-        if (status != direct::kOk && status != direct::kNotOpen) report(items, c, label, direct::kClose);
+        const int status = log_call(items, c, log, rm::kClose);
+        if (status != rm::kOk && status != rm::kNotOpen) report(items, c, label, rm::kClose);
     }
     open = false;
 }

@@ -69,11 +69,11 @@ void start_up(ca::CommonArea c, Frame& f, std::string_view program_id, StartOpti
     // The function field still holds what this loaded program's previous
     // call left in it.
     const int previous = f.function();
-    if (previous != access::kGetNext)
+    if (previous != rm::kGetNext)
         program_name.set(r, std::string_view(f.program_id_text, program_name.width));
-    if (previous == access::kInsert) insert_counter.set(r, std::int64_t{1});
-    if (previous == access::kUpdate) update_counter.set(r, std::int64_t{1});
-    if (previous == access::kDelete) delete_counter.set(r, std::int64_t{1});
+    if (previous == rm::kInsert) insert_counter.set(r, std::int64_t{1});
+    if (previous == rm::kUpdate) update_counter.set(r, std::int64_t{1});
+    if (previous == rm::kDelete) delete_counter.set(r, std::int64_t{1});
 
     if (options.enter_program_name) {
         std::uint8_t upper[35];
@@ -85,7 +85,7 @@ void start_up(ca::CommonArea c, Frame& f, std::string_view program_id, StartOpti
 
 void close_files(ca::CommonArea c, Frame& f, std::initializer_list<FileToClose> files) {
     for (const FileToClose& file : files) {
-        f.set_function(access::kClose);
+        f.set_function(rm::kClose);
         std::vector<host::Area> areas;
         areas.reserve(6 + file.key_areas.size());
         std::uint8_t result[7] = {'0', '0', '0', '0', '0', '0', '0'};
@@ -108,7 +108,7 @@ int finish(ca::CommonArea c, Frame& f) {
     end_time.set(f.record, Decimal::parse(ended.time));
     host::call("Sconr974", {c.area(), host::area(f.record.bytes)});
 
-    f.set_function(access::kInsert);
+    f.set_function(rm::kInsert);
     std::memcpy(f.access_key_number, "0000", 4);
     std::memcpy(f.access_mode, "000", 3);
     return host::call("Smena04", {c.area(), host::area(f.file_function), host::area(f.record.bytes),

@@ -43,16 +43,16 @@ bool look_up_file(ca::CommonArea c, run::Frame& f, Report& r, std::string_view l
                   SpoolFile& s, bool keep_path) {
     f.rm.set_label(label);
     catalogue::look_up(c, f, r.lookup);
-    if (f.rm.status() != direct::kOk) return false;
+    if (f.rm.status() != rm::kOk) return false;
     if (static_cast<std::size_t>(r.lookup.length()) != record_size) {
-        show_status(c, f, label, direct::kOpen, kWrongRecordLength);
+        show_status(c, f, label, rm::kOpen, kWrongRecordLength);
         return false;
     }
     s.file.data_length = static_cast<std::uint16_t>(r.lookup.length());
     s.page_size = r.lookup.page();
     if (keep_path) {
         if (r.lookup.path_text().size() > kPathWidth) {
-            show_status(c, f, label, direct::kOpen, kPathTooLong);
+            show_status(c, f, label, rm::kOpen, kPathTooLong);
             return false;
         }
         s.file.set_path(std::string_view(r.lookup.path, kPathWidth));
@@ -62,33 +62,33 @@ bool look_up_file(ca::CommonArea c, run::Frame& f, Report& r, std::string_view l
 
 // The create buffer as the spool builds it: "0" everywhere, then the
 // record length and page size of the catalogue, file flags 32 and the keys.
-bool create_file(ca::CommonArea c, run::Frame& f, SpoolFile& s, const rm::CreateSpec& definition, std::string_view label) {
+bool create_file(ca::CommonArea c, run::Frame& f, SpoolFile& s, const rm::FileSpec& definition, std::string_view label) {
     std::vector<std::uint8_t> buffer = definition.buffer();
     std::uint16_t length = static_cast<std::uint16_t>(buffer.size());
-    const int status = direct::call(f.rm, c, direct::kCreate, s.file.position_block, buffer, length, s.file.path_key(), 0);
-    if (status != direct::kOk) {
-        show(c, f, label, direct::kCreate);
+    const int status = direct::call(f.rm, c, rm::kCreate, s.file.position_block, buffer, length, s.file.path_key(), 0);
+    if (status != rm::kOk) {
+        show(c, f, label, rm::kCreate);
         return false;
     }
     return true;
 }
 
-rm::CreateSpec header_definition(const SpoolFile& s) {
-    rm::CreateSpec definition(header::kSize, s.page_size);
-    definition.key({{1, 11}}, direct::kModifiable);
-    definition.key({{1, 3}, {143, 8}, {4, 8}}, direct::kDuplicates | direct::kModifiable);
+rm::FileSpec header_definition(const SpoolFile& s) {
+    rm::FileSpec definition(header::kSize, s.page_size);
+    definition.key({{1, 11}}, rm::kFlagModifiable);
+    definition.key({{1, 3}, {143, 8}, {4, 8}}, rm::kFlagDuplicates | rm::kFlagModifiable);
     return definition;
 }
 
-rm::CreateSpec lines_definition(const SpoolFile& s) {
-    rm::CreateSpec definition(line::kSize, s.page_size);
-    definition.key({{1, 12}}, direct::kDuplicates | direct::kModifiable);
+rm::FileSpec lines_definition(const SpoolFile& s) {
+    rm::FileSpec definition(line::kSize, s.page_size);
+    definition.key({{1, 12}}, rm::kFlagDuplicates | rm::kFlagModifiable);
     return definition;
 }
 
-rm::CreateSpec copy_definition(const SpoolFile& s) {
-    rm::CreateSpec definition(copy::kSize, s.page_size);
-    definition.key({{1, 11}}, direct::kDuplicates | direct::kModifiable);
+rm::FileSpec copy_definition(const SpoolFile& s) {
+    rm::FileSpec definition(copy::kSize, s.page_size);
+    definition.key({{1, 11}}, rm::kFlagDuplicates | rm::kFlagModifiable);
     return definition;
 }
 
@@ -115,20 +115,20 @@ void set_control_record(header::Record& h, char run_mode) {
 void create_header_file(ca::CommonArea c, run::Frame& f, Report& r) {
     SpoolFile& s = r.header_file;
     if (!create_file(c, f, s, header_definition(s), kHeaderLabel)) return;
-    if (spool_call(c, f, s, direct::kOpen, r.header.span(), 0) != direct::kOk) {
-        show(c, f, kHeaderLabel, direct::kOpen);
+    if (spool_call(c, f, s, rm::kOpen, r.header.span(), 0) != rm::kOk) {
+        show(c, f, kHeaderLabel, rm::kOpen);
         return;
     }
     s.file.open = true;
     for (char mode : {'1', '2'}) {
         set_control_record(r.header, mode);
-        if (spool_call(c, f, s, direct::kInsert, r.header.span(), header::kKeySize) != direct::kOk) {
-            show(c, f, kHeaderLabel, direct::kInsert);
+        if (spool_call(c, f, s, rm::kInsert, r.header.span(), header::kKeySize) != rm::kOk) {
+            show(c, f, kHeaderLabel, rm::kInsert);
             return;
         }
     }
-    if (spool_call(c, f, s, direct::kClose, r.header.span(), 0) != direct::kOk) {
-        show(c, f, kHeaderLabel, direct::kClose);
+    if (spool_call(c, f, s, rm::kClose, r.header.span(), 0) != rm::kOk) {
+        show(c, f, kHeaderLabel, rm::kClose);
         return;
     }
     s.file.open = false;
@@ -144,21 +144,21 @@ Draw draw_report_number(ca::CommonArea c, run::Frame& f, Report& r) {
     header::run_mode.set(r.header, std::string_view(&mode, 1));
     header::report_number.set(r.header, std::int64_t{0});
     for (int tries = 0;; ++tries) {
-        const int status = spool_call(c, f, s, direct::kGetEqual, r.header.span(), header::kKeySize);
-        if (status == direct::kOk) break;
-        if (status == direct::kLocked && direct::pause_before_retry(tries + 1)) continue;
-        show(c, f, kHeaderLabel, direct::kGetEqual);
+        const int status = spool_call(c, f, s, rm::kGetEqual, r.header.span(), header::kKeySize);
+        if (status == rm::kOk) break;
+        if (status == rm::kLocked && direct::pause_before_retry(tries + 1)) continue;
+        show(c, f, kHeaderLabel, rm::kGetEqual);
         return Draw::kFailed;
     }
     std::int64_t counter = header::report_counter.num(r.header) + 1;
     if (header::numbering_field.equals(r.header, "000")) counter = 1;
     header::report_counter.set(r.header, counter);
-    if (spool_call(c, f, s, direct::kUpdate, r.header.span(), header::kKeySize) != direct::kOk) {
-        show(c, f, kHeaderLabel, direct::kUpdate);
+    if (spool_call(c, f, s, rm::kUpdate, r.header.span(), header::kKeySize) != rm::kOk) {
+        show(c, f, kHeaderLabel, rm::kUpdate);
         return Draw::kFailed;
     }
-    if (spool_call(c, f, s, direct::kUnlock, r.header.span(), header::kKeySize) != direct::kOk) {
-        show(c, f, kHeaderLabel, direct::kUnlock);
+    if (spool_call(c, f, s, rm::kUnlock, r.header.span(), header::kKeySize) != rm::kOk) {
+        show(c, f, kHeaderLabel, rm::kUnlock);
         return Draw::kFailed;
     }
     header::report_number.set(r.header, counter);
@@ -268,8 +268,8 @@ void open_report(ca::CommonArea c, run::Frame& f, Report& r) {
 
     SpoolFile& h = r.header_file;
     h.file.key_number = 0;
-    if (spool_call(c, f, h, direct::kOpen, r.header.span(), 0) != direct::kOk) {
-        show(c, f, kHeaderLabel, direct::kOpen);
+    if (spool_call(c, f, h, rm::kOpen, r.header.span(), 0) != rm::kOk) {
+        show(c, f, kHeaderLabel, rm::kOpen);
         return;
     }
     h.file.open = true;
@@ -283,10 +283,10 @@ void open_report(ca::CommonArea c, run::Frame& f, Report& r) {
         const std::int64_t number = header::report_number.num(r.header);
         if (!build_lines_path(r)) return;
         fill_header(c, r);
-        const int status = spool_call(c, f, h, direct::kInsert, r.header.span(), header::kKeySize);
-        if (status == direct::kOk) break;
-        if (status != direct::kDuplicateKey || number == previous) {
-            show(c, f, kHeaderLabel, direct::kInsert);
+        const int status = spool_call(c, f, h, rm::kInsert, r.header.span(), header::kKeySize);
+        if (status == rm::kOk) break;
+        if (status != rm::kDuplicateKey || number == previous) {
+            show(c, f, kHeaderLabel, rm::kInsert);
             return;
         }
         previous = number;
@@ -295,30 +295,30 @@ void open_report(ca::CommonArea c, run::Frame& f, Report& r) {
 
     SpoolFile& k = r.copy_file;
     k.file.key_number = 0;
-    if (spool_call(c, f, k, direct::kOpen, r.copy.span(), 0) != direct::kOk) {
-        show(c, f, kCopyLabel, direct::kOpen);
+    if (spool_call(c, f, k, rm::kOpen, r.copy.span(), 0) != rm::kOk) {
+        show(c, f, kCopyLabel, rm::kOpen);
         return;
     }
     k.file.open = true;
     copy::header_key.set(r.copy, header::key.get(r.header));
     copy::text_copy_name.set(r.copy, std::string_view(t.name_area, copy::text_copy_name.width));
-    if (spool_call(c, f, k, direct::kInsert, r.copy.span(), copy::kKeySize) != direct::kOk) {
-        show(c, f, kCopyLabel, direct::kInsert);
+    if (spool_call(c, f, k, rm::kInsert, r.copy.span(), copy::kKeySize) != rm::kOk) {
+        show(c, f, kCopyLabel, rm::kInsert);
         return;
     }
 
-    if (spool_call(c, f, h, direct::kGetEqual, r.header.span(), header::kKeySize) != direct::kOk) {
-        show(c, f, kHeaderLabel, direct::kGetEqual);
+    if (spool_call(c, f, h, rm::kGetEqual, r.header.span(), header::kKeySize) != rm::kOk) {
+        show(c, f, kHeaderLabel, rm::kGetEqual);
         return;
     }
 
     SpoolFile& l = r.lines_file;
     create_file(c, f, l, lines_definition(l), kLinesLabel);  // a failed create is shown; the open is still tried
     l.file.key_number = -1;                            // accelerated mode
-    const int opened = spool_call(c, f, l, direct::kOpen, r.line.span(), 0);
+    const int opened = spool_call(c, f, l, rm::kOpen, r.line.span(), 0);
     l.file.key_number = 0;
-    if (opened != direct::kOk) {
-        show(c, f, kLinesLabel, direct::kOpen);
+    if (opened != rm::kOk) {
+        show(c, f, kLinesLabel, rm::kOpen);
         return;
     }
     l.file.open = true;
@@ -344,8 +344,8 @@ void write_line(ca::CommonArea c, run::Frame& f, Report& r) {
 
     if (line::page_number.num(l) != 0) {
         ++r.line_counter;
-        if (spool_call(c, f, r.lines_file, direct::kInsert, l.span(), line::kKeySize) != direct::kOk)
-            show(c, f, kLinesLabel, direct::kInsert);
+        if (spool_call(c, f, r.lines_file, rm::kInsert, l.span(), line::kKeySize) != rm::kOk)
+            show(c, f, kLinesLabel, rm::kInsert);
     }
     ca::spool_scratch_area.set(c, "");
 }
@@ -359,8 +359,8 @@ void record_totals(ca::CommonArea c, run::Frame& f, Report& r) {
     if (!r.header_inserted) return;
     header::pages.set(r.header, r.page_counter % 10000000);
     header::lines.set(r.header, r.line_counter);
-    if (spool_call(c, f, r.header_file, direct::kUpdate, r.header.span(), header::kKeySize) != direct::kOk)
-        show(c, f, kHeaderLabel, direct::kUpdate);
+    if (spool_call(c, f, r.header_file, rm::kUpdate, r.header.span(), header::kKeySize) != rm::kOk)
+        show(c, f, kHeaderLabel, rm::kUpdate);
 }
 
 void close_report(ca::CommonArea c, run::Frame& f, Report& r) {
@@ -372,8 +372,8 @@ void close_report(ca::CommonArea c, run::Frame& f, Report& r) {
     for (const Each& e : {Each{&r.header_file, kHeaderLabel, r.header.span()},
                           Each{&r.lines_file, kLinesLabel, r.line.span()},
                           Each{&r.copy_file, kCopyLabel, r.copy.span()}}) {
-        if (e.s->file.open && spool_call(c, f, *e.s, direct::kClose, e.record, 0) != direct::kOk)
-            show(c, f, e.label, direct::kClose);
+        if (e.s->file.open && spool_call(c, f, *e.s, rm::kClose, e.record, 0) != rm::kOk)
+            show(c, f, e.label, rm::kClose);
         e.s->file.open = false;
     }
     textcopy::close_copy(c, r.text_copy);

@@ -60,33 +60,33 @@ std::int64_t rate_digits8(const Decimal& stored_rate) {
 
 void replace_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::CBytes account) {
     fill_snapshot_key(area, account);
-    const int read = f.access(c, kSnapshotFile, access::kGetEqual, area);
-    if (read == access::kOk) {
+    const int read = f.access(c, kSnapshotFile, rm::kGetEqual, area);
+    if (read == rm::kOk) {
         // The snapshot of this term exists: rewrite it where it stands, so
         // that rows 7 to 60 carry over and a failed write loses nothing.
         fill_snapshot(c, area, account);
-        const int updated = f.access(c, kSnapshotFile, access::kUpdate, area);
-        if (updated != access::kOk) report(c, f, access::kUpdate, updated);
+        const int updated = f.access(c, kSnapshotFile, rm::kUpdate, area);
+        if (updated != rm::kOk) report(c, f, rm::kUpdate, updated);
         return;
     }
-    if (read != access::kNotFound) {
+    if (read != rm::kKeyNotFound) {
         // The read failed: the routine's position says nothing about this
         // account, so nothing is deleted or written.
-        report(c, f, access::kGetEqual, read);
+        report(c, f, rm::kGetEqual, read);
         return;
     }
     area.fill(0);
     fill_snapshot(c, area, account);
-    const int inserted = f.access(c, kSnapshotFile, access::kInsert, area);
-    if (inserted != access::kOk) report(c, f, access::kInsert, inserted);
+    const int inserted = f.access(c, kSnapshotFile, rm::kInsert, area);
+    if (inserted != rm::kOk) report(c, f, rm::kInsert, inserted);
 }
 
 void insert_snapshot_if_absent(ca::CommonArea c, run::Frame& f, Record& area, fld::CBytes account) {
     clear_rows_7_to_60(area);
     fill_snapshot(c, area, account);
-    const int inserted = f.access(c, kSnapshotFile, access::kInsert, area);
+    const int inserted = f.access(c, kSnapshotFile, rm::kInsert, area);
     // A duplicate key is the snapshot already written for this term.
-    if (inserted != access::kOk && inserted != access::kDuplicate) report(c, f, access::kInsert, inserted);
+    if (inserted != rm::kOk && inserted != rm::kDuplicateKey) report(c, f, rm::kInsert, inserted);
 }
 
 namespace {
@@ -102,7 +102,7 @@ void take_rate(fld::Bytes account, const Decimal& stored, std::int64_t& rate_wor
 void read_back_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::Bytes account,
                         std::int64_t& rate_work) {
     fill_snapshot_key(area, account);
-    if (f.access(c, kSnapshotFile, access::kGetEqual, area) != access::kOk) return;
+    if (f.access(c, kSnapshotFile, rm::kGetEqual, area) != rm::kOk) return;
     take_rate(account, rate.get(area), rate_work);
 }
 
@@ -128,13 +128,13 @@ void look_up_rate(ca::CommonArea c, run::Frame& f, Record& area, fld::Bytes acco
     const std::string account_fields_key(key_fields.get(area));
     date.set(area, std::int64_t{0});
     bool has_own = false;
-    int function = access::kGetGreaterOrEqual;
-    for (int reads = 0; reads < kMaxRecordsPerWalk; ++reads, function = access::kGetNext) {
+    int function = rm::kGetGreaterOrEqual;
+    for (int reads = 0; reads < kMaxRecordsPerWalk; ++reads, function = rm::kGetNext) {
         const int result = f.access(c, kRatesFile, function, area);
-        const bool end = result == access::kNotOpen || result == access::kEndOfFile ||
-                         (result == access::kOk && !key_fields.equals(area, account_fields_key));
+        const bool end = result == rm::kNotOpen || result == rm::kEndOfFile ||
+                         (result == rm::kOk && !key_fields.equals(area, account_fields_key));
         if (end) break;
-        if (result != access::kOk) return;
+        if (result != rm::kOk) return;
         has_own = true;
         const std::int64_t d = date.num(area);
         if (d < lookup_date) continue;
@@ -153,9 +153,9 @@ void look_up_rate(ca::CommonArea c, run::Frame& f, Record& area, fld::Bytes acco
     account_number.set(area, "0000000");
     check_character.set(area, "0");
     date.set(area, std::int64_t{0});
-    function = access::kGetGreaterOrEqual;
-    for (int reads = 0; reads < kMaxRecordsPerWalk; ++reads, function = access::kGetNext) {
-        if (f.access(c, kRatesFile, function, area) != access::kOk) return;
+    function = rm::kGetGreaterOrEqual;
+    for (int reads = 0; reads < kMaxRecordsPerWalk; ++reads, function = rm::kGetNext) {
+        if (f.access(c, kRatesFile, function, area) != rm::kOk) return;
         // Office and check character are not compared: a product-level
         // record is known by its account number.
         if (!product_fields.equals(area, product_key) || !account_number.equals(area, "0000000")) return;

@@ -27,7 +27,7 @@
 #include "layouts/product_records.h"
 #include "platform/host/runtime.h"
 #include "platform/host/session.h"
-#include "modules/savings/record_files.h"
+#include "platform/rm/btrieve.h"
 #include "tools/command.h"
 #include "tools/session_options.h"
 
@@ -137,8 +137,8 @@ int accrual_main(const std::vector<std::string>& args) {
 
     account::institution.set(acc, institution);
     std::memset(acc.bytes + 4, ' ', account::kKeySize - 4);
-    int result = accounts.read(access::kGetGreaterOrEqual, acc);
-    if (result != access::kOk && result != access::kEndOfFile && result != access::kNotFound) {
+    int result = accounts.read(rm::kGetGreaterOrEqual, acc);
+    if (result != rm::kOk && result != rm::kEndOfFile && result != rm::kKeyNotFound) {
         std::fprintf(stderr,
                      "varq-host accrual: the account file %s answers %d (is the data root set up? "
                      "varq-host setup --root DIR)\n",
@@ -153,25 +153,25 @@ int accrual_main(const std::vector<std::string>& args) {
     // fixed-term rows) are committed in batches of accounts: one disk flush
     // per batch instead of one per call.  A run stopped half way keeps every
     // batch it committed.
-    bool in_batch = savings::begin_transaction(c) == 0;
+    bool in_batch = rm::begin_transaction(c) == 0;
     bool commit_failed = false;
     // One account per pass; the walk ends on the first status other than 0
     // or on the next institution.
-    while (result == access::kOk && account::institution.equals(acc, institution)) {
+    while (result == rm::kOk && account::institution.equals(acc, institution)) {
         const std::string product_key = std::string(account::institution.get(acc)) +
                                         std::string(account::product.get(acc)) +
                                         std::string(account::currency.get(acc));
         if (product_key != held_product_key) {
             product::key.set(product_held, product_key);
-            product_found = access::call(c, "OAHOA01", access::kGetEqual, product_held, {product_key_area}, 0, -2) ==
-                            access::kOk;
+            product_found = access::call(c, "OAHOA01", rm::kGetEqual, product_held, {product_key_area}, 0, -2) ==
+                            rm::kOk;
             held_product_key = product_key;
         }
         const std::string class_key = product_key.substr(0, 7);
         if (class_key != held_class_key) {
             product_class::key.set(class_held, class_key);
-            class_found = access::call(c, "OAHOA50", access::kGetEqual, class_held, {class_key_area}, 0, -2) ==
-                          access::kOk;
+            class_found = access::call(c, "OAHOA50", rm::kGetEqual, class_held, {class_key_area}, 0, -2) ==
+                          rm::kOk;
             held_class_key = class_key;
         }
         if (!product_found || !class_found) {
@@ -226,19 +226,19 @@ int accrual_main(const std::vector<std::string>& args) {
             last_progress = now;
         }
         if (in_batch && walked % kBatchAccounts == 0) {
-            if (savings::end_transaction(c) != 0) {
+            if (rm::end_transaction(c) != 0) {
                 commit_failed = true;
                 std::fprintf(stderr, "varq-host accrual: a batch of writes could not be committed\n");
             }
-            in_batch = savings::begin_transaction(c) == 0;
+            in_batch = rm::begin_transaction(c) == 0;
         }
-        result = accounts.read(access::kGetNext, acc);
+        result = accounts.read(rm::kGetNext, acc);
     }
-    if (in_batch && savings::end_transaction(c) != 0) {
+    if (in_batch && rm::end_transaction(c) != 0) {
         commit_failed = true;
         std::fprintf(stderr, "varq-host accrual: the last batch of writes could not be committed\n");
     }
-    const bool walk_failed = result != access::kOk && result != access::kEndOfFile;
+    const bool walk_failed = result != rm::kOk && result != rm::kEndOfFile;
 
     // The engine's files were kept open: one closing call to each routine.
     {
@@ -257,9 +257,9 @@ int accrual_main(const std::vector<std::string>& args) {
             ca::clear_context(c);
         }
     }
-    accounts.read(access::kClose, acc);
-    access::call(c, "OAHOA01", access::kClose, product_held, {product_key_area}, 0, 0);
-    access::call(c, "OAHOA50", access::kClose, class_held, {class_key_area}, 0, 0);
+    accounts.read(rm::kClose, acc);
+    access::call(c, "OAHOA01", rm::kClose, product_held, {product_key_area}, 0, 0);
+    access::call(c, "OAHOA50", rm::kClose, class_held, {class_key_area}, 0, 0);
 
     long computed = 0;
     for (const auto& [k, n] : by_routine) computed += n;

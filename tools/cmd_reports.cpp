@@ -27,34 +27,24 @@ namespace {
 class Reader {
 public:
     Reader(std::string_view path, std::size_t record_size) : data_(record_size, ' '), key_(255, ' ') {
-        std::vector<std::uint8_t> p(path.begin(), path.end());
-        p.resize(80, ' ');
-        path_ = p;
-        std::uint16_t length = static_cast<std::uint16_t>(data_.size());
-        ok_ = rm::call(rm::kOpen, block_.bytes, data_, length, path_, 0, ca::CommonArea{nullptr}) == rm::kOk;
-    }
-    ~Reader() {
-        std::uint16_t length = static_cast<std::uint16_t>(data_.size());
-        if (ok_) rm::call(rm::kClose, block_.bytes, data_, length, path_, 0, ca::CommonArea{nullptr});
+        ok_ = file_.open(path) == rm::kOk;
     }
     bool ok() const { return ok_; }
     // get first, then get next; false at the end.
     bool next() {
-        std::uint16_t length = static_cast<std::uint16_t>(data_.size());
         const int op = first_ ? rm::kGetFirst : rm::kGetNext;
         first_ = false;
-        return rm::call(op, block_.bytes, data_, length, key_, 0, ca::CommonArea{nullptr}) == rm::kOk;
+        return file_.call(op, data_, key_, 0) == rm::kOk;
     }
     bool get_equal(std::string_view key) {
         std::memcpy(data_.data(), key.data(), key.size());
-        std::uint16_t length = static_cast<std::uint16_t>(data_.size());
-        return rm::call(rm::kGetEqual, block_.bytes, data_, length, data_, 0, ca::CommonArea{nullptr}) == rm::kOk;
+        return file_.call(rm::kGetEqual, data_, data_, 0) == rm::kOk;
     }
     std::span<const std::uint8_t> record() const { return data_; }
 
 private:
-    rm::PositionBlock block_;
-    std::vector<std::uint8_t> data_, key_, path_;
+    rm::File file_;
+    std::vector<std::uint8_t> data_, key_;
     bool ok_ = false, first_ = true;
 };
 

@@ -57,7 +57,7 @@ bool local_file(const Options& o, const std::string& file, std::filesystem::path
 }
 
 int info(const std::filesystem::path& file, const std::string& shown) {
-    rm::detail::FileDef def;
+    rm::FileSpec def;
     long long records = 0;
     std::string error;
     if (rm::detail::read_definition(file, def, records, error) != rm::kOk) {
@@ -69,10 +69,10 @@ int info(const std::filesystem::path& file, const std::string& shown) {
                 def.file_flags, def.keys.size());
     for (std::size_t k = 0; k < def.keys.size(); ++k) {
         const auto& key = def.keys[k];
-        std::printf("key %zu: length %d, %s, %s\n", k, key.length, key.duplicates ? "duplicates" : "unique",
+        std::printf("key %zu: length %zu, %s, %s\n", k, key.length(), key.duplicates ? "duplicates" : "unique",
                     key.modifiable ? "modifiable" : "not modifiable");
         for (std::size_t s = 0; s < key.segments.size(); ++s)
-            std::printf("  segment %zu: position %d, length %d, flags %d\n", s + 1, key.segments[s].offset + 1,
+            std::printf("  segment %zu: position %d, length %d, flags %d\n", s + 1, key.segments[s].position,
                         key.segments[s].length, key.segments[s].flags);
     }
     std::printf("records %lld\n", records);
@@ -99,7 +99,7 @@ void save_one(void* ctx, std::span<const std::uint8_t> record) {
 }
 
 int save(const std::filesystem::path& file, const std::string& shown, const std::string& out_path) {
-    rm::detail::FileDef def;
+    rm::FileSpec def;
     long long records = 0;
     std::string error;
     if (rm::detail::read_definition(file, def, records, error) != rm::kOk) {
@@ -138,7 +138,7 @@ int hex_value(char ch) {
 }
 
 int load(const std::filesystem::path& file, const std::string& shown, const std::string& in_path) {
-    rm::detail::FileDef def;
+    rm::FileSpec def;
     long long before = 0;
     std::string error;
     if (rm::detail::read_definition(file, def, before, error) != rm::kOk) {

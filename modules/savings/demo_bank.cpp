@@ -15,7 +15,6 @@
 #include "layouts/term_record.h"
 #include "platform/rm/btrieve.h"
 #include "modules/savings/file_definitions.h"
-#include "modules/savings/record_files.h"
 #include "layouts/accounting_records.h"
 #include "layouts/currency_record.h"
 #include "modules/system/catalogue.h"
@@ -110,7 +109,7 @@ std::string digits(long v, int width) {
 
 // The files the loader writes, opened once.
 struct Files {
-    RecordFile products, classes, rates, accounts, accounts_110, movements, schedule, terms, snapshots;
+    rm::File products, classes, rates, accounts, accounts_110, movements, schedule, terms, snapshots;
 };
 
 class Loader {
@@ -157,8 +156,8 @@ private:
 
     bool open_all(std::string& error) {
         const char drive = ca::drive_letter(c_);
-        auto open = [&](RecordFile& f, const char* name) {
-            return check(f.open(c_, windows_path(*find_file(name), drive)), name, error);
+        auto open = [&](rm::File& f, const char* name) {
+            return check(f.open(windows_path(*find_file(name), drive), c_), name, error);
         };
         return open(files_.products, "OAHOA01") && open(files_.classes, "OAHOA50") && open(files_.rates, "OAHOA03") &&
                open(files_.accounts, "OAHOA02") && open(files_.accounts_110, "OAHOA110") &&
@@ -168,7 +167,7 @@ private:
 
     int close_all() {
         int status = rm::kOk;
-        for (RecordFile* f : {&files_.products, &files_.classes, &files_.rates, &files_.accounts, &files_.accounts_110,
+        for (rm::File* f : {&files_.products, &files_.classes, &files_.rates, &files_.accounts, &files_.accounts_110,
                               &files_.movements,
                               &files_.schedule, &files_.terms, &files_.snapshots}) {
             int s = f->close(c_);
@@ -207,31 +206,31 @@ private:
             if (!sys::put_configuration_record(drive, "FCONA15", m.span(), &error)) return false;
         }
         // The daily rates go in one transaction on the file itself.
-        RecordFile rates;
-        if (!check(rates.open(c_, sys::system_path(drive, "FCONA16.DAT")), "FCONA16", error)) return false;
-        int status = begin_transaction(c_);
+        rm::File rates;
+        if (!check(rates.open(sys::system_path(drive, "FCONA16.DAT"), c_), "FCONA16", error)) return false;
+        int status = rm::begin_transaction(c_);
         for (std::int64_t day = history_start_ - 31; status == rm::kOk && day <= process_; ++day) {
             exchange_rate::Record x;
             exchange_rate::institution_code.set(x, institution_);
             exchange_rate::currency_code.set(x, kDollars);
             exchange_rate::date.set(x, to_number(day));
             exchange_rate::rate.set(x, Decimal(3'700'000 + rnd_.between(-50'000, 50'000), 6));
-            status = rates.insert(c_, x.span());
+            status = rates.insert(x.span(), c_);
         }
-        if (status == rm::kOk) status = end_transaction(c_);
-        else abort_transaction(c_);
+        if (status == rm::kOk) status = rm::end_transaction(c_);
+        else rm::abort_transaction(c_);
         int closed = rates.close(c_);
         return check(status != rm::kOk ? status : closed, "FCONA16", error);
     }
 
     bool load_parameters(std::string& error) {
         if (!load_system_records(error)) return false;
-        if (!check(begin_transaction(c_), "begin transaction", error)) return false;
+        if (!check(rm::begin_transaction(c_), "begin transaction", error)) return false;
         for (const auto& plan : kProducts) {
             for (std::string_view currency : {kSoles, kDollars}) {
                 product::Record p;
                 build_product(p, plan, currency);
-                if (!check(files_.products.insert(c_, p.span()), "OAHOA01", error)) return abort();
+                if (!check(files_.products.insert(p.span(), c_), "OAHOA01", error)) return abort();
                 if (plan.product_class == std::string_view("02")) {
                     if (!insert_term_rates(currency, error)) return abort();
                 } else {
@@ -241,13 +240,13 @@ private:
             }
             product_class::Record k;
             build_class(k, plan);
-            if (!check(files_.classes.insert(c_, k.span()), "OAHOA50", error)) return abort();
+            if (!check(files_.classes.insert(k.span(), c_), "OAHOA50", error)) return abort();
         }
-        return check(end_transaction(c_), "end transaction", error);
+        return check(rm::end_transaction(c_), "end transaction", error);
     }
 
     bool abort() {
-        abort_transaction(c_);
+        rm::abort_transaction(c_);
         return false;
     }
 
@@ -346,7 +345,7 @@ private:
             rate::tier_field::upper_bound.set(t, used ? cents(kTierBounds[n - 1][1]) : Decimal());
             rate::tier_field::rate.set(t, used ? rate5(plan.tier_rates[static_cast<std::size_t>(n - 1)] + raise) : Decimal());
         }
-        return check(files_.rates.insert(c_, r.span()), "OAHOA03", error);
+        return check(files_.rates.insert(r.span(), c_), "OAHOA03", error);
     }
 
     bool insert_term_rates(std::string_view currency, std::string& error) {
@@ -373,7 +372,7 @@ private:
                 term::row_field::whole_term_rate.set(row, used ? rate5(tt->rate + raise + 100) : Decimal());
             }
             stamp_term(t);
-            if (!check(files_.terms.insert(c_, t.span()), "OAHOA90", error)) return false;
+            if (!check(files_.terms.insert(t.span(), c_), "OAHOA90", error)) return false;
         }
         return true;
     }
@@ -422,10 +421,10 @@ private:
         std::stable_sort(plans.begin(), plans.end(), [](const Plan& x, const Plan& y) { return x.order() < y.order(); });
         constexpr long kBatch = 10000;
         for (long first = 0; first < count; first += kBatch) {
-            if (!check(begin_transaction(c_), "begin transaction", error)) return false;
+            if (!check(rm::begin_transaction(c_), "begin transaction", error)) return false;
             for (long i = first; i < std::min(count, first + kBatch); ++i)
                 if (!load_account(plans[static_cast<std::size_t>(i)], i + 1, error)) return abort();
-            if (!check(end_transaction(c_), "end transaction", error)) return false;
+            if (!check(rm::end_transaction(c_), "end transaction", error)) return false;
         }
         return true;
     }
@@ -615,7 +614,7 @@ private:
             schedule::stamp_marker.set(r, "1");
             schedule::stamp_time.set(r, 8000000);
             schedule::stamp_date.set(r, to_number(start));
-            if (!check(files_.schedule.insert(c_, r.span()), "OAHOA87", error)) return false;
+            if (!check(files_.schedule.insert(r.span(), c_), "OAHOA87", error)) return false;
             ++report_.schedule_rows;
         }
 
@@ -633,14 +632,14 @@ private:
         const auto& zero = zero_term_row();
         for (std::size_t n = 2; n <= term::kRowCount; ++n) std::copy(zero.begin(), zero.end(), term::row(t, n).begin());
         stamp_term(t);
-        return check(files_.snapshots.insert(c_, t.span()), "OAHOA90A", error);
+        return check(files_.snapshots.insert(t.span(), c_), "OAHOA90A", error);
     }
 
     // The account master, and its copy kept for the accounting close
     // (OAHOA110 holds the same records under the same keys).
     bool insert_account(account::Record& a, std::string& error) {
-        return check(files_.accounts.insert(c_, a.span()), "OAHOA02", error) &&
-               check(files_.accounts_110.insert(c_, a.span()), "OAHOA110", error);
+        return check(files_.accounts.insert(a.span(), c_), "OAHOA02", error) &&
+               check(files_.accounts_110.insert(a.span(), c_), "OAHOA110", error);
     }
 
     void stamp_account(account::Record& a) {
@@ -676,7 +675,7 @@ private:
         movement::stamp_station.set(r, station_);
         movement::stamp_marker.set(r, "1");
         movement::stamp_date.set(r, to_number(m.day));
-        if (!check(files_.movements.insert(c_, r.span()), "OAHOA04", error)) return false;
+        if (!check(files_.movements.insert(r.span(), c_), "OAHOA04", error)) return false;
         ++report_.movements;
         return true;
     }

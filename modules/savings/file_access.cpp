@@ -23,8 +23,7 @@ constexpr std::size_t kKeyBufferSize = 256;
 // What a routine keeps between calls: its position in the file and the key
 // value of the record it stands on.
 struct RoutineState {
-    std::array<std::uint8_t, 128> position{};
-    bool open = false;
+    rm::File file;
     std::uint16_t record_length = 0;
     std::array<std::uint8_t, kKeyBufferSize> key{};
     int key_number = 0;  // key of the last read: updates and deletes go by it
@@ -52,29 +51,16 @@ std::uint16_t clamp16(std::size_t n) { return static_cast<std::uint16_t>(std::mi
 int open_file(const CatalogueEntry& e, RoutineState& s, ca::CommonArea c) {
     catalogue::Record entry;
     catalogue::logical_name.set(entry, e.name);
-    int found = access::call(c, "SCONA02", access::kGetEqual, entry.span(), {}, 0, -2);
-    if (found == access::kNotFound) return rm::kFileNotFound;
-    if (found != access::kOk) return found;
+    int found = access::call(c, "SCONA02", rm::kGetEqual, entry.span(), {}, 0, -2);
+    if (found == rm::kKeyNotFound) return rm::kFileNotFound;
+    if (found != rm::kOk) return found;
     std::uint16_t length = static_cast<std::uint16_t>(catalogue::record_length.num(entry));
     s.record_length = length != 0 ? length : e.record_length;
 
-    std::array<std::uint8_t, kKeyBufferSize> path;
-    path.fill(' ');
-    auto p = catalogue::path.get(entry);
-    std::copy(p.begin(), p.end(), path.begin());
-    std::uint16_t data_length = 0;
-    int status = rm::call(rm::kOpen, s.position.data(), {}, data_length, path, 0, c);
-    if (status == rm::kOk) s.open = true;
-    return status;
+    return s.file.open(catalogue::path.get(entry), c);
 }
 
-int close_file(RoutineState& s, ca::CommonArea c) {
-    if (!s.open) return rm::kOk;
-    std::uint16_t data_length = 0;
-    int status = rm::call(rm::kClose, s.position.data(), {}, data_length, {}, 0, c);
-    s.open = false;  // a failed close leaves nothing the routine could use
-    return status;
-}
+int close_file(RoutineState& s, ca::CommonArea c) { return s.file.close(c); }
 
 // The area, among those the caller passed, that carries `key_number`, or
 // an empty span when none carries the whole key.
@@ -86,35 +72,23 @@ std::span<std::uint8_t> key_area(const CatalogueEntry& e, const access::Received
     return {};
 }
 
-const KeyDefinition* key_definition(const CatalogueEntry& e, int key_number) {
-    if (e.definition == nullptr || key_number < 0 || static_cast<std::size_t>(key_number) >= e.definition->keys.size())
+const rm::KeySpec* key_definition(const CatalogueEntry& e, int key_number) {
+    if (e.row == nullptr || key_number < 0 || static_cast<std::size_t>(key_number) >= e.row->keys.size())
         return nullptr;
-    return &e.definition->keys[static_cast<std::size_t>(key_number)];
+    return &e.row->keys[static_cast<std::size_t>(key_number)];
 }
 
 // Writes the key value of `record` (its segments in order, blanks beyond
-// the record) into the routine's key buffer, blank-filled behind it; the
-// length of the value.
-std::size_t put_key_value(const KeyDefinition& k, std::span<const std::uint8_t> record,
-                          std::array<std::uint8_t, kKeyBufferSize>& key) {
-    std::size_t at = 0;
-    for (const auto& seg : k.segments) {
-        const std::size_t from = seg.position - 1u;
-        const std::size_t n = std::min<std::size_t>(seg.length, key.size() - at);
-        if (from <= record.size() && n <= record.size() - from) {
-            std::memcpy(key.data() + at, record.data() + from, n);
-        } else {
-            for (std::size_t i = 0; i < n; ++i) key[at + i] = from + i < record.size() ? record[from + i] : ' ';
-        }
-        at += n;
-    }
+// the record) into the routine's key buffer, blank-filled behind it.
+void put_key_value(const rm::KeySpec& k, std::span<const std::uint8_t> record,
+                   std::array<std::uint8_t, kKeyBufferSize>& key) {
+    const std::size_t at = k.copy_value(record, key);
     std::fill(key.begin() + static_cast<std::ptrdiff_t>(at), key.end(), ' ');
-    return at;
 }
 
 // The search value of a get-equal, get-greater-or-equal and the like.
 void fill_search_key(const CatalogueEntry& e, const access::Received& r, RoutineState& s) {
-    const KeyDefinition* k = key_definition(e, r.key_number);
+    const rm::KeySpec* k = key_definition(e, r.key_number);
     if (k == nullptr) {
         s.key.fill(' ');
         return;  // the record manager answers the bad key number
@@ -133,7 +107,7 @@ void fill_search_key(const CatalogueEntry& e, const access::Received& r, Routine
 // to the caller's key area of that key.
 void stand_on(const CatalogueEntry& e, const access::Received& r, RoutineState& s) {
     s.key_number = r.key_number;
-    const KeyDefinition* k = key_definition(e, r.key_number);
+    const rm::KeySpec* k = key_definition(e, r.key_number);
     if (k == nullptr) return;
     put_key_value(*k, r.record, s.key);
     if (r.key_number != 0) {
@@ -152,9 +126,9 @@ void stand_on(const CatalogueEntry& e, const access::Received& r, RoutineState& 
 // answers true when the read goes by the account.
 bool fill_account_last_key(const CatalogueEntry& e, const access::Received& r, RoutineState& s) {
     if (r.key_number != 0) return false;
-    const KeyDefinition* k = key_definition(e, 0);
+    const rm::KeySpec* k = key_definition(e, 0);
     constexpr std::size_t kAccountKey = account::kKeySize;
-    if (k == nullptr || k->segments.front().position != 1 || k->segments.front().length <= kAccountKey) return false;
+    if (k == nullptr || k->segments.front().position != 1 || static_cast<std::size_t>(k->segments.front().length) <= kAccountKey) return false;
     const std::string v = k->value(r.record);
     const std::string_view account_key = std::string_view(v).substr(0, kAccountKey);
     if (account_key.find_first_not_of("0 ") == std::string_view::npos) return false;
@@ -183,7 +157,7 @@ int perform_open(const CatalogueEntry& e, RoutineState& s, const access::Receive
         std::uint16_t length = clamp16(std::min<std::size_t>(s.record_length, record.size()));
         std::array<std::uint8_t, kKeyBufferSize> key = s.key;
         int key_number = f == rm::kInsert ? r.key_number : s.key_number;
-        return rm::call(f, s.position.data(), record.first(length), length, key, key_number, r.c);
+        return s.file.call(f, record.first(length), key, key_number, r.c);
     }
     int op = f;
     if (f == rm::kGetEqual || f == rm::kGetGreater || f == rm::kGetGreaterOrEqual || f == rm::kGetLess ||
@@ -193,7 +167,7 @@ int perform_open(const CatalogueEntry& e, RoutineState& s, const access::Receive
         op = rm::kGetLessOrEqual;
     std::uint16_t length = clamp16(record.size());
     std::array<std::uint8_t, kKeyBufferSize> key = s.key;
-    int status = rm::call(op, s.position.data(), record.first(length), length, key, r.key_number, r.c);
+    int status = s.file.call(op, record.first(length), key, r.key_number, r.c);
     if (status == rm::kOk) stand_on(e, r, s);
     return status;
 }
@@ -216,27 +190,27 @@ int perform(const CatalogueEntry& e, RoutineState& s, const access::Received& r)
     // record, on the next call otherwise (the position is gone).  At most
     // one reopen per call.
     for (int attempt = 0;; ++attempt) {
-        if (!s.open) {
+        if (!s.file.is_open()) {
             int status = open_file(e, s, r.c);
             if (status != rm::kOk) return status;
         }
         if (f == rm::kOpen) return rm::kOk;
         int status = perform_open(e, s, r);
         if (status != rm::kNotOpen) return status;
-        s.open = false;
+        s.file.lost();
         if (attempt > 0 || !finds_its_own_record(f)) return status;
     }
 }
 
 int serve(std::size_t index, host::Args args) {
-    if (args.size() < 6) return access::kNotOpen;
+    if (args.size() < 6) return rm::kNotOpen;
     const std::size_t areas = args.size() - 6;
     access::Received r = access::receive(args, areas);
     if (!r.well_formed) {
         // Tell the caller nothing was done, when its result item can hold it.
         const host::Area& result = args[3 + areas];
-        if (result.size >= 7) fld::display_set(fld::Bytes(result.data, 7), Decimal::integer(access::kNotOpen), 0, false);
-        return access::kNotOpen;
+        if (result.size >= 7) fld::display_set(fld::Bytes(result.data, 7), Decimal::integer(rm::kNotOpen), 0, false);
+        return rm::kNotOpen;
     }
     int status = perform(*routines()[index], states()[index], r);
     access::set_result(r, status);
@@ -279,7 +253,7 @@ void close_all_files(ca::CommonArea c) {
 bool is_open(std::string_view logical_name) {
     const auto& list = routines();
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i] == find_file(logical_name)) return states()[i].open;
+        if (list[i] == find_file(logical_name)) return states()[i].file.is_open();
     return false;
 }
 

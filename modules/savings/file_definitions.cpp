@@ -1,9 +1,10 @@
 #include "modules/savings/file_definitions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+
+#include "layouts/fields.h"
 
 namespace vq::savings {
 
@@ -155,24 +156,26 @@ std::vector<std::string> split(std::string_view s, char sep) {
     return out;
 }
 
-KeyDefinition parse_key(const std::string& text, const char* row) {
-    KeyDefinition k;
+rm::KeySpec parse_key(const std::string& text, const char* row) {
     auto words = split(text, ' ');
     if (words.size() != 2) table_fault("bad key", row);
+    bool duplicates = false;
     if (words[1] == "dup")
-        k.duplicates = true;
+        duplicates = true;
     else if (words[1] != "unique")
         table_fault("bad key attribute", row);
+    std::vector<rm::KeySegment> segments;
     for (const auto& seg : split(words[0], '+')) {
         auto slash = seg.find('/');
         if (slash == std::string::npos) table_fault("bad segment", row);
         int pos = std::atoi(seg.substr(0, slash).c_str());
         int len = std::atoi(seg.substr(slash + 1).c_str());
         if (pos < 1 || len < 1) table_fault("bad segment", row);
-        k.segments.push_back({static_cast<std::uint16_t>(pos), static_cast<std::uint16_t>(len)});
+        segments.push_back({pos, len});
     }
-    if (k.segments.empty()) table_fault("key without segments", row);
-    return k;
+    if (segments.empty()) table_fault("key without segments", row);
+    // Every segment modifiable; a dup key allows duplicates.
+    return rm::KeySpec(std::move(segments), duplicates ? rm::kFlagDuplicates | rm::kFlagModifiable : rm::kFlagModifiable);
 }
 
 std::string pad8(std::string_view name) {
@@ -182,7 +185,7 @@ std::string pad8(std::string_view name) {
 }
 
 struct Tables {
-    std::vector<FileDefinition> definitions;
+    std::vector<FileRow> rows;
     std::vector<CatalogueEntry> entries;
 };
 
@@ -192,10 +195,10 @@ std::uint16_t page_size_for(std::size_t record_length) {
     return 4096;
 }
 
-std::size_t key_extent(const FileDefinition& d) {
+std::size_t key_extent(const FileRow& d) {
     std::size_t end = 0;
     for (const auto& k : d.keys)
-        for (const auto& s : k.segments) end = std::max<std::size_t>(end, s.position + s.length - 1u);
+        for (const auto& s : k.segments) end = std::max<std::size_t>(end, static_cast<std::size_t>(s.position + s.length - 1));
     return end;
 }
 
@@ -223,14 +226,14 @@ const std::vector<AreaList>& area_lists() {
 }
 
 void add_entry(Tables& t, std::string name, std::string path_tail, std::size_t record_length, Creation creation,
-               const FileDefinition* def, bool is_routine) {
+               const FileRow* row, bool is_routine) {
     CatalogueEntry e;
     e.name = std::move(name);
     e.path_tail = std::move(path_tail);
     e.record_length = static_cast<std::uint16_t>(record_length);
     e.page_size = page_size_for(record_length);
     e.creation = creation;
-    e.definition = def;
+    e.row = row;
     e.is_routine = is_routine;
     if (is_routine) {
         bool listed = false;
@@ -241,8 +244,8 @@ void add_entry(Tables& t, std::string name, std::string path_tail, std::size_t r
                     listed = true;
                 }
         }
-        if (!listed && def != nullptr)
-            for (std::size_t k = 1; k < def->keys.size(); ++k) e.key_area_keys.push_back(static_cast<int>(k));
+        if (!listed && row != nullptr)
+            for (std::size_t k = 1; k < row->keys.size(); ++k) e.key_area_keys.push_back(static_cast<int>(k));
     }
     t.entries.push_back(std::move(e));
 }
@@ -250,23 +253,23 @@ void add_entry(Tables& t, std::string name, std::string path_tail, std::size_t r
 const Tables& tables() {
     static const Tables t = [] {
         Tables t;
-        t.definitions.reserve(std::size(kRows) + 1);
+        t.rows.reserve(std::size(kRows) + 1);
         for (const Row& row : kRows) {
-            FileDefinition d;
+            FileRow d;
             for (const auto& n : split(row.names, ' ')) d.names.push_back(pad8(n));
             for (const auto& k : split(row.keys, ';')) d.keys.push_back(parse_key(k, row.names));
             d.creatable = row.creatable;
             if (d.keys.empty() || d.keys.size() > 9) table_fault("key count", row.names);
             for (const auto& k : d.keys)
                 if (!k.duplicates && k.segments.size() != 1) table_fault("unique key of several segments", row.names);
-            t.definitions.push_back(std::move(d));
+            t.rows.push_back(std::move(d));
         }
         // The record-image log: key 0 unique over the 61-byte header, which
         // takes in the sequence number.
-        t.definitions.push_back(FileDefinition{{pad8("INTEGRA")}, {parse_key("1/61 unique", "INTEGRA")}, false});
+        t.rows.push_back(FileRow{{pad8("INTEGRA")}, {parse_key("1/61 unique", "INTEGRA")}, false});
 
         for (std::size_t i = 0; i < std::size(kRows); ++i) {
-            const FileDefinition& d = t.definitions[i];
+            const FileRow& d = t.rows[i];
             auto lengths = split(kRows[i].record_lengths, ' ');
             if (lengths.size() != d.names.size()) table_fault("record lengths", kRows[i].names);
             std::size_t first = static_cast<std::size_t>(std::atoi(lengths[0].c_str()));
@@ -281,7 +284,7 @@ const Tables& tables() {
                           movement ? Creation::kMovementFile : Creation::kDataFile, &d, true);
             }
         }
-        add_entry(t, "INTEGRA", "\\VARQ\\DATOS\\INTEGRA.DAT", 3571, Creation::kDataFile, &t.definitions.back(), false);
+        add_entry(t, "INTEGRA", "\\VARQ\\DATOS\\INTEGRA.DAT", 3571, Creation::kDataFile, &t.rows.back(), false);
         // The report spool creates its files itself when they are missing;
         // SPOLA02 names the lines files (one per report, same folder).
         add_entry(t, "SPOLA01", "\\VARQ\\SPOOL\\SPOLA01.DAT", 208, Creation::kNotCreated, nullptr, false);
@@ -292,51 +295,25 @@ const Tables& tables() {
     return t;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
-    while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+bool same_name(std::string_view a, std::string_view b) { return fld::upper(a) == fld::upper(b); }
 
 }  // namespace
 
-std::size_t KeyDefinition::length() const {
-    std::size_t n = 0;
-    for (const auto& s : segments) n += s.length;
-    return n;
-}
-
-std::uint16_t KeyDefinition::flags(std::size_t i) const {
-    std::uint16_t f = kFlagModifiable;
-    if (duplicates) f |= kFlagDuplicates;
-    if (i + 1 < segments.size()) f |= kFlagSegmented;
-    return f;
-}
-
-std::string KeyDefinition::value(std::span<const std::uint8_t> record) const {
-    std::string v;
-    v.reserve(length());
-    for (const auto& s : segments)
-        for (std::size_t i = 0; i < s.length; ++i) {
-            std::size_t at = s.position - 1u + i;
-            v.push_back(at < record.size() ? static_cast<char>(record[at]) : ' ');
-        }
-    return v;
-}
-
-std::size_t FileDefinition::segment_count() const {
+std::size_t FileRow::segment_count() const {
     std::size_t n = 0;
     for (const auto& k : keys) n += k.segments.size();
     return n;
 }
 
-const FileDefinition* find_definition(std::string_view name8, bool creatable_only) {
+rm::FileSpec CatalogueEntry::spec() const {
+    rm::FileSpec s(record_length, page_size, rm::kFileFlagBalancedIndexes);
+    if (row != nullptr) s.keys = row->keys;
+    return s;
+}
+
+const FileRow* find_row(std::string_view name8, bool creatable_only) {
     if (name8.size() != 8) return nullptr;
-    for (const auto& d : tables().definitions) {
+    for (const auto& d : tables().rows) {
         if (creatable_only && !d.creatable) continue;
         for (const auto& n : d.names)
             if (n == name8) return &d;
@@ -344,7 +321,7 @@ const FileDefinition* find_definition(std::string_view name8, bool creatable_onl
     return nullptr;
 }
 
-std::span<const FileDefinition> definitions() { return tables().definitions; }
+std::span<const FileRow> rows() { return tables().rows; }
 
 std::span<const CatalogueEntry> catalogue_entries() { return tables().entries; }
 

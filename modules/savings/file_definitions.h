@@ -5,7 +5,7 @@
 // record length and keys cannot disagree between them.
 //
 // What it promises
-//   * `find_definition` matches a routine name on all 8 characters exactly
+//   * `find_row` matches a routine name on all 8 characters exactly
 //     (upper case, blank-padded): "OAHOA46 " and "OAHOA04A" find the
 //     movement files' row, "oahoa02 " and "OAHOA02X" find nothing.  The
 //     first row that lists the name wins.
@@ -33,7 +33,7 @@
 //     file, one dup key over 1-73 (its walks start from 73 '0' characters
 //     and one operation may write rows with equal leading bytes).  These
 //     rows serve the set-up and the routines only: the file creation
-//     utility finds them with `find_definition(name, /*creatable_only=*/true)`
+//     utility finds them with `find_row(name, /*creatable_only=*/true)`
 //     and so still creates nothing for them.
 //   * Page sizes: 1,024 bytes for records up to 400 bytes, 2,048 up to
 //     1,000, 4,096 above (the record manager only stores it).
@@ -45,39 +45,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rm/btrieve.h"
+
 namespace vq::savings {
 
-inline constexpr std::uint16_t kFlagDuplicates = 1;
-inline constexpr std::uint16_t kFlagModifiable = 2;
-inline constexpr std::uint16_t kFlagSegmented = 16;
-inline constexpr std::uint16_t kFileFlagBalancedIndexes = 32;
-
-struct Segment {
-    std::uint16_t position;  // counted from 1, as the record manager counts
-    std::uint16_t length;
-};
-
-struct KeyDefinition {
-    std::vector<Segment> segments;
-    bool duplicates = false;
-    std::size_t length() const;
-    std::uint16_t flags(std::size_t segment_index) const;  // 2, 3 or 19
-    // The key value of `record`: its segments concatenated in order.
-    // Bytes beyond the record read as blanks.
-    std::string value(std::span<const std::uint8_t> record) const;
-};
-
-struct FileDefinition {
+// One row of the table: the routine names that share one set of keys.
+struct FileRow {
     std::vector<std::string> names;  // 8 characters each, blank-padded
-    std::vector<KeyDefinition> keys;
+    std::vector<rm::KeySpec> keys;
     bool creatable = true;  // false: a row of the set-up's own (see above)
     std::size_t segment_count() const;
 };
 
 // The row of a routine name, matched on all 8 characters exactly; null
 // when none.  With `creatable_only` the set-up's own rows are skipped.
-const FileDefinition* find_definition(std::string_view routine_name8, bool creatable_only = false);
-std::span<const FileDefinition> definitions();
+const FileRow* find_row(std::string_view routine_name8, bool creatable_only = false);
+std::span<const FileRow> rows();
 
 // What the set-up creates for a logical name.
 enum class Creation {
@@ -92,9 +75,13 @@ struct CatalogueEntry {
     std::uint16_t record_length;
     std::uint16_t page_size;
     Creation creation;
-    const FileDefinition* definition;   // keys (null for the spool lines name)
+    const FileRow* row;                 // keys (null for the spool files)
     std::vector<int> key_area_keys;     // file-access routine: key number of each key area
     bool is_routine;                    // a savings file-access routine of this name exists
+
+    // The file's specification: record length, page size, file flags 32
+    // and the row's keys.
+    rm::FileSpec spec() const;
 };
 
 std::span<const CatalogueEntry> catalogue_entries();

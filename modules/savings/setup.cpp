@@ -5,7 +5,6 @@
 #include "platform/rm/btrieve.h"
 #include "modules/savings/demo_bank.h"
 #include "modules/savings/file_definitions.h"
-#include "modules/savings/record_files.h"
 #include "modules/system/catalogue.h"
 
 namespace vq::savings {
@@ -48,16 +47,16 @@ bool make_folders(const fs::path& root, std::string& error) {
 
 bool create_data_file(ca::CommonArea c, const CatalogueEntry& e, char drive, std::string& error) {
     std::string path = windows_path(e, drive);
-    int status = create_file(c, path, e.record_length, e.page_size, *e.definition);
+    int status = rm::create(path, e.spec(), c);
     if (status != rm::kOk) {
         error = "cannot create " + path + ": record manager status " + std::to_string(status);
         return false;
     }
     if (e.creation == Creation::kMovementFile) {
-        RecordFile f;
+        rm::File f;
         std::string initial = initial_movement_record();
-        status = f.open(c, path);
-        if (status == rm::kOk) status = f.insert(c, std::span(reinterpret_cast<std::uint8_t*>(initial.data()), initial.size()));
+        status = f.open(path, c);
+        if (status == rm::kOk) status = f.insert(std::span(reinterpret_cast<std::uint8_t*>(initial.data()), initial.size()), c);
         int closed = f.close(c);
         if (status == rm::kOk) status = closed;
         if (status != rm::kOk) {

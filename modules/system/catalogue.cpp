@@ -1,10 +1,10 @@
 #include "modules/system/catalogue.h"
 
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 
 #include "layouts/catalogue_record.h"
+#include "layouts/fields.h"
 #include "platform/host/files.h"
 #include "platform/host/paths.h"
 #include "platform/rm/btrieve.h"
@@ -21,7 +21,7 @@ bool failed(std::string* error, std::string text) {
 }
 
 bool create_file(char drive, std::string_view name, std::string* error) {
-    const FileDefinition* def = find_definition(name);
+    const SystemFile* def = find_system_file(name);
     int status = RmFile::create(drive, *def);
     if (status != rm::kOk)
         return failed(error, "no se pudo crear " + file_path(drive, *def) + " (estado " + std::to_string(status) + ")");
@@ -71,8 +71,7 @@ bool add_catalogue_entry(char drive, std::string_view logical_name, std::string_
         record_length > 9999 || page_size < 0 || page_size > 9999)
         return failed(error, "entrada de catalogo no valida: " + printable(logical_name));
     catalogue::Record r;
-    std::string name(logical_name);
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string name = fld::upper(logical_name);
     catalogue::logical_name.set(r, name);
     catalogue::path.set(r, path);
     catalogue::alternate_path.set(r, "");
@@ -127,10 +126,11 @@ bool create_configuration_files(char drive, std::string* error) {
 
 bool put_configuration_record(char drive, std::string_view routine, std::span<const std::uint8_t> record,
                               std::string* error) {
-    const FileDefinition* def = find_definition(routine);
+    const SystemFile* def = find_system_file(routine);
     if (def == nullptr) return failed(error, "archivo de configuracion desconocido: " + printable(routine));
-    if (record.size() != def->record_length)
-        return failed(error, std::string(def->name) + ": el registro debe tener " + std::to_string(def->record_length) +
+    const auto record_length = static_cast<std::size_t>(def->spec.record_length);
+    if (record.size() != record_length)
+        return failed(error, std::string(def->name) + ": el registro debe tener " + std::to_string(record_length) +
                                  " bytes");
     if (!create_file(drive, def->name, error)) return false;
     return store(drive, def->name, record, Existing::kReplace, error);

@@ -38,30 +38,20 @@
 
 namespace vq::sys {
 
-struct KeyDefinition {
-    std::uint16_t offset;  // from 0 in the record
-    std::uint16_t length;
-    std::uint16_t flags;   // record-manager key flags (1 duplicates, 2 modifiable)
-};
-
-struct FileDefinition {
+// One file of the system and accounting stand-ins: its routine and file
+// name, and its specification (record length, page size, keys; file flags
+// 0, as the files were always created).
+struct SystemFile {
     std::string_view name;  // routine and file name, "SCONA05"
-    std::uint16_t record_length;
-    std::uint16_t page_size;
-    std::vector<KeyDefinition> keys;
+    rm::FileSpec spec;
 };
 
-// The definition of a system or accounting file by routine name (any
-// case); nullptr when the name has none.
-const FileDefinition* find_definition(std::string_view name);
-const std::vector<FileDefinition>& all_definitions();
+// The file of a routine name (any case); nullptr when the name has none.
+const SystemFile* find_system_file(std::string_view name);
+const std::vector<SystemFile>& system_files();
 
 // "<drive>:\VARQ\SISTEMAS\<NAME>.DAT".
-std::string file_path(char drive, const FileDefinition& def);
-
-// The create-specification buffer of a definition: the 16-byte file block
-// and one 16-byte block per key.
-std::vector<std::uint8_t> create_specification(const FileDefinition& def);
+std::string file_path(char drive, const SystemFile& file);
 
 // A common area for record-manager calls made outside any program (the
 // data-root set-up, the listings): blanks, client number 0, and the data
@@ -74,7 +64,7 @@ public:
     RmFile(const RmFile&) = delete;
     RmFile& operator=(const RmFile&) = delete;
 
-    const FileDefinition& definition() const { return *def_; }
+    const SystemFile& definition() const { return *def_; }
 
     // Opens the file of the area's drive when it is not open there yet.
     int ensure_open(ca::CommonArea c);
@@ -85,11 +75,11 @@ public:
     int call(ca::CommonArea c, int op, std::span<std::uint8_t> record, int key_number = 0);
 
     int close(ca::CommonArea c);
-    bool is_open() const { return open_; }
+    bool is_open() const { return file_.is_open(); }
 
     // Creates the file of `drive` when it does not exist; 0 when it exists
     // or was created, the record manager's status otherwise.
-    static int create(char drive, const FileDefinition& def);
+    static int create(char drive, const SystemFile& def);
 
     // Walks the file `name` of `drive` in key-0 order, handing each record
     // to `each`; returns the status that ended the walk (9 at the end, 12
@@ -107,8 +97,8 @@ public:
     int append(ca::CommonArea c, Record& record, Fill fill);
 
 private:
-    const FileDefinition* def_;
-    std::uint8_t position_block_[128] = {};
+    const SystemFile* def_;
+    rm::File file_;
     std::vector<std::uint8_t> key_buffer_;
     std::filesystem::path opened_at_;
     // The record the last append stored, while it is known to be the last.
@@ -117,7 +107,6 @@ private:
     std::uint64_t remembered_mark_ = 0;
     char opened_drive_ = 0;              // the area's drive letter at the open
     std::filesystem::path opened_root_;  // that drive's data root at the open
-    bool open_ = false;
 };
 
 template <class Record>

@@ -1,12 +1,13 @@
 #include "platform/host/runtime.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
 #include <utility>
+
+#include "layouts/fields.h"
 
 namespace vq::host {
 namespace {
@@ -16,13 +17,7 @@ struct Entry {
     ResetFn reset = nullptr;
 };
 
-std::string upper(std::string_view name) {
-    std::string out(name);
-    // Names held in fixed-width fields arrive blank-padded.
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\0')) out.pop_back();
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+using fld::upper;
 
 // Function-local statics: registration runs from other translation units'
 // static initialisers, in no fixed order.
@@ -83,7 +78,7 @@ const Entry* find(std::string_view name) {
     std::string_view key;
     if (name.size() <= sizeof buffer) {
         for (std::size_t i = 0; i < name.size(); ++i)
-            buffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+            buffer[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
         key = std::string_view(buffer, name.size());
     } else {
         longer = upper(name);

@@ -149,7 +149,13 @@
 
 namespace vq::rm {
 
-enum Op {
+// The Btrieve operation numbers, the one set every caller uses: the record
+// manager's own calls, the file-access routines' function items and the
+// operation-code table the programs carry.  Extend (16), set and get
+// directory (17, 18), get position and get direct (22, 23), step next (24)
+// and reset (28) are numbered because the programs carry them; this record
+// manager answers them 1.
+enum Op : int {
     kOpen = 0,
     kClose = 1,
     kInsert = 2,
@@ -166,13 +172,21 @@ enum Op {
     kGetLast = 13,
     kCreate = 14,
     kStat = 15,
+    kExtend = 16,
+    kSetDirectory = 17,
+    kGetDirectory = 18,
     kBeginTransaction = 19,
     kEndTransaction = 20,
     kAbortTransaction = 21,
-    kUnlock = 27
+    kGetPosition = 22,
+    kGetDirect = 23,
+    kStepNext = 24,
+    kUnlock = 27,
+    kReset = 28,
 };
 
-enum Status {
+// The statuses, as above; the file-access routines' results carry them too.
+enum Status : int {
     kOk = 0,
     kInvalidOperation = 1,
     kIoError = 2,
@@ -197,13 +211,22 @@ enum Status {
     kNotInTransaction = 41,
     kKeyFlagsError = 45,
     kConflict = 80,
-    kLocked = 84
+    kLocked = 84,
 };
 
-// Key flags of the create buffer.
+// Key flags of a key segment (the Btrieve key flag bits).  This manager
+// carries duplicates, modifiable and segmented; a create that asks for
+// binary, null-value or alternate-collating keys answers 45.
 inline constexpr int kFlagDuplicates = 1;
 inline constexpr int kFlagModifiable = 2;
+inline constexpr int kFlagBinary = 4;
+inline constexpr int kFlagNull = 8;
 inline constexpr int kFlagSegmented = 16;
+inline constexpr int kFlagAlternateCollating = 32;
+
+// File flags: balanced indexes, the flag every file of the suite is created
+// with (stored, of no effect here).
+inline constexpr int kFileFlagBalancedIndexes = 32;
 
 inline constexpr std::size_t kPositionBlockSize = 128;
 inline constexpr int kBusyWaitMs = 1500;      // wait for another writer before 84
@@ -221,38 +244,110 @@ struct PositionBlock {
     std::uint8_t bytes[kPositionBlockSize] = {};
 };
 
-// Builds the create buffer as the programs do: the whole buffer
-// filled with "0", then the items set.
+// One segment of a key: position counted from 1, length, and the key flags
+// as the create buffer carries them on that segment.
+struct KeySegment {
+    int position;
+    int length;
+    int flags = 0;
+};
+
+// One key of a file: its segments in order.  The key's value in a record is
+// the concatenation of its segments.
+struct KeySpec {
+    std::vector<KeySegment> segments;
+    bool duplicates = false;  // some segment carries flag 1
+    bool modifiable = false;  // some segment carries flag 2
+
+    KeySpec() = default;
+    // A key of `segments` with `flags` (duplicates, modifiable) on every
+    // segment and the segmented flag on all but the last, as the programs
+    // build their create buffers.
+    KeySpec(std::vector<KeySegment> segments, int flags);
+
+    std::size_t length() const;
+    int flags(std::size_t segment) const { return segments[segment].flags; }
+    // Writes the key's value in `record` into `out` (at most out.size()
+    // bytes; bytes past the end of the record read as blanks) and returns
+    // the number of bytes written.
+    std::size_t copy_value(std::span<const std::uint8_t> record, std::span<std::uint8_t> out) const;
+    std::string value(std::span<const std::uint8_t> record) const;
+};
+
+// A file's specification: the record length, page size, file flags and
+// keys that a create carries in its data buffer and the file keeps.  The
+// one form of a file's definition for the record manager, the tables of
+// the stand-ins and the host command's utility.
 //
-//     auto spec = rm::CreateSpec(208, 1024)
+//     auto spec = rm::FileSpec(208, 1024)
 //                     .key({{1, 11}}, rm::kFlagModifiable)
 //                     .key({{1, 3}, {143, 8}, {4, 8}}, rm::kFlagDuplicates | rm::kFlagModifiable);
 //     rm::create(R"(C:\VARQ\SPOOL\SPOLA01.DAT)", spec);
-class CreateSpec {
-public:
-    struct Segment {
-        int position;  // counted from 1
-        int length;
-    };
-    CreateSpec(int record_length, int page_size, int file_flags = 32);
-    // One key of one or more segments; `flags` (duplicates, modifiable) go on
-    // every segment, the segmented flag on all but the last.
-    CreateSpec& key(std::initializer_list<Segment> segments, int flags);
-    CreateSpec& key(const std::vector<Segment>& segments, int flags);
-    std::vector<std::uint8_t> buffer() const;  // 16 + 16 per segment
-    int number_of_keys() const { return keys_; }
+struct FileSpec {
+    int record_length = 0;
+    int page_size = 0;
+    int file_flags = kFileFlagBalancedIndexes;
+    std::vector<KeySpec> keys;
 
-private:
-    int record_length_, page_size_, file_flags_;
-    int keys_ = 0;
-    struct Block {
-        int position, length, flags;
-    };
-    std::vector<Block> segments_;
+    FileSpec() = default;
+    FileSpec(int record_length, int page_size, int file_flags = kFileFlagBalancedIndexes);
+    // Adds one key of one or more segments (see KeySpec's constructor).
+    FileSpec& key(std::initializer_list<KeySegment> segments, int flags);
+    FileSpec& key(const std::vector<KeySegment>& segments, int flags);
+
+    int number_of_keys() const { return static_cast<int>(keys.size()); }
+    std::size_t segment_count() const;
+    // The create buffer as the programs build it: the whole buffer filled
+    // with "0", then the items set; 16 bytes plus 16 per segment.
+    std::vector<std::uint8_t> buffer() const;
+    // Reads a create buffer; the status (0 when sound, else the status a
+    // create answers: 22, 24, 26, 27, 28, 29 or 45).  `out` is changed only
+    // when it is sound.
+    static int parse(std::span<const std::uint8_t> buffer, FileSpec& out);
 };
 
 // Creates (or replaces) the file at a Windows-form host path; the status.
-int create(std::string_view host_path, const CreateSpec& spec, ca::CommonArea c = {nullptr});
+int create(std::string_view host_path, const FileSpec& spec, ca::CommonArea c = {nullptr});
+
+// A record-manager file as code that is not a program holds it: the other
+// modules' stand-ins, the data-root set-up and loaders, the host command.
+// It keeps its own position block and open state and closes the file when
+// it goes.  (Programs keep the items of their procedure instead:
+// procedures/direct_call.h.)
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    // Opens the file at a Windows-form host path; the status.  A file still
+    // open on this handle is closed first.
+    int open(std::string_view host_path, ca::CommonArea c = {nullptr}, int key_number = 0);
+    // One call on the open file: `data` is the data buffer (its size the
+    // data length), `key` the key buffer.
+    int call(int op, std::span<std::uint8_t> data, std::span<std::uint8_t> key, int key_number,
+             ca::CommonArea c = {nullptr});
+    // Inserts `record` by key 0, with a key buffer of its own (the record
+    // is not written to).
+    int insert(std::span<std::uint8_t> record, ca::CommonArea c = {nullptr});
+    // Closes the file; 0 when it was not open.
+    int close(ca::CommonArea c = {nullptr});
+    // The record manager ended the session (it answered 3): the file counts
+    // as closed, without a call.
+    void lost() { open_ = false; }
+    bool is_open() const { return open_; }
+
+private:
+    PositionBlock block_;
+    bool open_ = false;
+};
+
+// Begin, end and abort of a transaction over every file the process
+// touches (operations 19, 20 and 21).
+int begin_transaction(ca::CommonArea c = {nullptr});
+int end_transaction(ca::CommonArea c = {nullptr});
+int abort_transaction(ca::CommonArea c = {nullptr});
 
 // How many times this process's writes may have been undone: transactions
 // rolled back (aborted, or a commit that failed) and forks (a child does

@@ -1,5 +1,7 @@
 // The registered entry `_BTRV` with the nine areas of the original, and the
-// C++ helpers for code that creates files.
+// C++ helpers for code that is not a program: create, the file handle and
+// transactions.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/host/runtime.h"
@@ -8,39 +10,7 @@
 
 namespace vq::rm {
 
-CreateSpec::CreateSpec(int record_length, int page_size, int file_flags)
-    : record_length_(record_length), page_size_(page_size), file_flags_(file_flags) {}
-
-CreateSpec& CreateSpec::key(std::initializer_list<Segment> segments, int flags) {
-    return key(std::vector<Segment>(segments), flags);
-}
-
-CreateSpec& CreateSpec::key(const std::vector<Segment>& segments, int flags) {
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        int f = flags & ~kFlagSegmented;
-        if (i + 1 < segments.size()) f |= kFlagSegmented;
-        segments_.push_back({segments[i].position, segments[i].length, f});
-    }
-    ++keys_;
-    return *this;
-}
-
-std::vector<std::uint8_t> CreateSpec::buffer() const {
-    std::vector<std::uint8_t> b(16 + 16 * segments_.size(), '0');
-    detail::put16(&b[0], record_length_);
-    detail::put16(&b[2], page_size_);
-    detail::put16(&b[4], keys_);
-    detail::put16(&b[10], file_flags_);
-    for (std::size_t i = 0; i < segments_.size(); ++i) {
-        std::uint8_t* s = &b[16 + 16 * i];
-        detail::put16(s, segments_[i].position);
-        detail::put16(s + 2, segments_[i].length);
-        detail::put16(s + 4, segments_[i].flags);
-    }
-    return b;
-}
-
-int create(std::string_view host_path, const CreateSpec& spec, ca::CommonArea c) {
+int create(std::string_view host_path, const FileSpec& spec, ca::CommonArea c) {
     auto buf = spec.buffer();
     std::vector<std::uint8_t> path(host_path.begin(), host_path.end());
     path.push_back(' ');
@@ -48,6 +18,48 @@ int create(std::string_view host_path, const CreateSpec& spec, ca::CommonArea c)
     auto length = static_cast<std::uint16_t>(buf.size());
     return call(kCreate, block.bytes, buf, length, path, 0, c);
 }
+
+File::~File() { close(); }
+
+int File::open(std::string_view host_path, ca::CommonArea c, int key_number) {
+    if (open_) close(c);
+    // The path as the key buffer carries it: blank-padded.
+    std::vector<std::uint8_t> path(std::max<std::size_t>(80, host_path.size() + 1), ' ');
+    std::memcpy(path.data(), host_path.data(), host_path.size());
+    std::uint16_t length = 0;
+    const int status = rm::call(kOpen, block_.bytes, {}, length, path, key_number, c);
+    open_ = status == kOk;
+    return status;
+}
+
+int File::call(int op, std::span<std::uint8_t> data, std::span<std::uint8_t> key, int key_number,
+               ca::CommonArea c) {
+    auto length = static_cast<std::uint16_t>(std::min<std::size_t>(data.size(), 65535));
+    return rm::call(op, block_.bytes, data, length, key, key_number, c);
+}
+
+int File::insert(std::span<std::uint8_t> record, ca::CommonArea c) {
+    std::uint8_t key[255];
+    return call(kInsert, record, key, 0, c);
+}
+
+int File::close(ca::CommonArea c) {
+    if (!open_) return kOk;
+    open_ = false;  // a failed close leaves nothing this handle could use
+    std::uint16_t length = 0;
+    return rm::call(kClose, block_.bytes, {}, length, {}, 0, c);
+}
+
+namespace {
+int session_op(int op, ca::CommonArea c) {
+    std::uint16_t length = 0;
+    return call(op, nullptr, {}, length, {}, 0, c);
+}
+}  // namespace
+
+int begin_transaction(ca::CommonArea c) { return session_op(kBeginTransaction, c); }
+int end_transaction(ca::CommonArea c) { return session_op(kEndTransaction, c); }
+int abort_transaction(ca::CommonArea c) { return session_op(kAbortTransaction, c); }
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "layouts/fields.h"
 #include "platform/host/paths.h"
 #include "platform/rm/btrieve.h"
 #include "platform/rm/engine.h"
@@ -23,60 +24,21 @@
 namespace vq::rm {
 namespace detail {
 
-int FileDef::segment_count() const {
-    int n = 0;
-    for (const auto& k : keys) n += static_cast<int>(k.segments.size());
-    return n;
-}
-
-int parse_spec(std::span<const std::uint8_t> spec, FileDef& out) {
-    if (spec.size() < 16) return kDataBufferTooShort;
-    FileDef d;
-    d.record_length = get16(&spec[0]);
-    d.page_size = get16(&spec[2]);
-    int key_count = get16(&spec[4]);
-    d.file_flags = get16(&spec[10]);
-    if (d.record_length < 1) return kRecordLengthError;
-    if (d.page_size < 512 || d.page_size > 16384 || d.page_size % 512 != 0) return kPageSizeError;
-    if (key_count < 1 || key_count > 24) return kNumberOfKeysError;
-    std::size_t at = 16;
-    for (int k = 0; k < key_count; ++k) {
-        KeyDef key;
-        for (;;) {
-            if (at + 16 > spec.size()) return kDataBufferTooShort;
-            int position = get16(&spec[at]);
-            int length = get16(&spec[at + 2]);
-            int flags = get16(&spec[at + 4]);
-            at += 16;
-            if (flags & ~(kFlagDuplicates | kFlagModifiable | kFlagSegmented)) return kKeyFlagsError;
-            if (length < 1) return kKeyLengthError;
-            if (position < 1 || position + length - 1 > d.record_length) return kKeyPositionError;
-            key.segments.push_back({position - 1, length, flags});
-            key.length += length;
-            key.duplicates = key.duplicates || (flags & kFlagDuplicates);
-            key.modifiable = key.modifiable || (flags & kFlagModifiable);
-            if (key.length > 255) return kKeyLengthError;
-            if (!(flags & kFlagSegmented)) break;
-        }
-        d.keys.push_back(std::move(key));
-    }
-    out = std::move(d);
-    return kOk;
-}
-
-void build_key(const KeyDef& k, const std::uint8_t* record, std::vector<std::uint8_t>& out) {
-    for (const auto& s : k.segments) out.insert(out.end(), record + s.offset, record + s.offset + s.length);
+// The value of key `k` of a full record, into `out`.
+void build_key(const KeySpec& k, const std::uint8_t* record, int record_length, std::vector<std::uint8_t>& out) {
+    out.resize(k.length());
+    k.copy_value(std::span(record, static_cast<std::size_t>(record_length)), out);
 }
 
 namespace {
 
 // The create buffer in its stored form: 6 bytes per segment.
-std::vector<std::uint8_t> stored_segments(const FileDef& d) {
+std::vector<std::uint8_t> stored_segments(const FileSpec& d) {
     std::vector<std::uint8_t> b;
     for (const auto& k : d.keys)
         for (const auto& s : k.segments) {
             std::uint8_t six[6];
-            put16(six, s.offset + 1);
+            put16(six, s.position);
             put16(six + 2, s.length);
             put16(six + 4, s.flags);
             b.insert(b.end(), six, six + 6);
@@ -189,12 +151,13 @@ void configure(sqlite3* db) {
 
 // --- One file, as this process holds it open ---------------------------------
 
-int load_definition(sqlite3* db, FileDef& def);
+int load_definition(sqlite3* db, FileSpec& def, std::int64_t& stamp);
 
 struct FileConn {
     std::string canonical;
     sqlite3* db = nullptr;
-    FileDef def;
+    FileSpec def;
+    std::int64_t stamp = 0;        // drawn at each create: tells a replaced file
     std::uint64_t generation = 0;  // raised when a create replaces the file
     bool in_transaction = false;
     std::vector<std::array<Stmt, kKinds>> reads;
@@ -266,17 +229,21 @@ struct FileConn {
     // this process on the old file ends (answers 3).
     bool replaced() {
         sqlite3_stmt* s = nullptr;
-        std::int64_t now = def.stamp;
+        std::int64_t now = stamp;
         if (sqlite3_prepare_v2(db, "SELECT stamp FROM vq_file", -1, &s, nullptr) == SQLITE_OK &&
             sqlite3_step(s) == SQLITE_ROW)
             now = sqlite3_column_int64(s, 0);
         sqlite3_finalize(s);
-        if (now == def.stamp) return false;
+        if (now == stamp) return false;
         // The statements may be in use by the caller; they are dropped at
         // their next use.
         statements_stale = true;
-        FileDef fresh;
-        if (load_definition(db, fresh) == kOk) def = fresh;
+        FileSpec fresh;
+        std::int64_t fresh_stamp = 0;
+        if (load_definition(db, fresh, fresh_stamp) == kOk) {
+            def = std::move(fresh);
+            stamp = fresh_stamp;
+        }
         ++generation;
         return true;
     }
@@ -298,7 +265,7 @@ int failure(FileConn& fc) {
 }
 
 // Reads the stored definition of an open connection.
-int load_definition(sqlite3* db, FileDef& def) {
+int load_definition(sqlite3* db, FileSpec& def, std::int64_t& stamp) {
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT record_length, page_size, file_flags, key_count, spec, stamp FROM vq_file",
                                 -1, &s, nullptr);
@@ -315,8 +282,8 @@ int load_definition(sqlite3* db, FileDef& def) {
         std::span<const std::uint8_t> segs(b, static_cast<std::size_t>(sqlite3_column_bytes(s, 4)));
         auto spec = spec_from_stored(sqlite3_column_int(s, 0), sqlite3_column_int(s, 1), sqlite3_column_int(s, 2),
                                      sqlite3_column_int(s, 3), segs);
-        status = parse_spec(spec, def) == kOk ? kOk : kNotRecordManagerFile;
-        def.stamp = sqlite3_column_int64(s, 5);
+        status = FileSpec::parse(spec, def) == kOk ? kOk : kNotRecordManagerFile;
+        stamp = sqlite3_column_int64(s, 5);
     } else if (rc != SQLITE_DONE) {
         status = status_of(rc);
     }
@@ -325,7 +292,7 @@ int load_definition(sqlite3* db, FileDef& def) {
 }
 
 // Opens a connection to an existing file for reading and writing.
-int open_connection(const std::filesystem::path& file, sqlite3*& db, FileDef& def) {
+int open_connection(const std::filesystem::path& file, sqlite3*& db, FileSpec& def, std::int64_t& stamp) {
     db = nullptr;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return kFileNotFound;
@@ -336,7 +303,7 @@ int open_connection(const std::filesystem::path& file, sqlite3*& db, FileDef& de
         return kIoError;
     }
     configure(db);
-    int status = load_definition(db, def);
+    int status = load_definition(db, def, stamp);
     if (status != kOk) {
         sqlite3_close_v2(db);
         db = nullptr;
@@ -450,13 +417,6 @@ void close_everything() {
     e.mutex.unlock();
 }
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& ch : u)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return u;
-}
-
 // The path text of an open, create or close: the key buffer up to the
 // first blank or binary zero.
 std::string path_text(std::span<const std::uint8_t> key) {
@@ -544,7 +504,7 @@ std::shared_ptr<FileConn> connection(const std::filesystem::path& file, int& sta
         }
     auto fc = std::make_shared<FileConn>();
     fc->canonical = key;
-    status = open_connection(file, fc->db, fc->def);
+    status = open_connection(file, fc->db, fc->def, fc->stamp);
     if (status != kOk) return nullptr;
     e.files[key] = fc;
     return fc;
@@ -578,7 +538,7 @@ int op_open(std::uint8_t* block, std::span<std::uint8_t> key, int key_number) {
     Session& s = e.sessions[id];
     s.conn = fc;
     s.generation = fc->generation;
-    s.host_path = upper(text);
+    s.host_path = fld::upper(text);
     s.last_use = ++e.clock;
     write_handle(block, id);
     return kOk;
@@ -587,8 +547,8 @@ int op_open(std::uint8_t* block, std::span<std::uint8_t> key, int key_number) {
 int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key) {
     Engine& e = engine();
     if (e.transaction) return kNotInTransaction;
-    FileDef def;
-    if (int st = parse_spec(spec, def); st != kOk) return st;
+    FileSpec def;
+    if (int st = FileSpec::parse(spec, def); st != kOk) return st;
     auto file = local_path(path_text(key));
     if (!file) return kIoError;
     std::string key_text = file->string();
@@ -622,8 +582,9 @@ int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key) {
     // and made anew; one of ours is emptied and redefined in one transaction,
     // so other processes never see half a file.
     auto is_ours = [&]() -> int {
-        FileDef old;
-        return load_definition(db, old);
+        FileSpec old;
+        std::int64_t old_stamp = 0;
+        return load_definition(db, old, old_stamp);
     };
     int ours = is_ours();
     if (ours == kLocked) {
@@ -667,6 +628,7 @@ int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key) {
                                       : "CREATE UNIQUE INDEX vq_key" + std::to_string(k) + " ON vq_record(" + c + ");";
     }
     int status = kOk;
+    std::int64_t stamp = 0;
     int rc = exec(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) status = status_of(rc);
     if (status == kOk && exec(db, ddl.c_str()) != SQLITE_OK) status = kIoError;
@@ -681,8 +643,8 @@ int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key) {
             sqlite3_bind_int(s, 3, def.file_flags);
             sqlite3_bind_int(s, 4, static_cast<int>(def.keys.size()));
             sqlite3_bind_blob(s, 5, segs.data(), static_cast<int>(segs.size()), SQLITE_TRANSIENT);
-            def.stamp = static_cast<std::int64_t>(std::random_device{}()) << 31 ^ std::random_device{}();
-            sqlite3_bind_int64(s, 6, def.stamp);
+            stamp = static_cast<std::int64_t>(std::random_device{}()) << 31 ^ std::random_device{}();
+            sqlite3_bind_int64(s, 6, stamp);
             if (sqlite3_step(s) != SQLITE_DONE) status = kIoError;
             sqlite3_finalize(s);
         }
@@ -695,9 +657,10 @@ int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key) {
     if (live) {
         if (status == kOk) {
             live->def = def;
+            live->stamp = stamp;
             ++live->generation;  // this process's sessions on the old file end
         } else {
-            load_definition(db, live->def);
+            load_definition(db, live->def, live->stamp);
         }
     }
     if (own) sqlite3_close_v2(db);
@@ -707,7 +670,7 @@ int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key) {
 // Copies a found record to the caller and makes it the current one.
 int deliver(Session& s, int key, sqlite3_stmt* st, std::span<std::uint8_t> data, std::uint16_t& data_length,
             std::span<std::uint8_t> keybuf) {
-    const FileDef& def = s.conn->def;
+    const FileSpec& def = s.conn->def;
     const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 1));
     int n = sqlite3_column_bytes(st, 1);
     if (n != def.record_length || !blob) {
@@ -715,7 +678,7 @@ int deliver(Session& s, int key, sqlite3_stmt* st, std::span<std::uint8_t> data,
         return kIoError;
     }
     s.pos_key.clear();
-    build_key(def.keys[key], blob, s.pos_key);
+    build_key(def.keys[key], blob, n, s.pos_key);
     s.current_data.assign(blob, blob + n);
     s.current_id = sqlite3_column_int64(st, 0);
     s.current = true;
@@ -732,7 +695,7 @@ int deliver(Session& s, int key, sqlite3_stmt* st, std::span<std::uint8_t> data,
 int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data_length,
            std::span<std::uint8_t> keybuf, int key_number) {
     FileConn& fc = *s.conn;
-    const FileDef& def = fc.def;
+    const FileSpec& def = fc.def;
     bool step = op == kGetNext || op == kGetPrevious;
     int key = step ? s.key_path : key_number;
     if (step && (s.pos == Pos::kNone || key < 0)) {
@@ -743,8 +706,8 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
         s.lose_position();
         return kInvalidKeyNumber;
     }
-    const KeyDef& kd = def.keys[key];
-    if (keybuf.size() < static_cast<std::size_t>(kd.length)) {
+    const KeySpec& kd = def.keys[key];
+    if (keybuf.size() < kd.length()) {
         s.lose_position();
         return kKeyBufferTooShort;
     }
@@ -796,7 +759,7 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
     // the key buffer (and the position) before the statement is reset.
     std::vector<std::uint8_t>& search = s.search;
     if (!from_position && seeks[0] != kFirst && seeks[0] != kLast)
-        search.assign(keybuf.begin(), keybuf.begin() + kd.length);
+        search.assign(keybuf.begin(), keybuf.begin() + static_cast<std::ptrdiff_t>(kd.length()));
     else if (from_position)
         search = s.pos_key;
     for (int i = 0; i < n_seeks; ++i) {
@@ -827,11 +790,11 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
     return op == kGetEqual ? kKeyNotFound : kEndOfFile;
 }
 
-int bind_keys(sqlite3_stmt* st, const FileDef& def, const std::uint8_t* record,
+int bind_keys(sqlite3_stmt* st, const FileSpec& def, const std::uint8_t* record,
               std::vector<std::vector<std::uint8_t>>& keys) {
     keys.assign(def.keys.size(), {});
     for (std::size_t k = 0; k < def.keys.size(); ++k) {
-        build_key(def.keys[k], record, keys[k]);
+        build_key(def.keys[k], record, def.record_length, keys[k]);
         sqlite3_bind_blob(st, static_cast<int>(k) + 2, keys[k].data(), static_cast<int>(keys[k].size()),
                           SQLITE_STATIC);
     }
@@ -841,11 +804,11 @@ int bind_keys(sqlite3_stmt* st, const FileDef& def, const std::uint8_t* record,
 int op_insert(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length, std::span<std::uint8_t> keybuf,
               int key_number) {
     FileConn& fc = *s.conn;
-    const FileDef& def = fc.def;
+    const FileSpec& def = fc.def;
     if (data_length != def.record_length || data.size() < static_cast<std::size_t>(def.record_length))
         return kDataBufferTooShort;
     if (key_number < 0 || key_number >= static_cast<int>(def.keys.size())) return kInvalidKeyNumber;
-    if (keybuf.size() < static_cast<std::size_t>(def.keys[key_number].length)) return kKeyBufferTooShort;
+    if (keybuf.size() < def.keys[key_number].length()) return kKeyBufferTooShort;
     if (int st = join_transaction(s.conn); st != kOk) return st;
     sqlite3_stmt* st = fc.insert_stmt();
     if (!st) return failure(fc);
@@ -857,7 +820,7 @@ int op_insert(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_leng
         ResetGuard guard{st};
         sqlite3_bind_blob(st, 1, record.data(), def.record_length, SQLITE_STATIC);
         int next = bind_keys(st, def, record.data(), keys);
-        sqlite3_bind_int64(st, next, def.stamp);
+        sqlite3_bind_int64(st, next, fc.stamp);
         int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE) return failure(fc);
         if (sqlite3_changes(fc.db) == 0) {
@@ -878,7 +841,7 @@ int op_insert(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_leng
 
 int op_update(Session& s, std::span<std::uint8_t> data, std::uint16_t data_length) {
     FileConn& fc = *s.conn;
-    const FileDef& def = fc.def;
+    const FileSpec& def = fc.def;
     if (!s.current) return kNoCurrentRecord;
     if (data_length != def.record_length || data.size() < static_cast<std::size_t>(def.record_length))
         return kDataBufferTooShort;
@@ -888,8 +851,8 @@ int op_update(Session& s, std::span<std::uint8_t> data, std::uint16_t data_lengt
         if (kd.modifiable) continue;
         before.clear();
         after.clear();
-        build_key(kd, s.current_data.data(), before);
-        build_key(kd, record.data(), after);
+        build_key(kd, s.current_data.data(), def.record_length, before);
+        build_key(kd, record.data(), def.record_length, after);
         if (before != after) return kKeyNotModifiable;
     }
     if (int st = join_transaction(s.conn); st != kOk) return st;
@@ -903,7 +866,7 @@ int op_update(Session& s, std::span<std::uint8_t> data, std::uint16_t data_lengt
         sqlite3_bind_int64(st, next, s.current_id);
         sqlite3_bind_blob(st, next + 1, s.current_data.data(), static_cast<int>(s.current_data.size()),
                           SQLITE_STATIC);
-        sqlite3_bind_int64(st, next + 2, def.stamp);
+        sqlite3_bind_int64(st, next + 2, fc.stamp);
         int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE) return failure(fc);
         // Nothing changed: the record was changed or deleted elsewhere since
@@ -924,7 +887,7 @@ int op_delete(Session& s) {
     ResetGuard guard{st};
     sqlite3_bind_int64(st, 1, s.current_id);
     sqlite3_bind_blob(st, 2, s.current_data.data(), static_cast<int>(s.current_data.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(st, 3, fc.def.stamp);
+    sqlite3_bind_int64(st, 3, fc.stamp);
     int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) return failure(fc);
     if (sqlite3_changes(fc.db) == 0) return fc.replaced() ? kNotOpen : kConflict;
@@ -944,7 +907,7 @@ int record_count(FileConn& fc, long long& n) {
 
 int op_stat(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length) {
     FileConn& fc = *s.conn;
-    const FileDef& def = fc.def;
+    const FileSpec& def = fc.def;
     std::size_t need = 16 + 16 * static_cast<std::size_t>(def.segment_count());
     if (std::min<std::size_t>(data_length, data.size()) < need) return kDataBufferTooShort;
     if (int st = join_transaction(s.conn); st != kOk) return st;
@@ -960,7 +923,7 @@ int op_stat(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length
     std::size_t at = 16;
     for (const auto& k : def.keys)
         for (const auto& seg : k.segments) {
-            put16(&data[at], seg.offset + 1);
+            put16(&data[at], seg.position);
             put16(&data[at + 2], seg.length);
             put16(&data[at + 4], seg.flags);
             at += 16;
@@ -1011,12 +974,13 @@ bool injected(std::string_view path_upper, int op, int& status) {
 
 // --- The utility's access ---------------------------------------------------------
 
-int read_definition(const std::filesystem::path& file, FileDef& def, long long& record_count_out,
+int read_definition(const std::filesystem::path& file, FileSpec& def, long long& record_count_out,
                     std::string& error) {
     std::lock_guard lock(engine().mutex);
     engine().after_fork_check();
     sqlite3* db = nullptr;
-    int st = open_connection(file, db, def);
+    std::int64_t stamp = 0;
+    int st = open_connection(file, db, def, stamp);
     if (st != kOk) {
         error = st == kFileNotFound ? "file not found" : st == kNotRecordManagerFile ? "not a record-manager file"
                                                                                        : "cannot open the file";
@@ -1041,8 +1005,9 @@ int for_each_record(const std::filesystem::path& file, void (*each)(void*, std::
     std::lock_guard lock(engine().mutex);
     engine().after_fork_check();
     sqlite3* db = nullptr;
-    FileDef def;
-    int st = open_connection(file, db, def);
+    FileSpec def;
+    std::int64_t stamp = 0;
+    int st = open_connection(file, db, def, stamp);
     if (st != kOk) {
         error = st == kFileNotFound ? "file not found" : "not a record-manager file";
         return st;
@@ -1068,7 +1033,7 @@ int insert_records(const std::filesystem::path& file, const std::vector<std::vec
     std::lock_guard lock(engine().mutex);
     engine().after_fork_check();
     auto fc = std::make_shared<FileConn>();
-    int st = open_connection(file, fc->db, fc->def);
+    int st = open_connection(file, fc->db, fc->def, fc->stamp);
     if (st != kOk) {
         error = st == kFileNotFound ? "file not found" : "not a record-manager file";
         return st;
@@ -1091,7 +1056,7 @@ int insert_records(const std::filesystem::path& file, const std::vector<std::vec
         ResetGuard guard{ins};
         std::vector<std::vector<std::uint8_t>> keys;
         sqlite3_bind_blob(ins, 1, r.data(), static_cast<int>(r.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(ins, bind_keys(ins, fc->def, r.data(), keys), fc->def.stamp);
+        sqlite3_bind_int64(ins, bind_keys(ins, fc->def, r.data(), keys), fc->stamp);
         if (sqlite3_step(ins) != SQLITE_DONE) {
             st = status_of(sqlite3_extended_errcode(fc->db));
             error = "record " + std::to_string(i) + ": " +
@@ -1136,7 +1101,7 @@ int call(int op, std::uint8_t* block, std::span<std::uint8_t> data, std::uint16_
     if (!e.injections.empty()) {
         std::string path;
         if (op == kOpen || op == kCreate)
-            path = upper(path_text(key));
+            path = fld::upper(path_text(key));
         else if (block)
             if (Session* s = find_session(block)) path = s->host_path;
         int status;
@@ -1185,7 +1150,7 @@ void inject_status(std::string_view file_name_substring, int op, int status, int
     auto& e = detail::engine();
     std::lock_guard lock(e.mutex);
     if (count <= 0) return;
-    e.injections.push_back({detail::upper(file_name_substring), op, status, count});
+    e.injections.push_back({fld::upper(file_name_substring), op, status, count});
 }
 
 std::uint64_t undone_transactions() {

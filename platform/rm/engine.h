@@ -1,7 +1,6 @@
-// Inside the record manager: the file definition as stored, the SQLite
-// connection of one file, and the helpers that the engine, the `_BTRV`
-// entry and the record-manager utility share.  Nothing outside platform/rm
-// and the host command's utility includes this.
+// Inside the record manager: the layout of a stored file, and the helpers
+// that the engine, the `_BTRV` entry and the record-manager utility share.
+// Nothing outside platform/rm and the host command's utility includes this.
 //
 // Layout of one record-manager file (an SQLite database):
 //   table vq_file    one row: record_length, page_size, file_flags,
@@ -25,28 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/rm/btrieve.h"
+
 namespace vq::rm::detail {
-
-struct KeyDef {
-    struct Segment {
-        int offset;  // from 0
-        int length;
-        int flags;   // as given on that segment
-    };
-    std::vector<Segment> segments;
-    int length = 0;
-    bool duplicates = false;
-    bool modifiable = false;
-};
-
-struct FileDef {
-    int record_length = 0;
-    int page_size = 0;
-    int file_flags = 0;
-    std::vector<KeyDef> keys;
-    std::int64_t stamp = 0;  // drawn at each create: tells a replaced file
-    int segment_count() const;
-};
 
 inline int get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 inline void put16(std::uint8_t* p, int v) {
@@ -54,16 +34,10 @@ inline void put16(std::uint8_t* p, int v) {
     p[1] = static_cast<std::uint8_t>((v >> 8) & 0xff);
 }
 
-// Parses a create buffer; the status (0 when sound).
-int parse_spec(std::span<const std::uint8_t> spec, FileDef& out);
-
-// The key's bytes of a record, appended to `out`.
-void build_key(const KeyDef& k, const std::uint8_t* record, std::vector<std::uint8_t>& out);
-
 // What the utility needs: the definition and the records of a file on this
 // machine, and a load of records from outside.  Each answers a
 // record-manager status and, when not 0, a text for people in `error`.
-int read_definition(const std::filesystem::path& file, FileDef& def, long long& record_count, std::string& error);
+int read_definition(const std::filesystem::path& file, FileSpec& def, long long& record_count, std::string& error);
 // Calls `each` for every record, in insertion order.
 int for_each_record(const std::filesystem::path& file, void (*each)(void* ctx, std::span<const std::uint8_t>),
                     void* ctx, std::string& error);

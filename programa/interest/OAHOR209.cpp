@@ -282,12 +282,12 @@ void Walk::walk() {
     const std::string account_key(account::key.get(account_));
     schedule::account_key.set(row_, account_key);
     schedule::due_date.set(row_, std::int64_t{0});
-    int result = frame_.access(c_, "OAHOA87", access::kGetGreaterOrEqual, row_);
-    if (result == access::kNotOpen || result == access::kNotFound || result == access::kEndOfFile) return;
+    int result = frame_.access(c_, "OAHOA87", rm::kGetGreaterOrEqual, row_);
+    if (result == rm::kNotOpen || result == rm::kKeyNotFound || result == rm::kEndOfFile) return;
     // Every pass reads one row; the walk ends on the file's own status.
     for (;;) {
-        if (result != access::kOk) {
-            if (result != access::kEndOfFile) fail_walk("leer", result);
+        if (result != rm::kOk) {
+            if (result != rm::kEndOfFile) fail_walk("leer", result);
             return;
         }
         if (!schedule::account_key.equals(row_, account_key)) return;
@@ -297,7 +297,7 @@ void Walk::walk() {
             if (!rewrite()) return;
         }
         if (next == Next::kEndWalk || walk_failed_) return;
-        result = frame_.access(c_, "OAHOA87", access::kGetNext, row_);
+        result = frame_.access(c_, "OAHOA87", rm::kGetNext, row_);
     }
 }
 
@@ -443,8 +443,8 @@ void Walk::accrual_call() {
     product::product_code.set(rate_product_, product_class::rate_product.get(product_class_));
     product::currency_code.set(rate_product_, account::currency.get(account_));
     std::memset(rate_product_key_, ' ', sizeof rate_product_key_);
-    if (frame_.access(c_, "OAHOA01", access::kGetEqual, rate_product_, {fld::Bytes(rate_product_key_)}) !=
-        access::kOk)
+    if (frame_.access(c_, "OAHOA01", rm::kGetEqual, rate_product_, {fld::Bytes(rate_product_key_)}) !=
+        rm::kOk)
         return;  // no accrual: the row keeps its interest
     accrual_found_ = true;
 
@@ -497,8 +497,8 @@ bool Walk::rewrite() {
         schedule::stamp_date.set(row_, Decimal::parse(now.date));
     else
         schedule::stamp_date.set(row_, ca::process_date.get(c_));
-    const int result = frame_.access(c_, "OAHOA87", access::kUpdate, row_);
-    if (result != access::kOk) {
+    const int result = frame_.access(c_, "OAHOA87", rm::kUpdate, row_);
+    if (result != rm::kOk) {
         fail_walk("actualizar", result);
         return false;
     }

@@ -176,14 +176,14 @@ ReadFailure walk_movements(MovementFile& file, std::string_view account_key, con
     std::string s = start.text();
     std::memcpy(file.key3 + 21, s.data(), 8);
     std::memset(file.key3 + 29, '0', 13);
-    int result = file.read(access::kGetGreaterOrEqual);
-    if (result == access::kNotOpen || result == access::kEndOfFile) {
+    int result = file.read(rm::kGetGreaterOrEqual);
+    if (result == rm::kNotOpen || result == rm::kEndOfFile) {
         accrue_until(process);
         return {};
     }
-    if (result != access::kOk) return {"OAHOA04", result, {}};
+    if (result != rm::kOk) return {"OAHOA04", result, {}};
     std::int64_t last_date = start.number();
-    while (result == access::kOk) {
+    while (result == rm::kOk) {
         if (!movement::account_key.equals(file.record, account_key)) break;
         bool numeric = true;
         std::int64_t date = movement::value_date.num(file.record, &numeric);
@@ -197,8 +197,8 @@ ReadFailure walk_movements(MovementFile& file, std::string_view account_key, con
             std::int64_t cents = static_cast<std::int64_t>(movement::amount.get(file.record).units());
             apply(is_credit_code(movement::movement_code.get(file.record)) ? cents : -cents);
         }
-        result = file.read(access::kGetNext);
-        if (result != access::kOk && result != access::kEndOfFile) return {"OAHOA04", result, {}};
+        result = file.read(rm::kGetNext);
+        if (result != rm::kOk && result != rm::kEndOfFile) return {"OAHOA04", result, {}};
     }
     accrue_until(process);
     return {};

@@ -56,8 +56,8 @@ std::string process_date_text(ca::CommonArea c) { return std::string(ca::process
 
 // The result that ended a rate walk, when it is not one of its plain ends.
 int unexpected(int result) {
-    return result == access::kOk || result == access::kNotOpen || result == access::kNotFound ||
-                   result == access::kEndOfFile
+    return result == rm::kOk || result == rm::kNotOpen || result == rm::kKeyNotFound ||
+                   result == rm::kEndOfFile
                ? 0
                : result;
 }
@@ -112,12 +112,12 @@ int build_day_rate_table(const RateFile& file, fld::CBytes product_record, fld::
     owner += account::check_character.get(account_record);
     rate::owner_key.set(rec, owner);
     rate::date_from_text.set(rec, "00000000");
-    int function = access::kGetGreaterOrEqual;
+    int function = rm::kGetGreaterOrEqual;
     int result;
     // Each pass reads one record; the file's records are finite, and any
     // result but 0 ends the walk.
-    while ((result = file.frame.access(file.c, "OAHOA03", function, rec, {key_area}, 0, -2)) == access::kOk) {
-        function = access::kGetNext;
+    while ((result = file.frame.access(file.c, "OAHOA03", function, rec, {key_area}, 0, -2)) == rm::kOk) {
+        function = rm::kGetNext;
         if (!rate::owner_key.equals(rec, owner)) break;
         if (rate::date_from_text.get(rec) > std::string_view(process_date)) break;
         apply_record(table, rec, month_start);
@@ -133,9 +133,9 @@ int build_day_rate_table(const RateFile& file, fld::CBytes product_record, fld::
     const std::string product_key(product::key.get(product_record));
     rate::set_key1(key_area, product_key, "00000000");
     rec = rate::Record{};
-    function = access::kGetGreaterOrEqual;
-    while ((result = file.frame.access(file.c, "OAHOA03", function, rec, {key_area}, 1, -2)) == access::kOk) {
-        function = access::kGetNext;
+    function = rm::kGetGreaterOrEqual;
+    while ((result = file.frame.access(file.c, "OAHOA03", function, rec, {key_area}, 1, -2)) == rm::kOk) {
+        function = rm::kGetNext;
         if (!rate::product_key.equals(rec, product_key)) break;
         if (rate::date_from_text.get(rec) > std::string_view(month_end)) break;
         if (!rate::account_number.equals(rec, rate::kProductLevelAccount)) continue;

@@ -113,19 +113,19 @@ void FixedTermTest::set_process_date(std::int64_t d) { ca::process_date.set(c(),
 void FixedTermTest::store_products() {
     std::uint8_t key_area[product::kKeySize];
     product::Record p = product, r = rate_product;
-    ASSERT_EQ(access::call(c(), "OAHOA01", access::kInsert, p, {fld::Bytes(key_area)}), 0);
-    ASSERT_EQ(access::call(c(), "OAHOA01", access::kInsert, r, {fld::Bytes(key_area)}), 0);
+    ASSERT_EQ(access::call(c(), "OAHOA01", rm::kInsert, p, {fld::Bytes(key_area)}), 0);
+    ASSERT_EQ(access::call(c(), "OAHOA01", rm::kInsert, r, {fld::Bytes(key_area)}), 0);
 }
 
 void FixedTermTest::store_class_and_account() {
     std::uint8_t class_key[product_class::kKeyAreaSize];
     product_class::Record k = product_class;
-    ASSERT_EQ(access::call(c(), "OAHOA50", access::kInsert, k, {fld::Bytes(class_key)}), 0);
+    ASSERT_EQ(access::call(c(), "OAHOA50", rm::kInsert, k, {fld::Bytes(class_key)}), 0);
     // The account file's six key areas.
     std::uint8_t a[6][44];
     std::memset(a, ' ', sizeof a);
     account::Record acc = account;
-    ASSERT_EQ(access::call(c(), "OAHOA02", access::kInsert, acc,
+    ASSERT_EQ(access::call(c(), "OAHOA02", rm::kInsert, acc,
                            {{a[0], 29}, {a[1], 12}, {a[2], 44}, {a[3], 24}, {a[4], 22}, {a[5], 21}}),
               0);
 }
@@ -147,7 +147,7 @@ void FixedTermTest::add_row(const Row& r, const char* account_key) {
     schedule::stamp_marker.set(s, "1");
     schedule::stamp_time.set(s, std::int64_t{0});
     schedule::stamp_date.set(s, std::int64_t{20240102});
-    ASSERT_EQ(access::call(c(), "OAHOA87", access::kInsert, s, {}), 0);
+    ASSERT_EQ(access::call(c(), "OAHOA87", rm::kInsert, s, {}), 0);
 }
 
 void FixedTermTest::add_rows(std::initializer_list<Row> rows) {
@@ -158,14 +158,14 @@ std::optional<schedule::Record> FixedTermTest::row(std::int64_t end, const char*
     schedule::Record s;
     schedule::account_key.set(s, account_key);
     schedule::due_date.set(s, end);
-    if (access::call(c(), "OAHOA87", access::kGetEqual, s, {}) != 0) return std::nullopt;
+    if (access::call(c(), "OAHOA87", rm::kGetEqual, s, {}) != 0) return std::nullopt;
     return s;
 }
 
 void FixedTermTest::delete_row(std::int64_t end, const char* account_key) {
     auto r = row(end, account_key);
     ASSERT_TRUE(r);
-    ASSERT_EQ(access::call(c(), "OAHOA87", access::kDelete, *r, {}), 0);
+    ASSERT_EQ(access::call(c(), "OAHOA87", rm::kDelete, *r, {}), 0);
 }
 
 void FixedTermTest::add_snapshot(const char* account_key, std::int64_t term_start, const char* rate,
@@ -176,20 +176,20 @@ void FixedTermTest::add_snapshot(const char* account_key, std::int64_t term_star
     term::date.set(t, term_start);
     term::rate.set(t, Decimal::parse(rate));
     if (fill_row7) std::memset(term::row(t, 7).data(), 'X', term::kRowSize);
-    ASSERT_EQ(access::call(c(), "OAHOA90A", access::kInsert, t, {}), 0);
+    ASSERT_EQ(access::call(c(), "OAHOA90A", rm::kInsert, t, {}), 0);
 }
 
 std::optional<term::Record> FixedTermTest::snapshot(const char* account_key, std::int64_t term_start) {
     term::Record t;
     term::set_key_from_account(t, account_key);
     term::date.set(t, term_start);
-    if (access::call(c(), "OAHOA90A", access::kGetEqual, t, {}) != 0) return std::nullopt;
+    if (access::call(c(), "OAHOA90A", rm::kGetEqual, t, {}) != 0) return std::nullopt;
     return t;
 }
 
 void FixedTermTest::add_term_rate(const term::Record& r) {
     term::Record t = r;
-    ASSERT_EQ(access::call(c(), "OAHOA90", access::kInsert, t, {}), 0);
+    ASSERT_EQ(access::call(c(), "OAHOA90", rm::kInsert, t, {}), 0);
 }
 
 void FixedTermTest::create_switch_file() {

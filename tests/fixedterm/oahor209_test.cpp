@@ -206,9 +206,9 @@ TEST_F(Oahor209, SnapshotFailuresLoseNothing) {
         const char* op_name;
         bool own_snapshot;
     } cases[] = {
-        {"failed read", vq::access::kGetEqual, "lectura igual", false},
-        {"failed insert", vq::access::kInsert, "insercion", false},
-        {"failed rewrite", vq::access::kUpdate, "actualizacion", true},
+        {"failed read", vq::rm::kGetEqual, "lectura igual", false},
+        {"failed insert", vq::rm::kInsert, "insercion", false},
+        {"failed rewrite", vq::rm::kUpdate, "actualizacion", true},
     };
     add_snapshot(kOtherAccountKey, 20240102, "3.00000");
     add_rows({kQ1});
@@ -247,8 +247,8 @@ TEST_F(Oahor209, ScheduleFailuresAreReportedAfterThePartialWork) {
         const char* q1;
         const char* sum;
     } cases[] = {
-        {"read of the second row", vq::access::kGetNext, "124.04", "124.04"},
-        {"rewrite of the first row", vq::access::kUpdate, "1.11", "0.00"},
+        {"read of the second row", vq::rm::kGetNext, "124.04", "124.04"},
+        {"rewrite of the first row", vq::rm::kUpdate, "1.11", "0.00"},
     };
     for (const Case& k : cases) {
         Row q1 = kQ1, q2 = kQ2;

@@ -192,10 +192,10 @@ void insert_into(ca::CommonArea c, std::string_view routine, fld::Bytes record, 
     for (auto n : areas) keys.emplace_back(n, ' ');
     int r = -1;
     switch (keys.size()) {
-        case 1: r = access::call(c, routine, access::kInsert, record, {keys[0]}, 0, 0); break;
-        case 3: r = access::call(c, routine, access::kInsert, record, {keys[0], keys[1], keys[2]}, 0, 0); break;
+        case 1: r = access::call(c, routine, rm::kInsert, record, {keys[0]}, 0, 0); break;
+        case 3: r = access::call(c, routine, rm::kInsert, record, {keys[0], keys[1], keys[2]}, 0, 0); break;
         case 6:
-            r = access::call(c, routine, access::kInsert, record, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]},
+            r = access::call(c, routine, rm::kInsert, record, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]},
                              0, 0);
             break;
     }

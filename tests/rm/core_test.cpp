@@ -113,7 +113,7 @@ TEST_F(Core, SpoolHeaderFileThroughBtrv) {
 TEST_F(Core, DuplicatesComeBackInInsertionOrder) {
     File g;
     ASSERT_EQ(rm::create(R"(C:\VARQ\DATOS\DUPS.DAT)",
-                         rm::CreateSpec(20, 512).key({{1, 4}}, rm::kFlagDuplicates | rm::kFlagModifiable)),
+                         rm::FileSpec(20, 512).key({{1, 4}}, rm::kFlagDuplicates | rm::kFlagModifiable)),
               0);
     ASSERT_EQ(g.open(R"(C:\VARQ\DATOS\DUPS.DAT)"), 0);
     for (const char* r : {"BBBB0001xxxxxxxxxxxx", "AAAA0002xxxxxxxxxxxx", "BBBB0003xxxxxxxxxxxx",
@@ -150,7 +150,7 @@ struct Keys : RmFixture {
     const std::string path = R"(C:\VARQ\DATOS\KEYS.DAT)";
     void SetUp() override {
         RmFixture::SetUp();
-        ASSERT_EQ(rm::create(path, rm::CreateSpec(10, 512)
+        ASSERT_EQ(rm::create(path, rm::FileSpec(10, 512)
                                        .key({{1, 4}}, rm::kFlagModifiable)
                                        .key({{7, 2}, {1, 2}, {2, 2}}, rm::kFlagDuplicates | rm::kFlagModifiable)),
                   0);
@@ -263,7 +263,7 @@ TEST_F(Keys, UniqueAndModifiableRules) {
 
     // A key without the modifiable flag cannot change.
     const std::string fixed = R"(C:\VARQ\DATOS\FIXED.DAT)";
-    ASSERT_EQ(rm::create(fixed, rm::CreateSpec(10, 512).key({{1, 4}}, 0)), 0);
+    ASSERT_EQ(rm::create(fixed, rm::FileSpec(10, 512).key({{1, 4}}, 0)), 0);
     File g;
     ASSERT_EQ(g.open(fixed), 0);
     Bytes r = bytes("0001......");
@@ -349,15 +349,15 @@ TEST_F(Core, StatusesOfFilesNotOpenOrMissing) {
             std::uint16_t dl = 10;
             EXPECT_EQ(rm::call(op, f.block.bytes, rec, dl, key, 0, {nullptr}), rm::kNotOpen) << "op " << op;
         }
-        ASSERT_EQ(rm::create(R"(C:\VARQ\DATOS\A.DAT)", rm::CreateSpec(10, 512).key({{1, 4}}, 2)), 0);
+        ASSERT_EQ(rm::create(R"(C:\VARQ\DATOS\A.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), 0);
         ASSERT_EQ(f.open(R"(C:\VARQ\DATOS\A.DAT)"), 0);
         ASSERT_EQ(f.close(), 0);
     }
     EXPECT_EQ(f.open(R"(C:\VARQ\DATOS\MISSING.DAT)"), rm::kFileNotFound);
     EXPECT_EQ(f.open(R"(C:\VARQ\NOFOLDER\MISSING.DAT)"), rm::kFileNotFound);
     EXPECT_EQ(f.open(R"(C:\VARQ\..\..\etc\passwd)"), rm::kFileNotFound);
-    EXPECT_EQ(rm::create(R"(C:\VARQ\..\OUT.DAT)", rm::CreateSpec(10, 512).key({{1, 4}}, 2)), rm::kIoError);
-    EXPECT_EQ(rm::create(R"(C:\VARQ\NOFOLDER\X.DAT)", rm::CreateSpec(10, 512).key({{1, 4}}, 2)), rm::kIoError);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\..\OUT.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), rm::kIoError);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\NOFOLDER\X.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), rm::kIoError);
     EXPECT_EQ(f.open(R"(C:\VARQ\DATOS\A.DAT)", 5), rm::kInvalidKeyNumber);
     EXPECT_EQ(f.open(R"(C:\VARQ\DATOS\A.DAT)", -1), 0) << "accelerated open";
     EXPECT_EQ(f.simple(rm::kUnlock), 0) << "no lock held";
@@ -373,23 +373,23 @@ TEST_F(Core, StatusesOfFilesNotOpenOrMissing) {
 TEST_F(Core, CreateBufferIsChecked) {
     struct Case {
         const char* what;
-        rm::CreateSpec spec;
+        rm::FileSpec spec;
         int status;
     } cases[] = {
-        {"page size not a multiple of 512", rm::CreateSpec(10, 1000).key({{1, 4}}, 2), rm::kPageSizeError},
-        {"page size zero", rm::CreateSpec(10, 0).key({{1, 4}}, 2), rm::kPageSizeError},
-        {"no keys", rm::CreateSpec(10, 512), rm::kNumberOfKeysError},
-        {"segment past the record", rm::CreateSpec(10, 512).key({{8, 4}}, 2), rm::kKeyPositionError},
-        {"position 0", rm::CreateSpec(10, 512).key({{0, 4}}, 2), rm::kKeyPositionError},
-        {"empty segment", rm::CreateSpec(10, 512).key({{1, 0}}, 2), rm::kKeyLengthError},
-        {"binary key flag", rm::CreateSpec(10, 512).key({{1, 4}}, 4 | 2), rm::kKeyFlagsError},
-        {"record length 0", rm::CreateSpec(0, 512).key({{1, 4}}, 2), rm::kRecordLengthError},
-        {"largest sound file", rm::CreateSpec(3571, 4096).key({{1, 61}}, 2).key({{1, 255}}, 3), 0},
+        {"page size not a multiple of 512", rm::FileSpec(10, 1000).key({{1, 4}}, 2), rm::kPageSizeError},
+        {"page size zero", rm::FileSpec(10, 0).key({{1, 4}}, 2), rm::kPageSizeError},
+        {"no keys", rm::FileSpec(10, 512), rm::kNumberOfKeysError},
+        {"segment past the record", rm::FileSpec(10, 512).key({{8, 4}}, 2), rm::kKeyPositionError},
+        {"position 0", rm::FileSpec(10, 512).key({{0, 4}}, 2), rm::kKeyPositionError},
+        {"empty segment", rm::FileSpec(10, 512).key({{1, 0}}, 2), rm::kKeyLengthError},
+        {"binary key flag", rm::FileSpec(10, 512).key({{1, 4}}, 4 | 2), rm::kKeyFlagsError},
+        {"record length 0", rm::FileSpec(0, 512).key({{1, 4}}, 2), rm::kRecordLengthError},
+        {"largest sound file", rm::FileSpec(3571, 4096).key({{1, 61}}, 2).key({{1, 255}}, 3), 0},
     };
     for (auto& c : cases)
         EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\SPEC.DAT)", c.spec), c.status) << c.what;
     // The data length must cover every segment the keys announce.
-    Bytes spec = rm::CreateSpec(10, 512).key({{1, 2}, {3, 2}}, 3).buffer();
+    Bytes spec = rm::FileSpec(10, 512).key({{1, 2}, {3, 2}}, 3).buffer();
     Bytes path = padded(R"(C:\VARQ\DATOS\SHORT.DAT)", 44);
     rm::PositionBlock pb;
     std::uint16_t dl = 32;
@@ -399,8 +399,8 @@ TEST_F(Core, CreateBufferIsChecked) {
     EXPECT_EQ(rm::call(rm::kCreate, pb.bytes, spec, dl, path, 0, {nullptr}), 0);
 }
 
-TEST_F(Core, CreateSpecBuildsTheBufferAsTheProgramsDo) {
-    auto spec = rm::CreateSpec(208, 1024, 32)
+TEST_F(Core, FileSpecBuildsTheCreateBufferAsTheProgramsDo) {
+    auto spec = rm::FileSpec(208, 1024, 32)
                     .key({{1, 11}}, rm::kFlagModifiable)
                     .key({{1, 3}, {143, 8}, {4, 8}}, rm::kFlagDuplicates | rm::kFlagModifiable);
     EXPECT_EQ(spec.buffer(), spool_header_spec());
@@ -410,7 +410,7 @@ TEST_F(Core, CreateSpecBuildsTheBufferAsTheProgramsDo) {
 // The largest savings file definition: 9 keys of 53 segments, key 7 of 11
 // segments out of position order.
 TEST_F(Core, NineKeysOfFiftyThreeSegments) {
-    using Seg = rm::CreateSpec::Segment;
+    using Seg = rm::KeySegment;
     const std::vector<std::vector<Seg>> keys = {
         {{1, 55}},
         {{1, 7}, {11, 45}},
@@ -422,7 +422,7 @@ TEST_F(Core, NineKeysOfFiftyThreeSegments) {
         {{1, 4}, {111, 5}, {5, 3}, {11, 3}, {20, 8}, {35, 16}, {8, 3}, {55, 1}, {28, 7}, {41, 4}, {14, 6}},
         {{1, 4}, {111, 5}, {5, 55}},
     };
-    rm::CreateSpec spec(120, 4096);
+    rm::FileSpec spec(120, 4096);
     for (std::size_t k = 0; k < keys.size(); ++k)
         spec.key(keys[k], k == 0 ? rm::kFlagModifiable : rm::kFlagDuplicates | rm::kFlagModifiable);
     ASSERT_EQ(spec.buffer().size(), 864u);
@@ -455,12 +455,12 @@ TEST_F(Core, NineKeysOfFiftyThreeSegments) {
 
 TEST_F(Core, CreateReplacesAnExistingFile) {
     const std::string p = R"(C:\VARQ\DATOS\R.DAT)";
-    ASSERT_EQ(rm::create(p, rm::CreateSpec(10, 512).key({{1, 4}}, 2)), 0);
+    ASSERT_EQ(rm::create(p, rm::FileSpec(10, 512).key({{1, 4}}, 2)), 0);
     File f;
     ASSERT_EQ(f.open(p), 0);
     Bytes r = bytes("0001......");
     ASSERT_EQ(f.insert(r), 0);
-    ASSERT_EQ(rm::create(p, rm::CreateSpec(12, 512).key({{1, 6}}, 3)), 0);
+    ASSERT_EQ(rm::create(p, rm::FileSpec(12, 512).key({{1, 6}}, 3)), 0);
     EXPECT_EQ(f.insert(r), rm::kNotOpen) << "sessions on the replaced file end";
     File g;
     ASSERT_EQ(g.open(p), 0);
@@ -471,14 +471,14 @@ TEST_F(Core, CreateReplacesAnExistingFile) {
     EXPECT_EQ(g.insert(twelve), 0) << "the new key allows duplicates";
     // A file that is not a record-manager file is replaced as well.
     std::ofstream(local("VARQ/DATOS/JUNK.DAT")) << "junk";
-    EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\JUNK.DAT)", rm::CreateSpec(10, 512).key({{1, 4}}, 2)), 0);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\JUNK.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), 0);
     File h;
     EXPECT_EQ(h.open(R"(C:\VARQ\DATOS\JUNK.DAT)"), 0);
 }
 
 TEST_F(Core, StatDescribesTheFile) {
     const std::string p = R"(C:\VARQ\DATOS\S.DAT)";
-    ASSERT_EQ(rm::create(p, rm::CreateSpec(30, 1024).key({{1, 4}}, 2).key({{5, 3}, {1, 2}}, 3)), 0);
+    ASSERT_EQ(rm::create(p, rm::FileSpec(30, 1024).key({{1, 4}}, 2).key({{5, 3}, {1, 2}}, 3)), 0);
     File f;
     ASSERT_EQ(f.open(p), 0);
     for (const char* r : {"AAAA", "BBBB"}) {
@@ -507,7 +507,7 @@ TEST_F(Core, StatDescribesTheFile) {
 // insert goes in.
 TEST_F(Core, SharedLogBlockReopenedAndClosedByACalledProgram) {
     const std::string p = R"(C:\VARQ\DATOS\INTEGRA.DAT)";
-    ASSERT_EQ(rm::create(p, rm::CreateSpec(3571, 4096).key({{1, 61}}, 2)), 0);
+    ASSERT_EQ(rm::create(p, rm::FileSpec(3571, 4096).key({{1, 61}}, 2)), 0);
     auto c = host.ca();
     std::uint8_t* block = ca::log_position_block.span(c.bytes()).data();
     Bytes path = padded(p, 44);
@@ -541,7 +541,7 @@ TEST_F(Core, SharedLogBlockReopenedAndClosedByACalledProgram) {
 
 TEST_F(Core, SeveralSessionsPerFileAndStaleOnesReclaimed) {
     const std::string p = R"(C:\VARQ\DATOS\M.DAT)";
-    ASSERT_EQ(rm::create(p, rm::CreateSpec(10, 512).key({{1, 4}}, 3)), 0);
+    ASSERT_EQ(rm::create(p, rm::FileSpec(10, 512).key({{1, 4}}, 3)), 0);
     File a, b;
     ASSERT_EQ(a.open(p), 0);
     ASSERT_EQ(b.open(p), 0);

@@ -23,7 +23,7 @@ struct Processes : RmFixture {
         RmFixture::SetUp();
         // Key 0 unique over the first 6 bytes; key 1 with duplicates over
         // the writer's mark.
-        ASSERT_EQ(rm::create(kPath, rm::CreateSpec(16, 512)
+        ASSERT_EQ(rm::create(kPath, rm::FileSpec(16, 512)
                                         .key({{1, 6}}, rm::kFlagModifiable)
                                         .key({{8, 1}}, rm::kFlagDuplicates | rm::kFlagModifiable)),
                   0);
@@ -61,7 +61,7 @@ TEST_F(Processes, TransactionsCommitOrRollBack) {
     ASSERT_EQ(f.open(kPath), 0);
     ASSERT_EQ(f.simple(rm::kBeginTransaction), 0);
     EXPECT_EQ(f.simple(rm::kBeginTransaction), rm::kTransactionActive);
-    EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\T.DAT)", rm::CreateSpec(10, 512).key({{1, 4}}, 2)), rm::kNotInTransaction);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\T.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), rm::kNotInTransaction);
     Bytes r1 = record(1, 'A');
     ASSERT_EQ(f.insert(r1), 0);
     ASSERT_EQ(f.simple(rm::kAbortTransaction), 0);
@@ -228,7 +228,7 @@ TEST_F(Processes, FileReplacedByAnotherProcess) {
     int st = -1;
     ASSERT_TRUE(read_all(to_parent[0], &st, sizeof st));
     ASSERT_EQ(st, 0);
-    ASSERT_EQ(rm::create(kPath, rm::CreateSpec(20, 512).key({{1, 6}}, rm::kFlagModifiable)), 0);
+    ASSERT_EQ(rm::create(kPath, rm::FileSpec(20, 512).key({{1, 6}}, rm::kFlagModifiable)), 0);
     char go = 1;
     write_all(to_child[1], &go, 1);
     int results[3] = {-1, -1, -1};

@@ -8,7 +8,6 @@
 #include "layouts/movement_record.h"
 #include "layouts/product_records.h"
 #include "modules/savings/file_definitions.h"
-#include "modules/savings/record_files.h"
 #include "platform/rm/btrieve.h"
 #include "savings_kit.h"
 
@@ -57,37 +56,37 @@ TEST_F(FileAccess, WalkOnKeyThreeGivesTheAccountsMovementsInValueDateOrderThenNi
     const std::int64_t dates[][2] = {{20260320, 500}, {20260105, 100}, {0, 50}, {20260212, 300}, {20260212, 200}};
     for (const auto& d : dates) {
         auto m = movement_of(mine, d[0], 10000000 + d[1], d[1]);
-        ASSERT_EQ(oahoa04(c, access::kInsert, m, a, 0), 0);
+        ASSERT_EQ(oahoa04(c, rm::kInsert, m, a, 0), 0);
     }
     for (const auto& other : {before, after}) {
         auto m = movement_of(other, 20260101, 9000000, 1);
-        ASSERT_EQ(oahoa04(c, access::kInsert, m, a, 0), 0);
+        ASSERT_EQ(oahoa04(c, rm::kInsert, m, a, 0), 0);
     }
 
     // The key-3 area: account key, a date and 13 zeros.
     movement::Record m;
     std::string start = mine + "00000000" + std::string(13, '0');
     std::copy(start.begin(), start.end(), a.key3);
-    int result = oahoa04(c, access::kGetGreaterOrEqual, m, a, 3);
+    int result = oahoa04(c, rm::kGetGreaterOrEqual, m, a, 3);
     std::vector<std::int64_t> seen;
     int reads = 0;
     while (result == 0 && ++reads < 100) {
         // The routine hands the key of the record found back in the area.
         EXPECT_EQ(std::string(reinterpret_cast<char*>(a.key3), 21), std::string(movement::account_key.get(m)));
         if (movement::account_key.get(m) == mine) seen.push_back(movement::amount.get(m).units());
-        result = oahoa04(c, access::kGetNext, m, a, 3);
+        result = oahoa04(c, rm::kGetNext, m, a, 3);
     }
-    EXPECT_EQ(result, access::kEndOfFile);
+    EXPECT_EQ(result, rm::kEndOfFile);
     // Value date order; equal value dates by time.
     EXPECT_EQ(seen, (std::vector<std::int64_t>{50, 100, 200, 300, 500}));
 
     // Backwards from the last record: the initial record of the file comes
     // last on every key, then the account after ours, then our latest.
-    ASSERT_EQ(oahoa04(c, access::kGetLast, m, a, 3), 0);
+    ASSERT_EQ(oahoa04(c, rm::kGetLast, m, a, 3), 0);
     EXPECT_EQ(movement::account_key.get(m), std::string(21, '9'));
-    ASSERT_EQ(oahoa04(c, access::kGetPrevious, m, a, 3), 0);
+    ASSERT_EQ(oahoa04(c, rm::kGetPrevious, m, a, 3), 0);
     EXPECT_EQ(movement::account_key.get(m), after);
-    ASSERT_EQ(oahoa04(c, access::kGetPrevious, m, a, 3), 0);
+    ASSERT_EQ(oahoa04(c, rm::kGetPrevious, m, a, 3), 0);
     EXPECT_EQ(movement::amount.get(m).units(), 500);
 }
 
@@ -102,11 +101,11 @@ TEST_F(FileAccess, GetLastFromAnAccountKeyAndZerosGivesThatAccountsLatestMovemen
     for (const auto& d : own) {
         auto m = movement_of(mine, d[0], 10000000, d[1]);
         movement::movement_date.set(m, d[0]);
-        ASSERT_EQ(oahoa04(c, access::kInsert, m, a, 0), 0);
+        ASSERT_EQ(oahoa04(c, rm::kInsert, m, a, 0), 0);
     }
     for (const auto& [other, cents] : {std::pair{before, 7}, std::pair{after, 9}}) {
         auto m = movement_of(other, 20260101, 9000000, cents);
-        ASSERT_EQ(oahoa04(c, access::kInsert, m, a, 0), 0);
+        ASSERT_EQ(oahoa04(c, rm::kInsert, m, a, 0), 0);
     }
     auto from_account = [&](const std::string& key) {
         movement::Record m;
@@ -115,21 +114,21 @@ TEST_F(FileAccess, GetLastFromAnAccountKeyAndZerosGivesThatAccountsLatestMovemen
         return m;
     };
     movement::Record m = from_account(mine);
-    ASSERT_EQ(oahoa04(c, access::kGetLast, m, a, 0), 0);
+    ASSERT_EQ(oahoa04(c, rm::kGetLast, m, a, 0), 0);
     std::vector<std::int64_t> seen;
     for (int result = 0; result == 0 && movement::account_key.get(m) == mine && seen.size() < 10;
-         result = oahoa04(c, access::kGetPrevious, m, a, 0))
+         result = oahoa04(c, rm::kGetPrevious, m, a, 0))
         seen.push_back(movement::amount.get(m).units());
     EXPECT_EQ(seen, (std::vector<std::int64_t>{300, 200, 100}));
     EXPECT_EQ(movement::account_key.get(m), before);  // the walk then meets another account
 
     // An account without movements: a record of another account.
     m = from_account(empty);
-    ASSERT_EQ(oahoa04(c, access::kGetLast, m, a, 0), 0);
+    ASSERT_EQ(oahoa04(c, rm::kGetLast, m, a, 0), 0);
     EXPECT_NE(movement::account_key.get(m), empty);
     // Any other key value: the file's last record, the initial one.
     m.fill(' ');
-    ASSERT_EQ(oahoa04(c, access::kGetLast, m, a, 0), 0);
+    ASSERT_EQ(oahoa04(c, rm::kGetLast, m, a, 0), 0);
     EXPECT_EQ(std::string(m.view()), initial_movement_record());
 }
 
@@ -139,15 +138,15 @@ TEST_F(FileAccess, ProductReadsAndResults) {
     std::uint8_t area[10];
     product::key.set(p, "0001001000");
     product::calculation_kind.set(p, "9");
-    ASSERT_EQ(access::call(c, "OAHOA01", access::kInsert, p.span(), {area}, 0, 0), 0);
+    ASSERT_EQ(access::call(c, "OAHOA01", rm::kInsert, p.span(), {area}, 0, 0), 0);
     // A second product with the same key 0 is refused: the key is unique.
-    EXPECT_EQ(access::call(c, "OAHOA01", access::kInsert, p.span(), {area}, 0, 0), access::kDuplicate);
+    EXPECT_EQ(access::call(c, "OAHOA01", rm::kInsert, p.span(), {area}, 0, 0), rm::kDuplicateKey);
 
     product::Record q;
     product::key.set(q, "0001999000");
-    EXPECT_EQ(access::call(c, "OAHOA01", access::kGetEqual, q.span(), {area}, 0, -2), access::kNotFound);
+    EXPECT_EQ(access::call(c, "OAHOA01", rm::kGetEqual, q.span(), {area}, 0, -2), rm::kKeyNotFound);
     product::key.set(q, "0001001000");
-    ASSERT_EQ(access::call(c, "OAHOA01", access::kGetEqual, q.span(), {area}, 0, -2), 0);
+    ASSERT_EQ(access::call(c, "OAHOA01", rm::kGetEqual, q.span(), {area}, 0, -2), 0);
     EXPECT_EQ(product::calculation_kind.get(q), "9");
     // A function no caller sends answers 1 and does nothing.
     EXPECT_EQ(access::call(c, "OAHOA01", 14, q.span(), {area}, 0, 0), rm::kInvalidOperation);
@@ -158,15 +157,15 @@ TEST_F(FileAccess, AClosedRoutineReopensOnItsNextCall) {
     product::Record p;
     std::uint8_t area[10];
     product::key.set(p, "0001003000");
-    ASSERT_EQ(access::call(c, "OAHOA01", access::kInsert, p.span(), {area}, 0, 0), 0);
+    ASSERT_EQ(access::call(c, "OAHOA01", rm::kInsert, p.span(), {area}, 0, 0), 0);
     EXPECT_TRUE(is_open("OAHOA01"));
-    EXPECT_EQ(access::call(c, "OAHOA01", access::kClose, p.span(), {area}, 0, 0), 0);
+    EXPECT_EQ(access::call(c, "OAHOA01", rm::kClose, p.span(), {area}, 0, 0), 0);
     EXPECT_FALSE(is_open("OAHOA01"));
     // A close of a closed file, and a close with key number 9999, are plain.
-    EXPECT_EQ(access::call(c, "OAHOA01", access::kClose, p.span(), {area}, 9999, 0), 0);
+    EXPECT_EQ(access::call(c, "OAHOA01", rm::kClose, p.span(), {area}, 9999, 0), 0);
     product::Record q;
     product::key.set(q, "0001003000");
-    EXPECT_EQ(access::call(c, "OAHOA01", access::kGetEqual, q.span(), {area}, 0, -2), 0);
+    EXPECT_EQ(access::call(c, "OAHOA01", rm::kGetEqual, q.span(), {area}, 0, -2), 0);
     EXPECT_TRUE(is_open("OAHOA01"));
 }
 
@@ -181,19 +180,19 @@ TEST_F(FileAccess, UpdateAfterAReadOnAnotherKeyArea) {
     auto call = [&](int f, account::Record& r, int key) {
         return access::call(c, "OAHOA02", f, r.span(), {a1, a2, a3, a4, a5, a6}, key, 0);
     };
-    ASSERT_EQ(call(access::kInsert, acc, 0), 0);
+    ASSERT_EQ(call(rm::kInsert, acc, 0), 0);
     // Key 5 (institution + holder identification) from the fourth area.
     account::Record r;
     std::string key5 = "0001" "01" "40404040";
     key5.resize(24, ' ');
     std::copy(key5.begin(), key5.end(), a4);
-    ASSERT_EQ(call(access::kGetGreaterOrEqual, r, 5), 0);
+    ASSERT_EQ(call(rm::kGetGreaterOrEqual, r, 5), 0);
     EXPECT_EQ(account::key.get(r), account::key.get(acc));
     account::balance.set(r, Decimal(12345, 2));
-    EXPECT_EQ(call(access::kUpdate, r, 0), 0);
+    EXPECT_EQ(call(rm::kUpdate, r, 0), 0);
     account::Record back;
     account::key.set(back, account::key.get(acc));
-    ASSERT_EQ(call(access::kGetEqual, back, 0), 0);
+    ASSERT_EQ(call(rm::kGetEqual, back, 0), 0);
     EXPECT_EQ(account::balance.get(back), Decimal(12345, 2));
 }
 
@@ -204,23 +203,23 @@ TEST_F(FileAccess, AFileReplacedWhileOpenIsOpenedAgain) {
     product::Record p;
     std::uint8_t area[10];
     product::key.set(p, "0001004000");
-    ASSERT_EQ(access::call(c, "OAHOA01", access::kInsert, p.span(), {area}, 0, 0), 0);
-    ASSERT_EQ(access::call(c, "OAHOA01", access::kGetEqual, p.span(), {area}, 0, -2), 0);
+    ASSERT_EQ(access::call(c, "OAHOA01", rm::kInsert, p.span(), {area}, 0, 0), 0);
+    ASSERT_EQ(access::call(c, "OAHOA01", rm::kGetEqual, p.span(), {area}, 0, -2), 0);
     const CatalogueEntry* e = find_file("OAHOA01");
     auto replace = [&] {
-        ASSERT_EQ(create_file(c, windows_path(*e, 'C'), e->record_length, e->page_size, *e->definition), 0);
+        ASSERT_EQ(rm::create(windows_path(*e, 'C'), e->spec(), c), 0);
     };
     replace();
     // A get-next has lost its position: 3, and the file counts as closed.
-    EXPECT_EQ(access::call(c, "OAHOA01", access::kGetNext, p.span(), {area}, 0, -2), access::kNotOpen);
+    EXPECT_EQ(access::call(c, "OAHOA01", rm::kGetNext, p.span(), {area}, 0, -2), rm::kNotOpen);
     EXPECT_FALSE(is_open("OAHOA01"));
     // The next call reads the new, empty file.
-    EXPECT_EQ(access::call(c, "OAHOA01", access::kGetEqual, p.span(), {area}, 0, -2), access::kNotFound);
+    EXPECT_EQ(access::call(c, "OAHOA01", rm::kGetEqual, p.span(), {area}, 0, -2), rm::kKeyNotFound);
     EXPECT_TRUE(is_open("OAHOA01"));
     // A call that finds its own record goes to the new file at once.
     replace();
-    EXPECT_EQ(access::call(c, "OAHOA01", access::kInsert, p.span(), {area}, 0, 0), 0);
-    EXPECT_EQ(access::call(c, "OAHOA01", access::kGetEqual, p.span(), {area}, 0, -2), 0);
+    EXPECT_EQ(access::call(c, "OAHOA01", rm::kInsert, p.span(), {area}, 0, 0), 0);
+    EXPECT_EQ(access::call(c, "OAHOA01", rm::kGetEqual, p.span(), {area}, 0, -2), 0);
 }
 
 TEST_F(FileAccess, AFailedImplicitOpenPassesTheOpensStatus) {
@@ -229,14 +228,14 @@ TEST_F(FileAccess, AFailedImplicitOpenPassesTheOpensStatus) {
     rate::Record r;
     std::uint8_t area[18];
     rate::key0.set(r, "0001001000001000000102026010");
-    EXPECT_EQ(access::call(c, "OAHOA03", access::kGetEqual, r.span(), {area}, 0, -2), rm::kFileNotFound);
+    EXPECT_EQ(access::call(c, "OAHOA03", rm::kGetEqual, r.span(), {area}, 0, -2), rm::kFileNotFound);
     EXPECT_FALSE(is_open("OAHOA03"));
     // A record manager that refuses the open: its status, not "not open".
     rm::inject_status("OAHOA87", rm::kOpen, rm::kLocked, 1);
     std::uint8_t row[100] = {};
-    EXPECT_EQ(access::call(c, "OAHOA87", access::kGetGreaterOrEqual, row, {}, 0, 0), access::kLocked);
+    EXPECT_EQ(access::call(c, "OAHOA87", rm::kGetGreaterOrEqual, row, {}, 0, 0), rm::kLocked);
     rm::clear_injections();
-    EXPECT_EQ(access::call(c, "OAHOA87", access::kGetGreaterOrEqual, row, {}, 0, 0), access::kEndOfFile);
+    EXPECT_EQ(access::call(c, "OAHOA87", rm::kGetGreaterOrEqual, row, {}, 0, 0), rm::kEndOfFile);
 }
 
 TEST_F(FileAccess, TheHistoryFileTakesTwoOrThreeKeyAreas) {
@@ -245,12 +244,12 @@ TEST_F(FileAccess, TheHistoryFileTakesTwoOrThreeKeyAreas) {
     auto c = ca();
     movement::Record m;
     std::uint8_t a1[48], a2[42], a3[42];
-    ASSERT_EQ(access::call(c, "OAHOA86", access::kGetFirst, m.span(), {a1, a2}, 0, -2), 0);
+    ASSERT_EQ(access::call(c, "OAHOA86", rm::kGetFirst, m.span(), {a1, a2}, 0, -2), 0);
     EXPECT_EQ(std::string(m.view()), initial_movement_record());
     m.fill(' ');
-    ASSERT_EQ(access::call(c, "OAHOA86", access::kGetFirst, m.span(), {a1, a2, a3}, 0, -2), 0);
+    ASSERT_EQ(access::call(c, "OAHOA86", rm::kGetFirst, m.span(), {a1, a2, a3}, 0, -2), 0);
     EXPECT_EQ(std::string(m.view()), initial_movement_record());
-    EXPECT_EQ(access::call(c, "OAHOA86", access::kClose, m.span(), {a1, a2}, 0, 0), 0);
+    EXPECT_EQ(access::call(c, "OAHOA86", rm::kClose, m.span(), {a1, a2}, 0, 0), 0);
     EXPECT_FALSE(is_open("OAHOA86"));
 }
 
@@ -262,7 +261,7 @@ TEST_F(FileAccess, ACallWhoseItemsCannotBeReadDoesNothing) {
                            host::area(mode)});
     EXPECT_EQ(std::string(reinterpret_cast<char*>(result), 7), "0000003");
     std::uint8_t row[100] = {};
-    EXPECT_EQ(access::call(c, "OAHOA87", access::kGetFirst, row, {}, 0, 0), access::kEndOfFile);
+    EXPECT_EQ(access::call(c, "OAHOA87", rm::kGetFirst, row, {}, 0, 0), rm::kEndOfFile);
 }
 
 }  // namespace

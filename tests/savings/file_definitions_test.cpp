@@ -20,7 +20,7 @@ TEST(FileDefinitions, KeysAndSegmentsPerRow) {
         {"OAHOA90 ", 2, 3},  {"OAHOA50 ", 2, 3},  {"OAHOA03 ", 2, 3},  {"OAHOA77 ", 3, 7},
     };
     for (const auto& c : cases) {
-        const FileDefinition* d = find_definition(c.name);
+        const FileRow* d = find_row(c.name);
         ASSERT_NE(d, nullptr) << c.name;
         EXPECT_EQ(d->keys.size(), c.keys) << c.name;
         EXPECT_EQ(d->segment_count(), c.segments) << c.name;
@@ -28,27 +28,27 @@ TEST(FileDefinitions, KeysAndSegmentsPerRow) {
 }
 
 TEST(FileDefinitions, SharedRowsAndExactNames) {
-    EXPECT_EQ(find_definition("OAHOA46 "), find_definition("OAHOA04 "));
-    EXPECT_EQ(find_definition("OAHOA04A"), find_definition("OAHOA86 "));
-    EXPECT_EQ(find_definition("OAHOA54A"), find_definition("OAHOA54 "));
-    EXPECT_EQ(find_definition("OAHOA02A"), find_definition("OAHOA113"));
+    EXPECT_EQ(find_row("OAHOA46 "), find_row("OAHOA04 "));
+    EXPECT_EQ(find_row("OAHOA04A"), find_row("OAHOA86 "));
+    EXPECT_EQ(find_row("OAHOA54A"), find_row("OAHOA54 "));
+    EXPECT_EQ(find_row("OAHOA02A"), find_row("OAHOA113"));
     // OAHOA110 has its own row with the same keys as OAHOA02.
-    ASSERT_NE(find_definition("OAHOA110"), find_definition("OAHOA02 "));
-    EXPECT_EQ(find_definition("OAHOA110")->segment_count(), find_definition("OAHOA02 ")->segment_count());
+    ASSERT_NE(find_row("OAHOA110"), find_row("OAHOA02 "));
+    EXPECT_EQ(find_row("OAHOA110")->segment_count(), find_row("OAHOA02 ")->segment_count());
     for (const char* name : {"oahoa02 ", "OAHOA02X", "OAHOA02", "OAHOA02  ", "OAHOA99 ", "OAHOA17 ", "OAHOA90A"})
-        EXPECT_EQ(find_definition(name, /*creatable_only=*/true), nullptr) << name;
+        EXPECT_EQ(find_row(name, /*creatable_only=*/true), nullptr) << name;
     // The set-up's own rows are there for the routines and the set-up.
-    ASSERT_NE(find_definition("OAHOA99 "), nullptr);
-    EXPECT_EQ(find_definition("OAHOA43 ")->keys[0].length(), 19u);
+    ASSERT_NE(find_row("OAHOA99 "), nullptr);
+    EXPECT_EQ(find_row("OAHOA43 ")->keys[0].length(), 19u);
 }
 
 TEST(FileDefinitions, KeyFlagsAndValues) {
-    const FileDefinition* m = find_definition("OAHOA04 ");
-    const KeyDefinition& k1 = m->keys[1];  // 1/37 + 51/6 + 38/3 + 41/2 dup
+    const FileRow* m = find_row("OAHOA04 ");
+    const rm::KeySpec& k1 = m->keys[1];  // 1/37 + 51/6 + 38/3 + 41/2 dup
     EXPECT_EQ(k1.length(), 48u);
     EXPECT_EQ(k1.flags(0), 19);
     EXPECT_EQ(k1.flags(3), 3);
-    EXPECT_EQ(find_definition("OAHOA01 ")->keys[0].flags(0), 2);
+    EXPECT_EQ(find_row("OAHOA01 ")->keys[0].flags(0), 2);
     // Key 3: account, value date (bytes 121-128), bytes 29-41.
     std::string r(171, '.');
     r.replace(0, 21, std::string(21, 'A'));
@@ -87,8 +87,8 @@ TEST(FileDefinitions, CatalogueEntries) {
     EXPECT_EQ(find_file("OAHOA46")->creation, Creation::kDataFile);
     // Every key of every file lies inside its record.
     for (const auto& e : catalogue_entries()) {
-        if (e.definition == nullptr) continue;
-        for (const auto& k : e.definition->keys)
+        if (e.row == nullptr) continue;
+        for (const auto& k : e.row->keys)
             for (const auto& s : k.segments) EXPECT_LE(s.position + s.length - 1, e.record_length) << e.name;
     }
 }

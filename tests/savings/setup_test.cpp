@@ -38,7 +38,7 @@ TEST_F(SetUpRoot, EveryLogicalNameIsCataloguedWithItsRecordLength) {
     for (const auto& e : catalogue_entries()) {
         catalogue::Record r;
         catalogue::logical_name.set(r, e.name);
-        ASSERT_EQ(access::call(c, "SCONA02", access::kGetEqual, r.span(), {}, 0, -2), 0) << e.name;
+        ASSERT_EQ(access::call(c, "SCONA02", rm::kGetEqual, r.span(), {}, 0, -2), 0) << e.name;
         EXPECT_EQ(catalogue::record_length.num(r), e.record_length) << e.name;
         EXPECT_EQ(catalogue::path.str(r), windows_path(e, 'C')) << e.name;
         const bool created = std::filesystem::exists(root() / "VARQ" / (e.name.starts_with("SPOLA") ? "SPOOL" : "DATOS") /
@@ -47,7 +47,7 @@ TEST_F(SetUpRoot, EveryLogicalNameIsCataloguedWithItsRecordLength) {
     }
     catalogue::Record spool;
     catalogue::logical_name.set(spool, "SPOLA01 ");
-    ASSERT_EQ(access::call(c, "SCONA02", access::kGetEqual, spool.span(), {}, 0, -2), 0);
+    ASSERT_EQ(access::call(c, "SCONA02", rm::kGetEqual, spool.span(), {}, 0, -2), 0);
     EXPECT_EQ(catalogue::record_length.num(spool), 208);
 }
 
@@ -56,13 +56,13 @@ TEST_F(SetUpRoot, OnlyTheTwoMovementFilesHoldTheInitialRecord) {
     for (const char* name : {"OAHOA04", "OAHOA86", "OAHOA46", "OAHOA04A"}) {
         movement::Record m;
         std::uint8_t a1[48], a2[42], a3[42];
-        int first = access::call(c, name, access::kGetFirst, m.span(), {a1, a2, a3}, 0, -2);
+        int first = access::call(c, name, rm::kGetFirst, m.span(), {a1, a2, a3}, 0, -2);
         if (std::string_view(name) == "OAHOA04" || std::string_view(name) == "OAHOA86") {
             ASSERT_EQ(first, 0) << name;
             EXPECT_EQ(std::string(m.view()), initial_movement_record()) << name;
-            EXPECT_EQ(access::call(c, name, access::kGetNext, m.span(), {a1, a2, a3}, 0, -2), access::kEndOfFile);
+            EXPECT_EQ(access::call(c, name, rm::kGetNext, m.span(), {a1, a2, a3}, 0, -2), rm::kEndOfFile);
         } else {
-            EXPECT_EQ(first, access::kEndOfFile) << name;
+            EXPECT_EQ(first, rm::kEndOfFile) << name;
         }
     }
 }
@@ -88,14 +88,14 @@ TEST(SetupCommand, TheRecordManagerUtilityListsEveryFileWithItsKeys) {
         std::string info = run_host("rm info '" + windows_path(e, 'C') + "' --root '" + root + "'");
         EXPECT_NE(info.find("record length " + std::to_string(e.record_length) + "\n"), std::string::npos)
             << e.name << "\n" << info;
-        EXPECT_NE(info.find("keys " + std::to_string(e.definition->keys.size()) + "\n"), std::string::npos)
+        EXPECT_NE(info.find("keys " + std::to_string(e.row->keys.size()) + "\n"), std::string::npos)
             << e.name << "\n" << info;
         EXPECT_NE(info.find("page size " + std::to_string(e.page_size) + "\nfile flags 32\n"), std::string::npos)
             << e.name << "\n" << info;
         // Each key whole: unique or duplicates, and every segment's
         // position, length and flags (2 unique, 19 and 3 dup) in order.
-        for (std::size_t k = 0; k < e.definition->keys.size(); ++k) {
-            const auto& key = e.definition->keys[k];
+        for (std::size_t k = 0; k < e.row->keys.size(); ++k) {
+            const auto& key = e.row->keys[k];
             std::string block = "\nkey " + std::to_string(k) + ": length " + std::to_string(key.length()) +
                                 (key.duplicates ? ", duplicates" : ", unique") + ", modifiable\n";
             for (std::size_t i = 0; i < key.segments.size(); ++i)
@@ -139,7 +139,7 @@ std::vector<std::string> all_records(ca::CommonArea c, const char* routine, std:
             default: return access::call(c, routine, f, rec, {areas[0], areas[1], areas[2], areas[3], areas[4], areas[5]}, 0, -2);
         }
     };
-    for (int r = call(access::kGetFirst); r == 0 && out.size() < 100000; r = call(access::kGetNext))
+    for (int r = call(rm::kGetFirst); r == 0 && out.size() < 100000; r = call(rm::kGetNext))
         out.emplace_back(rec.begin(), rec.end());
     return out;
 }

@@ -26,12 +26,12 @@ protected:
     }
     void TearDown() override {
         catalogue::Record r;
-        access::call(fx.ca(), "SCONA02", access::kClose, r.span(), {});
+        access::call(fx.ca(), "SCONA02", rm::kClose, r.span(), {});
         rm::clear_injections();
     }
     int look_up(std::string_view name, catalogue::Record& r) {
         catalogue::logical_name.set(r, name);
-        return access::call(fx.ca(), "SCONA02", access::kGetEqual, r.span(), {}, 0, -2);
+        return access::call(fx.ca(), "SCONA02", rm::kGetEqual, r.span(), {}, 0, -2);
     }
 };
 
@@ -65,7 +65,7 @@ TEST_F(CatalogueTest, ARootWithoutCatalogueAnswersFileNotFoundNotEmpty) {
     testkit::HostFixture bare;  // another data root, never set up
     catalogue::Record r;
     catalogue::logical_name.set(r, "SPOLA01 ");
-    EXPECT_EQ(access::call(bare.ca(), "SCONA02", access::kGetEqual, r.span(), {}, 0, -2), 12);
+    EXPECT_EQ(access::call(bare.ca(), "SCONA02", rm::kGetEqual, r.span(), {}, 0, -2), 12);
 }
 
 TEST_F(CatalogueTest, TheRoutineFollowsTheCallersDataRoot) {
@@ -75,9 +75,9 @@ TEST_F(CatalogueTest, TheRoutineFollowsTheCallersDataRoot) {
     ASSERT_TRUE(sys::create_system_files('C'));
     ASSERT_TRUE(sys::add_catalogue_entry('C', "SPOLA01", "C:\\VARQ\\SEGUNDO\\SPOLA01.DAT", 208, 1024));
     catalogue::logical_name.set(r, "SPOLA01 ");
-    ASSERT_EQ(access::call(other.ca(), "SCONA02", access::kGetEqual, r.span(), {}, 0, -2), 0);
+    ASSERT_EQ(access::call(other.ca(), "SCONA02", rm::kGetEqual, r.span(), {}, 0, -2), 0);
     EXPECT_EQ(catalogue::path.str(r), "C:\\VARQ\\SEGUNDO\\SPOLA01.DAT");
-    access::call(other.ca(), "SCONA02", access::kClose, r.span(), {});
+    access::call(other.ca(), "SCONA02", rm::kClose, r.span(), {});
 }
 
 TEST_F(CatalogueTest, ABlankDriveLetterFindsTheFilesOnTheDefaultDrive) {

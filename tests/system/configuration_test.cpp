@@ -40,9 +40,9 @@ protected:
         printer_setup::UserRecord u;
         Field<80> area;
         std::uint8_t key29[29], key24[24];
-        access::call(fx.ca(), "SCONA05", access::kClose, o.span(), {key29});
-        access::call(fx.ca(), "FCONA15", access::kClose, m.span(), {key24});
-        access::call(fx.ca(), "SCONA54", access::kClose, u.span(), {host::area(area.b).bytes()});
+        access::call(fx.ca(), "SCONA05", rm::kClose, o.span(), {key29});
+        access::call(fx.ca(), "FCONA15", rm::kClose, m.span(), {key24});
+        access::call(fx.ca(), "SCONA54", rm::kClose, u.span(), {host::area(area.b).bytes()});
     }
 };
 
@@ -51,20 +51,20 @@ TEST_F(ConfigurationTest, OfficeAndCurrencyRecordsAreReadByKeyWithTheCallersKeyA
     office::key.set(o, "0001002");
     std::uint8_t key29[29];
     std::memset(key29, ' ', sizeof key29);
-    ASSERT_EQ(access::call(fx.ca(), "SCONA05", access::kGetEqual, o.span(), {key29}, 0, -2), 0);
+    ASSERT_EQ(access::call(fx.ca(), "SCONA05", rm::kGetEqual, o.span(), {key29}, 0, -2), 0);
     EXPECT_EQ(office::name.str(o), "AGENCIA MIRAFLORES");
     EXPECT_EQ(office::short_name.str(o), "MIRAFLORES");
     office::key.set(o, "0001009");
-    EXPECT_EQ(access::call(fx.ca(), "SCONA05", access::kGetEqual, o.span(), {key29}, 0, -2), 4);
+    EXPECT_EQ(access::call(fx.ca(), "SCONA05", rm::kGetEqual, o.span(), {key29}, 0, -2), 4);
     office::key.set(o, "0001001");
-    ASSERT_EQ(access::call(fx.ca(), "SCONA05", access::kGetGreaterOrEqual, o.span(), {key29}, 0, -2), 0);
+    ASSERT_EQ(access::call(fx.ca(), "SCONA05", rm::kGetGreaterOrEqual, o.span(), {key29}, 0, -2), 0);
     EXPECT_EQ(office::office_code.str(o), "002");
-    EXPECT_EQ(access::call(fx.ca(), "SCONA05", access::kGetNext, o.span(), {key29}, 0, -2), 9);
+    EXPECT_EQ(access::call(fx.ca(), "SCONA05", rm::kGetNext, o.span(), {key29}, 0, -2), 9);
 
     currency::Record m;
     currency::key.set(m, "0001002");
     std::uint8_t key24[24];
-    ASSERT_EQ(access::call(fx.ca(), "FCONA15", access::kGetEqual, m.span(), {key24}, 0, -2), 0);
+    ASSERT_EQ(access::call(fx.ca(), "FCONA15", rm::kGetEqual, m.span(), {key24}, 0, -2), 0);
     EXPECT_EQ(currency::name.str(m), "DOLARES AMERICANOS");
     EXPECT_EQ(currency::symbol.str(m), "US$");
 }
@@ -73,11 +73,11 @@ TEST_F(ConfigurationTest, TheDefaultPrinterSetUpIsThere) {
     printer_setup::UserRecord u;
     printer_setup::user_key.set(u, "00000000");
     Field<80> area;
-    ASSERT_EQ(access::call(fx.ca(), "SCONA54", access::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 0);
+    ASSERT_EQ(access::call(fx.ca(), "SCONA54", rm::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 0);
     EXPECT_EQ(printer_setup::font_name.str(u), "Courier New");
     EXPECT_EQ(printer_setup::first_code.str(u), "10");
     printer_setup::user_key.set(u, "00001234");
-    EXPECT_EQ(access::call(fx.ca(), "SCONA54", access::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 4);
+    EXPECT_EQ(access::call(fx.ca(), "SCONA54", rm::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 4);
 }
 
 TEST_F(ConfigurationTest, ASetUpRunAgainKeepsAnEditedDefaultPrinterSetUp) {
@@ -91,7 +91,7 @@ TEST_F(ConfigurationTest, ASetUpRunAgainKeepsAnEditedDefaultPrinterSetUp) {
     printer_setup::UserRecord u;
     printer_setup::user_key.set(u, "00000000");
     Field<80> area;
-    ASSERT_EQ(access::call(fx.ca(), "SCONA54", access::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 0);
+    ASSERT_EQ(access::call(fx.ca(), "SCONA54", rm::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 0);
     EXPECT_EQ(printer_setup::font_name.str(u), "Courier 17cpi");
     EXPECT_EQ(printer_setup::first_code.str(u), "15");
 }
@@ -102,10 +102,10 @@ TEST_F(ConfigurationTest, CallsTheRoutinesDoNotTakeAreAnsweredAndChangeNothing) 
     std::uint8_t key29[29];
     EXPECT_EQ(access::call(fx.ca(), "SCONA05", 0, o.span(), {key29}), 1);      // open
     EXPECT_EQ(access::call(fx.ca(), "SCONA05", 14, o.span(), {key29}), 1);     // create
-    EXPECT_EQ(access::call(fx.ca(), "SCONA05", access::kGetEqual, o.span(), {key29}, 1, -2), 6);  // no key 1
+    EXPECT_EQ(access::call(fx.ca(), "SCONA05", rm::kGetEqual, o.span(), {key29}, 1, -2), 6);  // no key 1
     std::uint8_t short_record[100];
     std::memset(short_record, ' ', sizeof short_record);
-    EXPECT_EQ(access::call(fx.ca(), "SCONA05", access::kGetEqual, short_record, {key29}, 0, -2), 22);
+    EXPECT_EQ(access::call(fx.ca(), "SCONA05", rm::kGetEqual, short_record, {key29}, 0, -2), 22);
     EXPECT_TRUE(ca::ok(fx.ca()));
 
     Field<5> function("00005");
@@ -121,28 +121,28 @@ TEST_F(ConfigurationTest, ExchangeRatesAreFoundByCurrencyAndDayAndNumberingRecor
     ASSERT_TRUE(sys::put_configuration_record('C', "FCONA16", rate.span()));
     exchange_rate::Record r;
     exchange_rate::key.set(r, "000100220261231");
-    ASSERT_EQ(access::call(fx.ca(), "FCONA16", access::kGetEqual, r.span(), {}, 0, -2), 0);
+    ASSERT_EQ(access::call(fx.ca(), "FCONA16", rm::kGetEqual, r.span(), {}, 0, -2), 0);
     EXPECT_EQ(exchange_rate::rate.get(r), Decimal::parse("3.745000"));
     exchange_rate::key.set(r, "000100220261130");
-    EXPECT_EQ(access::call(fx.ca(), "FCONA16", access::kGetEqual, r.span(), {}, 0, -2), 4);
-    access::call(fx.ca(), "FCONA16", access::kClose, r.span(), {});
+    EXPECT_EQ(access::call(fx.ca(), "FCONA16", rm::kGetEqual, r.span(), {}, 0, -2), 4);
+    access::call(fx.ca(), "FCONA16", rm::kClose, r.span(), {});
 
     // The numbering record as the charge collection gives out numbers: read,
     // insert when missing, update after reading.
     numbering::Record n;
     numbering::key.set(n, "00010012026V");
     std::uint8_t companion[5];
-    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kGetEqual, n.span(), {companion}), 4);
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", rm::kGetEqual, n.span(), {companion}), 4);
     numbering::last_number.set(n, std::int64_t{1});
-    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kInsert, n.span(), {companion}), 0);
-    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kInsert, n.span(), {companion}), 5);
-    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kGetEqual, n.span(), {companion}), 0);
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", rm::kInsert, n.span(), {companion}), 0);
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", rm::kInsert, n.span(), {companion}), 5);
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", rm::kGetEqual, n.span(), {companion}), 0);
     numbering::last_number.set(n, std::int64_t{2});
-    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kUpdate, n.span(), {companion}), 0);
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", rm::kUpdate, n.span(), {companion}), 0);
     numbering::last_number.set(n, std::int64_t{0});
-    ASSERT_EQ(access::call(fx.ca(), "FCONA06", access::kGetEqual, n.span(), {companion}), 0);
+    ASSERT_EQ(access::call(fx.ca(), "FCONA06", rm::kGetEqual, n.span(), {companion}), 0);
     EXPECT_EQ(numbering::last_number.num(n), 2);
-    access::call(fx.ca(), "FCONA06", access::kClose, n.span(), {companion});
+    access::call(fx.ca(), "FCONA06", rm::kClose, n.span(), {companion});
 }
 
 TEST_F(ConfigurationTest, TheSetUpRefusesARecordOfTheWrongLength) {
