@@ -23,6 +23,20 @@ std::string display_key(fld::CBytes r) {
     return s;
 }
 
+std::string_view file_routine(ca::CommonArea c) {
+    return ca::uses_account_file_110(c) ? std::string_view("OAHOA110") : std::string_view("OAHOA02");
+}
+
+bool has_account_shape(fld::CBytes key21) {
+    if (key21.size() < kKeySize) return false;
+    bool valid = true;
+    number.get(key21, &valid);
+    const char check = static_cast<char>(key21[check_character.offset]);
+    return valid && ((check >= '0' && check <= '9') || (check >= 'A' && check <= 'Z'));
+}
+
+bool is_dormant(fld::CBytes r) { return category.equals(r, "2") || category.equals(r, "3"); }
+
 void set_creation_values(fld::Bytes r, std::int64_t user_number, std::int64_t station_number) {
     const Decimal zero;
     holder_name.set(r, "");

@@ -83,8 +83,10 @@
 //   0x1b2                      end (434 bytes)
 #pragma once
 
+#include <array>
 #include <string_view>
 
+#include "layouts/common_area.h"
 #include "layouts/fields.h"
 
 namespace vq::account {
@@ -100,6 +102,7 @@ inline constexpr fld::Text<0x004, 3> office{};
 inline constexpr fld::Text<0x007, 3> product{};
 inline constexpr fld::Text<0x00a, 3> currency{};
 inline constexpr fld::Digits<0x00d, 7> number{};
+inline constexpr fld::Text<0x00d, 7> number_text{};
 inline constexpr fld::Text<0x014, 1> check_character{};
 
 // ACCOUNT-RECORD
@@ -157,11 +160,39 @@ inline constexpr fld::Packed<0x1ad, 5, 0, false> stamp_date{};
 
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 
+// The six further areas of the account routines' 12-argument call
+// (keys 2 to 7), which callers pass without filling or reading them.
+inline constexpr std::array<std::size_t, 6> kKeyAreaSizes = {29, 12, 44, 24, 22, 21};
+
 // Texts of the holder type, "" for a value outside the table.
 std::string_view holder_type_text(std::string_view type);
 
-// The account as shown to a person: office-product-currency-number-check.
+// The edited account number, as the account is shown to a person and as
+// the vouchers carry it: office, product, currency, account number and
+// check character joined by "-", 21 characters ("001-002-000-0001234-7").
 std::string display_key(fld::CBytes record);
+
+// The routine of the account file for this call: "OAHOA110" while the
+// calling process code is "FCoNT131" followed by 7 blanks (exactly, case
+// included), "OAHOA02" otherwise.  Both hold the same records under the
+// same keys; the record-image step names "OAHOA02" in both cases.
+std::string_view file_routine(ca::CommonArea c);
+inline constexpr std::string_view kImageRoutine = "OAHOA02";
+
+// Whether an ACCOUNT-KEY has the shape of an account: a 7-digit account
+// number and a check character that is a digit or an upper-case letter.
+// The institution, office, product and currency are codes of text and are
+// not judged here.  An account is only created for a key of this shape.
+bool has_account_shape(fld::CBytes key21);
+
+// Derived values.
+inline constexpr std::string_view kCancelledDate = "99999999";   // next period-end of a cancelled account
+inline constexpr std::string_view kStoppedDate = "19999999";     // the driver stops on it too
+inline Decimal available_balance(fld::CBytes r) { return balance.get(r) - held_amount.get(r); }
+// Category "2" or "3": dormant ("0" and "1" active; odd with profit motive).
+bool is_dormant(fld::CBytes r);
+// A date field above "99999900" holds no date.
+inline bool is_no_date(std::string_view date8) { return date8 > std::string_view("99999900"); }
 
 // Fills every field but the key with the value a newly created account
 // receives; the key and the accrual start date are the caller's.

@@ -5,13 +5,15 @@
 //
 //   offset  width  picture  meaning
 //   0           4  X(4)     institution code
-//   4           3  X(3)     currency code ("001" soles, "002" dollars)
-//   7          20  X(20)    currency name ("SOLES")
+//   4           3  X(3)     currency code ("000" the national currency,
+//                           which has no record)
+//   7          20  X(20)    currency name, the description ("SOLES")
 //   27          3  X(3)     currency symbol ("S/.")
 //   30         26  X(26)    (module's own)
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "layouts/fields.h"
 
@@ -28,5 +30,15 @@ inline constexpr Text<4, 3> currency_code{};
 inline constexpr Text<0, 7> key{};
 inline constexpr Text<7, 20> name{};
 inline constexpr Text<27, 3> symbol{};
+
+// The national currency ("000") has no record: the operation driver fills
+// the description with "MONEDA NACIONAL" and the symbol with the common
+// area's national-currency symbol (0x7b2, 3 characters).
+inline constexpr std::string_view kNational = "000";
+inline constexpr std::string_view kNationalDescription = "MONEDA NACIONAL";
+inline void set_national(Bytes r, std::string_view symbol3) {
+    name.set(r, kNationalDescription);
+    symbol.set(r, symbol3);
+}
 
 }  // namespace vq::currency

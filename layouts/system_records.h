@@ -30,7 +30,11 @@ inline constexpr Text<4, 3> office_code{};
 inline constexpr Text<0, 7> key{};
 inline constexpr Text<7, 25> name{};
 inline constexpr Text<32, 15> short_name{};
-inline constexpr Text<72, 3> accounting_office{};
+inline constexpr Text<72, 3> accounting_office{};  // the second office code of the block
+// The office the second office code stands for: "000" is the office itself.
+inline std::string_view second_office(CBytes r) {
+    return accounting_office.equals(r, "000") ? office_code.get(r) : accounting_office.get(r);
+}
 }  // namespace vq::office
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,96 @@
+// Records of the operations module's own files, as the library reads and
+// writes them through the module's routines (OPERA05, OPERA13, OPERA53; the
+// OPERATION-RECORD of OPERA01 is in operation_records.h).  The bytes the
+// tables mark as the module's own are kept blank by the stand-in.
+//
+// stamp = 5-byte packed, 8 digits, unsigned.
+#pragma once
+
+#include <cstddef>
+
+#include "layouts/fields.h"
+
+// ---------------------------------------------------------------------------
+// OPERATION-COUNTER-RECORD: 37 bytes, file OPERA05, key 0 bytes 0-10
+// (unique): the last operation number given per institution, office and
+// year.  Each calling program keys it as its own procedure says (office and
+// 4-digit year; three blanks and the year; "000" and "00" + 2-digit year).
+//
+//   offset  width  type     field
+//   0           4  text     institution                               key
+//   4           3  text     office                                    key
+//   7           4  text     year                                      key
+//   11          6  digits   last operation number given
+//   17          5  stamp    user number of the last update
+//   22          5  stamp    station number of the last update
+//   27          5  stamp    system time of the last update HHMMSScc
+//   32          5  stamp    system date of the last update YYYYMMDD
+// ---------------------------------------------------------------------------
+namespace vq::operation_counter {
+using namespace vq::fld;
+inline constexpr std::size_t kSize = 37;
+inline constexpr std::size_t kKeySize = 11;
+using Record = fld::Record<kSize>;
+inline constexpr Text<0, 4> institution_code{};
+inline constexpr Text<4, 3> office{};
+inline constexpr Text<7, 4> year{};
+inline constexpr Text<0, 11> key{};
+inline constexpr Digits<11, 6> last_number{};
+inline constexpr Packed<17, 5, 0, false> stamp_user{};
+inline constexpr Packed<22, 5, 0, false> stamp_station{};
+inline constexpr Packed<27, 5, 0, false> stamp_time{};
+inline constexpr Packed<32, 5, 0, false> stamp_date{};
+static_assert(stamp_date.offset + stamp_date.width == kSize);
+}  // namespace vq::operation_counter
+
+// ---------------------------------------------------------------------------
+// OPERATION-HOLD-RECORD: 37 bytes, file OPERA53, key 0 the 9-byte key of
+// the OPERATION-RECORD (unique): the hold that an operation makes on the
+// amount it credits.
+//
+//   offset  width  type           field
+//   0           4  text           institution                         key
+//   4           4  digits         definition code                     key
+//   8           1  digit          variant                             key
+//   9           2  digits         hold reason
+//   11          6  digits 9(3)V9(3) percentage of the amount to hold
+//                                 (050000 = 50 %)
+//   17         20  text           description of the hold definition
+// ---------------------------------------------------------------------------
+namespace vq::operation_hold {
+using namespace vq::fld;
+inline constexpr std::size_t kSize = 37;
+inline constexpr std::size_t kKeySize = 9;
+using Record = fld::Record<kSize>;
+inline constexpr Text<0, 9> key{};
+inline constexpr Text<9, 2> reason{};
+inline constexpr Digits<11, 6, 3> percentage{};
+inline constexpr Text<17, 20> description{};
+static_assert(description.offset + description.width == kSize);
+}  // namespace vq::operation_hold
+
+// ---------------------------------------------------------------------------
+// HOLD-DAYS-RECORD: 56 bytes, file OPERA13, key 0 bytes 0-31 (unique): the
+// days an ordinary hold lasts for a kind of deposit, keyed by the pending
+// row's institution, operation reference 2 and text.
+//
+//   offset  width  type     field
+//   0           4  text     institution                               key
+//   4           3  text     operation reference 2 of the row          key
+//   7          25  text     text of the row                           key
+//   32          4  digits   hold days
+//   36         20  text     description
+// ---------------------------------------------------------------------------
+namespace vq::hold_days {
+using namespace vq::fld;
+inline constexpr std::size_t kSize = 56;
+inline constexpr std::size_t kKeySize = 32;
+using Record = fld::Record<kSize>;
+inline constexpr Text<0, 4> institution_code{};
+inline constexpr Text<4, 3> operation_reference_2{};
+inline constexpr Text<7, 25> row_text{};
+inline constexpr Text<0, 32> key{};
+inline constexpr Digits<32, 4> days{};
+inline constexpr Text<36, 20> description{};
+static_assert(description.offset + description.width == kSize);
+}  // namespace vq::hold_days
