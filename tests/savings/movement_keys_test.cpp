@@ -80,13 +80,13 @@ protected:
     std::vector<int> walk(int key_number) {
         std::vector<int> tags;
         movement::Record m;
-        int result = call(access::kGetFirst, m, key_number);
-        for (int guard = 0; result == access::kOk && guard < 100; ++guard) {
+        int result = call(rm::kGetFirst, m, key_number);
+        for (int guard = 0; result == rm::kOk && guard < 100; ++guard) {
             if (movement::account_key.get(m).substr(0, 4) == "0001")
                 tags.push_back(static_cast<int>(movement::amount.get(m).units()));
-            result = call(access::kGetNext, m, key_number);
+            result = call(rm::kGetNext, m, key_number);
         }
-        EXPECT_EQ(result, access::kEndOfFile) << GetParam() << " key " << key_number;
+        EXPECT_EQ(result, rm::kEndOfFile) << GetParam() << " key " << key_number;
         return tags;
     }
 };
@@ -94,7 +94,7 @@ protected:
 TEST_P(MovementKeys, EachKeyOrdersTheMovementsByItsSegments) {
     for (const auto& s : kMovements) {
         auto m = build(s);
-        ASSERT_EQ(call(access::kInsert, m, 0), access::kOk) << GetParam() << " movement " << s.tag;
+        ASSERT_EQ(call(rm::kInsert, m, 0), rm::kOk) << GetParam() << " movement " << s.tag;
     }
     // Key 0, bytes 0-41: account, date, time, office, code.  The repeat is
     // kept after the first; the fixed times come after every teller time.
