@@ -1,8 +1,9 @@
 // The interest engine against the raw reading of its records.
 //
-//   BM_EngineAccrual   every savings account of a demo bank through OAHOR140
-//                      or OAHOR141 (by calculation kind), files kept open
-//                      with "CAPITALIZACION", as the capitalisation runs do;
+//   BM_EngineAccrual   the main job (tools/jobs/accrual_job.h) over every
+//                      savings account of a demo bank: OAHOR140 or OAHOR141
+//                      by calculation kind, files kept open with
+//                      "CAPITALIZACION", as the capitalisation runs do;
 //   BM_RawReading      the same account, rate and movement records read
 //                      straight through SQLite, account by account, with the
 //                      same key ranges the engine walks;
@@ -35,10 +36,11 @@
 #include "layouts/product_records.h"
 #include "platform/host/runtime.h"
 #include "platform/host/session.h"
-#include "platform/rm/btrieve.h"
 #include "modules/savings/file_access.h"
+#include "platform/rm/btrieve.h"
 #include "modules/savings/setup.h"
 #include "platform/host/paths.h"
+#include "tools/jobs/accrual_job.h"
 
 #include <unistd.h>
 
@@ -47,7 +49,6 @@ using namespace vq;
 namespace {
 
 constexpr const char* kProcessDate = "20261231";
-constexpr long kBatch = 500;
 
 long accounts_wanted() {
     const char* e = std::getenv("VARQ_BENCH_ACCOUNTS");
@@ -109,60 +110,17 @@ struct DemoBank {
 // ---------------------------------------------------------------------------
 // The engine, account after account.
 
-struct AccountWalk {
-    ca::CommonArea c;
-    std::uint8_t areas[6][44];
-    static constexpr std::size_t sizes[6] = {29, 12, 44, 24, 22, 21};
-    int read(int function, account::Record& a) {
-        return access::call(c, "OAHOA02", function, a,
-                            {{areas[0], sizes[0]}, {areas[1], sizes[1]}, {areas[2], sizes[2]},
-                             {areas[3], sizes[3]}, {areas[4], sizes[4]}, {areas[5], sizes[5]}},
-                            0, -2);
-    }
-};
-
+// The main job over the savings accounts (fixed-term accounts left out, as
+// the raw reading leaves them).
 long engine_pass(DemoBank& bank, Decimal& total) {
-    ca::CommonArea c = bank.session->ca();
-    AccountWalk walk{c, {}};
-    std::memset(walk.areas, ' ', sizeof walk.areas);
-    account::Record a;
-    product::Record held, copy;
-    product_class::Record cls;
-    std::uint8_t pkey[product::kKeySize], ckey[product_class::kKeyAreaSize];
-    std::string held_key;
-    bool usable = false;
-    long n = 0;
-    account::key.set(a, "0001");
-    // The run log's records (one per engine call) are committed in batches,
-    // as a capitalisation run groups its writes.
-    rm::begin_transaction(c);
-    for (int r = walk.read(rm::kGetGreaterOrEqual, a); r == rm::kOk; r = walk.read(rm::kGetNext, a)) {
-        std::string key = std::string(account::institution.get(a)) + std::string(account::product.get(a)) +
-                          std::string(account::currency.get(a));
-        if (key != held_key) {
-            held_key = key;
-            product::key.set(held, key);
-            product_class::key.set(cls, key.substr(0, 7));
-            usable = access::call(c, "OAHOA01", rm::kGetEqual, held, {pkey}, 0, -2) == rm::kOk &&
-                     access::call(c, "OAHOA50", rm::kGetEqual, cls, {ckey}, 0, -2) == rm::kOk &&
-                     !product_class::product_class.equals(cls, product_class::kFixedTerm);
-        }
-        if (!usable) continue;
-        std::memcpy(copy.bytes, held.bytes, product::kSize);
-        interest::WorkAmount amount;
-        ca::set_context(c, ca::kCapitalisation);
-        interest::call_routine(interest::choose_routine(copy, cls),
-                               {c, copy, a, cls, fld::Bytes(amount.bytes, interest::kWorkAmountSize)});
-        ca::clear_context(c);
-        total += interest::accrued_interest(a);
-        if (++n % kBatch == 0) {
-            rm::end_transaction(c);
-            rm::begin_transaction(c);
-        }
-    }
-    rm::end_transaction(c);
-    savings::close_all_files(c);
-    return n;
+    jobs::AccrualRun run;
+    run.fixed_term = false;
+    run.on_account = [&total](const jobs::AccountOutcome& o) {
+        if (o.kind == jobs::AccountOutcome::Kind::Computed) total += o.accrued;
+    };
+    const jobs::AccrualSummary s = jobs::accrue_institution(bank.session->ca(), run);
+    savings::close_all_files(bank.session->ca());
+    return s.computed();
 }
 
 double g_engine_rate = 0, g_raw_rate = 0;

@@ -105,6 +105,18 @@ inline constexpr fld::Digits<0x00d, 7> number{};
 inline constexpr fld::Text<0x00d, 7> number_text{};
 inline constexpr fld::Text<0x014, 1> check_character{};
 
+// The six further areas every caller of the account routines (OAHOA02,
+// OAHOA110) passes after the record, blank: the routine carries keys 2 to
+// 7 in them, one area each, and the callers give them no content.
+struct KeyAreas {
+    fld::Record<29> key2;
+    fld::Record<12> key3;
+    fld::Record<44> key4;
+    fld::Record<24> key5;
+    fld::Record<22> key6;
+    fld::Record<21> key7;
+};
+
 // ACCOUNT-RECORD
 inline constexpr fld::Text<0x015, 40> holder_name{};
 inline constexpr fld::Text<0x03d, 40> holder_address{};

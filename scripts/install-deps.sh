@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs.  Safe to run again.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev)
+pkgs=(g++ cmake ninja-build libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -2,26 +2,20 @@
 // the voucher lines, the voucher closes and the voucher-routine closes, in
 // the order they were posted.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "modules/accounting/journal.h"
 #include "platform/host/paths.h"
 #include "tools/command.h"
-#include "tools/session_options.h"
 
 namespace vq::tool {
 namespace {
 
-int journal_main(const std::vector<std::string>& args) {
-    Options o = parse_options(args, session_flags());
-    if (o.has("help") || !o.words.empty()) {
-        std::printf("usage: varq-host journal --root DIR\n");
-        return o.has("help") ? 0 : 2;
-    }
-    host::SessionOptions so;
-    if (!session_from_options(o, so)) return 2;
-    host::set_drive_root(so.drive, so.data_root);
-    int status = journal::walk(so.drive, [](const journal::Record& r) {
+int list_journal(const std::string& root) {
+    const char drive = 'C';
+    host::set_drive_root(drive, std::filesystem::absolute(root));
+    int status = journal::walk(drive, [](const journal::Record& r) {
         std::printf("%s\n", journal::listing_line(r).c_str());
     });
     if (status != 9) {
@@ -31,7 +25,14 @@ int journal_main(const std::vector<std::string>& args) {
     return 0;
 }
 
+void add_journal(Commands& commands) {
+    auto root = std::make_shared<std::string>();
+    CLI::App* cmd = commands.add("journal", "list the accounting journal line by line");
+    add_root_option(*cmd, *root);
+    commands.on_run(cmd, [root] { return list_journal(*root); });
+}
+
 }  // namespace
 }  // namespace vq::tool
 
-VQ_COMMAND(journal, "journal --root DIR: list the accounting journal line by line", vq::tool::journal_main)
+VQ_COMMAND(journal, vq::tool::add_journal)

@@ -1,26 +1,20 @@
 // varq-host log --root DIR: lists the run log, one line per program call,
 // in the order the calls ended.
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "platform/host/paths.h"
 #include "modules/system/run_log.h"
+#include "platform/host/paths.h"
 #include "tools/command.h"
-#include "tools/session_options.h"
 
 namespace vq::tool {
 namespace {
 
-int log_main(const std::vector<std::string>& args) {
-    Options o = parse_options(args, session_flags());
-    if (o.has("help") || !o.words.empty()) {
-        std::printf("usage: varq-host log --root DIR\n");
-        return o.has("help") ? 0 : 2;
-    }
-    host::SessionOptions so;
-    if (!session_from_options(o, so)) return 2;
-    host::set_drive_root(so.drive, so.data_root);
-    int status = sys::walk_run_log(so.drive, [](const run_log::Record& r) {
+int list_log(const std::string& root) {
+    const char drive = 'C';
+    host::set_drive_root(drive, std::filesystem::absolute(root));
+    int status = sys::walk_run_log(drive, [](const run_log::Record& r) {
         std::printf("%s\n", sys::run_log_line(r).c_str());
     });
     if (status != 9) {
@@ -30,7 +24,14 @@ int log_main(const std::vector<std::string>& args) {
     return 0;
 }
 
+void add_log(Commands& commands) {
+    auto root = std::make_shared<std::string>();
+    CLI::App* cmd = commands.add("log", "list the run log, one line per program call");
+    add_root_option(*cmd, *root);
+    commands.on_run(cmd, [root] { return list_log(*root); });
+}
+
 }  // namespace
 }  // namespace vq::tool
 
-VQ_COMMAND(log, "log --root DIR: list the run log, one line per program call", vq::tool::log_main)
+VQ_COMMAND(log, vq::tool::add_log)

@@ -10,7 +10,10 @@
 //       each line cut to the report's width, pages separated by a form
 //       feed.  --practice shows the report of run mode 2 with that number.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,6 @@
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
 #include "tools/command.h"
-#include "tools/session_options.h"
 
 namespace vq::tool {
 namespace {
@@ -139,40 +141,50 @@ int show_report(const host::Session& s, const std::string& number, char mode, lo
     return 0;
 }
 
-int reports_main(const std::vector<std::string>& args) {
-    Options o = parse_options(args, session_flags());
-    const bool list = o.words.size() == 1 && o.words[0] == "list";
-    const bool show = o.words.size() == 2 && o.words[0] == "show";
-    if (o.has("help") || !(list || show)) {
-        std::printf("usage: varq-host reports list --root DIR\n"
-                    "       varq-host reports show NUMBER --root DIR [--practice] [--page N]\n%s",
-                    session_help().c_str());
-        return o.has("help") ? 0 : 2;
-    }
-    host::SessionOptions so;
-    if (!session_from_options(o, so)) return 2;
-    host::Session session(so);
-    if (list) return list_reports(session);
-
-    const std::string& n = o.words[1];
-    if (n.empty() || n.size() > 8 || n.find_first_not_of("0123456789") != std::string::npos) {
-        std::fprintf(stderr, "varq-host reports: the report number is up to 8 digits\n");
-        return 2;
-    }
+struct ReportsArgs {
+    std::string root;
+    bool practice = false;
+    std::string number;
     long page = 0;
-    if (o.has("page")) {
-        const std::string p = o.get("page");
-        if (p.empty() || p.size() > 6 || p.find_first_not_of("0123456789") != std::string::npos || std::stol(p) == 0) {
-            std::fprintf(stderr, "varq-host reports: --page takes a page number from 1\n");
-            return 2;
-        }
-        page = std::stol(p);
-    }
-    return show_report(session, std::string(8 - n.size(), '0') + n, so.run_mode, page);
+};
+
+host::SessionOptions session_of(const ReportsArgs& a) {
+    host::SessionOptions so;
+    so.data_root = std::filesystem::absolute(a.root);
+    so.run_mode = a.practice ? '2' : '1';
+    return so;
+}
+
+void add_reports(Commands& commands) {
+    auto a = std::make_shared<ReportsArgs>();
+    CLI::App* reports = commands.add("reports", "the spooled reports, and one report's text page by page");
+    reports->require_subcommand(1);
+
+    CLI::App* list = commands.add("list", "one line per spooled report", reports);
+    add_root_option(*list, a->root);
+    commands.on_run(list, [a] {
+        host::Session session(session_of(*a));
+        return list_reports(session);
+    });
+
+    CLI::App* show = commands.add("show", "the whole text of one report as it prints", reports);
+    show->add_option("NUMBER", a->number, "the report's number")
+        ->required()
+        ->check(digits_in_range(0, 99'999'999, "a report number of up to 8 digits"));
+    add_root_option(*show, a->root);
+    show->add_flag("--practice", a->practice, "the report of run mode 2 with that number");
+    show->add_option("--page", a->page, "only this page")
+        ->type_name("N")
+        ->check(digits_in_range(1, 999'999, "a page number from 1"));
+    commands.on_run(show, [a] {
+        host::Session session(session_of(*a));
+        const std::string& n = a->number;
+        return show_report(session, std::string(8 - std::min<std::size_t>(n.size(), 8), '0') + n,
+                           session.options().run_mode, a->page);
+    });
 }
 
 }  // namespace
 }  // namespace vq::tool
 
-VQ_COMMAND(reports, "reports list|show NUMBER --root DIR: the spooled reports, and one report's text page by page",
-           vq::tool::reports_main)
+VQ_COMMAND(reports, vq::tool::add_reports)

@@ -7,49 +7,74 @@
 //   varq-host rm load FILE IN.txt [--root DIR]
 //
 // FILE is a Windows-form host path ("C:\VARQ\DATOS\OAHOA02.DAT") mapped
-// through --root DIR, the folder that stands for its drive; without --root
-// it is a path on this machine.  The text file holds one record per line,
+// through --root DIR, the folder that stands for its drive, or with --root
+// a logical name of the data root's file catalogue ("OAHOA02"); without
+// --root it is a path on this machine.  The text file holds one record per line,
 // its bytes in hexadecimal (two digits a byte, upper case), in the order the
 // records were inserted.  A load adds the records of the text file to the
 // file's records, all or none: a bad line or a refused record loads nothing.
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "layouts/catalogue_record.h"
 #include "platform/host/paths.h"
+#include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
 #include "platform/rm/engine.h"
+#include "procedures/access_call.h"
 #include "tools/command.h"
 
 namespace vq::tool {
 namespace {
 
-const char* kUsage =
-    "usage: varq-host rm info FILE [--root DIR]\n"
-    "       varq-host rm save FILE OUT.txt [--root DIR]\n"
-    "       varq-host rm load FILE IN.txt [--root DIR]\n"
-    "FILE is a host path such as C:\\VARQ\\DATOS\\OAHOA02.DAT, mapped through --root DIR\n"
-    "(the folder that stands for its drive); without --root, a path on this machine.\n";
+// A logical name of the catalogue: up to 8 characters, no drive, folder or
+// extension.
+bool is_logical_name(const std::string& file) {
+    return !file.empty() && file.size() <= catalogue::kKeySize && file.find_first_of(":\\/.") == std::string::npos;
+}
 
-bool local_file(const Options& o, const std::string& file, std::filesystem::path& out) {
-    if (!o.has("root")) {
+// The Windows-form path the data root's catalogue gives `name`.
+bool catalogue_path(const std::filesystem::path& root, const std::string& name, std::string& path) {
+    host::SessionOptions so;
+    so.data_root = root;
+    host::Session session(so);
+    catalogue::Record entry;
+    std::string key = name;
+    for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    catalogue::logical_name.set(entry, key);
+    const int status = access::call(session.ca(), "SCONA02", rm::kGetEqual, entry, {}, 0, -2);
+    access::call(session.ca(), "SCONA02", rm::kClose, entry, {}, 0, 0);
+    if (status != rm::kOk) {
+        std::fprintf(stderr, "varq-host rm: %s is not in the file catalogue of %s (status %d)\n", key.c_str(),
+                     root.string().c_str(), status);
+        return false;
+    }
+    path = catalogue::path.str(entry);
+    return true;
+}
+
+// The file on this machine: `file` itself without a root; with one, the
+// host path (or the catalogue's path for a logical name) mapped through it.
+bool local_file(const std::string& root_option, const std::string& file, std::filesystem::path& out) {
+    if (root_option.empty()) {
         out = file;
         return true;
     }
-    std::filesystem::path root = o.get("root");
-    std::error_code ec;
-    if (!std::filesystem::is_directory(root, ec)) {
-        std::fprintf(stderr, "varq-host rm: the data root %s is not a folder\n", root.string().c_str());
-        return false;
-    }
-    char drive = file.size() >= 2 && file[1] == ':' ? file[0] : 'C';
+    const std::filesystem::path root = std::filesystem::absolute(root_option);
+    std::string host_path = file;
+    if (is_logical_name(file) && !catalogue_path(root, file, host_path)) return false;
+    char drive = host_path.size() >= 2 && host_path[1] == ':' ? host_path[0] : 'C';
     if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
     host::set_drive_root(drive, root);
     host::set_default_drive(drive);
-    auto p = host::resolve_path(file);
+    auto p = host::resolve_path(host_path);
     if (!p) {
-        std::fprintf(stderr, "varq-host rm: %s is not a path under the data root\n", file.c_str());
+        std::fprintf(stderr, "varq-host rm: %s is not a path under the data root\n", host_path.c_str());
         return false;
     }
     out = *p;
@@ -193,26 +218,53 @@ int load(const std::filesystem::path& file, const std::string& shown, const std:
     return 0;
 }
 
-int rm_main(const std::vector<std::string>& args) {
-    Options o = parse_options(args, {"help"});
-    if (o.has("help")) {
-        std::printf("%s", kUsage);
-        return 0;
-    }
-    const auto& w = o.words;
-    bool shape_ok = (w.size() == 2 && w[0] == "info") || (w.size() == 3 && (w[0] == "save" || w[0] == "load"));
-    if (!shape_ok) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
-    std::filesystem::path file;
-    if (!local_file(o, w[1], file)) return 1;
-    if (w[0] == "info") return info(file, w[1]);
-    if (w[0] == "save") return save(file, w[1], w[2]);
-    return load(file, w[1], w[2]);
+struct RmArgs {
+    std::string root;
+    std::string file;
+    std::string text;  // the text file of save and load
+};
+
+void add_rm(Commands& commands) {
+    auto a = std::make_shared<RmArgs>();
+    CLI::App* rm = commands.add("rm", "look into a record-manager file: its definition and records");
+    rm->require_subcommand(1);
+    rm->footer("FILE is a host path such as C:\\VARQ\\DATOS\\OAHOA02.DAT mapped through --root DIR (the folder\n"
+               "that stands for its drive), or with --root a logical name of the file catalogue (OAHOA02);\n"
+               "without --root, a path on this machine.");
+    auto with_file = [&](CLI::App* cmd) {
+        cmd->add_option("FILE", a->file, "the record-manager file")->required();
+        cmd->add_option("--root", a->root, "data root: the folder that stands for the data drive")
+            ->type_name("DIR")
+            ->check(folder());
+    };
+    // Each action finds the file first: a logical name or a host path needs
+    // the root.
+    auto act = [a](int (*work)(const std::filesystem::path&, const RmArgs&)) {
+        return [a, work] {
+            std::filesystem::path file;
+            if (!local_file(a->root, a->file, file)) return 1;
+            return work(file, *a);
+        };
+    };
+
+    CLI::App* info_cmd = commands.add("info", "the file's definition and record count", rm);
+    with_file(info_cmd);
+    commands.on_run(info_cmd, act([](const std::filesystem::path& f, const RmArgs& r) { return info(f, r.file); }));
+
+    CLI::App* save_cmd = commands.add("save", "the file's records to a text file, one record a line in hexadecimal", rm);
+    with_file(save_cmd);
+    save_cmd->add_option("OUT", a->text, "the text file written")->required();
+    commands.on_run(save_cmd,
+                    act([](const std::filesystem::path& f, const RmArgs& r) { return save(f, r.file, r.text); }));
+
+    CLI::App* load_cmd = commands.add("load", "adds the records of a text file made by save, all or none", rm);
+    with_file(load_cmd);
+    load_cmd->add_option("IN", a->text, "the text file read")->required();
+    commands.on_run(load_cmd,
+                    act([](const std::filesystem::path& f, const RmArgs& r) { return load(f, r.file, r.text); }));
 }
 
 }  // namespace
 }  // namespace vq::tool
 
-VQ_COMMAND(rm, "rm info|save|load FILE [TEXT] [--root DIR]: look into a record-manager file", vq::tool::rm_main)
+VQ_COMMAND(rm, vq::tool::add_rm)

@@ -1,42 +1,158 @@
 // varq-host run PROGRAM: calls one program of the library with a common
 // area built from the options, as the suite's menu would, and shows what it
-// left in the error flag and the message text.
+// left in the error flag and the message text.  With --account KEY the
+// program is an interest routine and gets the interest call's items for
+// that account: its record, its product's and the product's class (read
+// through the file-access routines) and a work amount; the fixed-term
+// routines also mode "00" and two blanks.  The account file is not
+// rewritten: the interest the routine computed is shown.
+//
+// varq-host programs: the names a call can reach.
+//
+// Exit status 1 when the program's return code is not 0 or its error flag
+// is not '0'.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "layouts/account_record.h"
 #include "layouts/common_area.h"
+#include "modules/savings/file_access.h"
 #include "platform/host/runtime.h"
 #include "platform/host/session.h"
+#include "procedures/access_call.h"
+#include "procedures/interest_call.h"
 #include "tools/command.h"
-#include "tools/session_options.h"
+#include "tools/jobs/account_records.h"
 
 namespace vq::tool {
 namespace {
 
-int run_main(const std::vector<std::string>& args) {
-    Options o = parse_options(args, session_flags());
-    if (o.has("help") || o.words.size() != 1) {
-        std::printf("usage: varq-host run PROGRAM --root DIR [session options]\n%s", session_help().c_str());
-        return o.has("help") ? 0 : 2;
-    }
-    host::SessionOptions so;
-    if (!session_from_options(o, so)) return 2;
-    const std::string& program = o.words[0];
-    if (!host::is_registered(program)) {
-        std::fprintf(stderr, "varq-host run: no program named %s\n", program.c_str());
+struct RunArgs {
+    host::SessionOptions session;
+    std::string program;
+    std::string account;  // as given: the ACCOUNT-KEY or the shown form
+};
+
+// The interest routines and the number of items of their call.
+int interest_items(std::string_view program) {
+    std::string p(program);
+    for (char& ch : p) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (p == interest::kDailyCompounding || p == interest::kNominalEffective) return 5;
+    if (p == interest::kFixedTerm || p == "OAHOR209A") return 7;
+    return 0;
+}
+
+// "001-101-000-0000001-5" (office, product, currency, number, check) under
+// the session's institution, or the 21 characters of the ACCOUNT-KEY.
+std::string account_key(const std::string& given, const std::string& institution) {
+    if (given.find('-') == std::string::npos) return given;
+    std::string key = institution;
+    for (char ch : given)
+        if (ch != '-') key += ch;
+    return key;
+}
+
+CLI::Validator account_form() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const bool key = text.size() == account::kKeySize && text.find('-') == std::string::npos;
+            bool shown = text.size() == 21;
+            for (std::size_t i : {3u, 7u, 11u, 19u}) shown = shown && text[i] == '-';
+            shown = shown && std::count(text.begin(), text.end(), '-') == 4;
+            return key || shown ? std::string()
+                                : "must be an account as OOO-PPP-CCC-NNNNNNN-K or its 21-character key";
+        },
+        "");
+}
+
+int run_program(RunArgs& a) {
+    if (!host::is_registered(a.program)) {
+        std::fprintf(stderr, "varq-host run: no program named %s (varq-host programs lists the names)\n",
+                     a.program.c_str());
         return 2;
     }
-    host::Session session(so);
-    int rc = host::run_outermost(program, {session.area()});
-    auto c = session.ca();
-    std::printf("program %s return code %d error flag %s\n", program.c_str(), rc,
+    const int items = interest_items(a.program);
+    if (!a.account.empty() && items == 0) {
+        std::fprintf(stderr, "varq-host run: --account gives the items of the interest call; %s is not an interest "
+                             "routine\n",
+                     a.program.c_str());
+        return 2;
+    }
+    finish_session(a.session);
+    host::Session session(a.session);
+    ca::CommonArea c = session.ca();
+    int rc;
+    std::string shown_account;
+    account::Record acc;
+    if (a.account.empty()) {
+        rc = host::run_outermost(a.program, {session.area()});
+    } else {
+        jobs::AccountRecords files(c);
+        const std::string key = account_key(a.account, a.session.institution);
+        const int read = files.read(key, acc);
+        if (read != rm::kOk) {
+            std::fprintf(stderr, "varq-host run: account %s: %s answers %d%s\n", a.account.c_str(),
+                         files.account_routine().c_str(), read,
+                         read == rm::kKeyNotFound ? " (not on file)" : "");
+            return 1;
+        }
+        shown_account = account::display_key(acc);
+        const auto found = files.read_product(acc);
+        if (found != jobs::AccountRecords::Found::Both) {
+            std::fprintf(stderr, "varq-host run: account %s has no %s record\n", shown_account.c_str(),
+                         found == jobs::AccountRecords::Found::NoProduct ? "product" : "product-class");
+            return 1;
+        }
+        product::Record product = files.product();
+        product_class::Record& product_class = files.product_class();
+        files.close();
+        interest::WorkAmount amount;
+        std::uint8_t mode[2] = {'0', '0'};
+        std::uint8_t item[2] = {' ', ' '};
+        if (items == 7)
+            rc = host::run_outermost(a.program, {session.area(), host::area(product.span()), host::area(acc.span()),
+                                                 host::area(product_class.span()), host::area(amount.bytes),
+                                                 host::area(mode), host::area(item)});
+        else
+            rc = host::run_outermost(a.program, {session.area(), host::area(product.span()), host::area(acc.span()),
+                                                 host::area(product_class.span()), host::area(amount.bytes)});
+        savings::close_all_files(c);
+    }
+    std::printf("program %s return code %d error flag %s\n", a.program.c_str(), rc,
                 std::string(ca::error_flag.get(c)).c_str());
-    std::string text = ca::message_text.str(c);
+    if (!shown_account.empty())
+        std::printf("account %s accrued interest %s\n", shown_account.c_str(),
+                    interest::accrued_interest(acc).str().c_str());
+    const std::string text = ca::message_text.str(c);
     if (!ca::ok(c) && !text.empty()) std::printf("message: %s\n", text.c_str());
-    return ca::ok(c) ? 0 : 1;
+    return rc == 0 && ca::ok(c) ? 0 : 1;
+}
+
+int list_programs() {
+    for (const std::string& name : host::registered_names()) std::printf("%s\n", name.c_str());
+    return 0;
+}
+
+void add_run(Commands& commands) {
+    auto a = std::make_shared<RunArgs>();
+    CLI::App* run = commands.add("run", "call one program by name with a fresh common area");
+    run->add_option("PROGRAM", a->program, "the program's name (varq-host programs lists them)")->required();
+    add_session_options(*run, a->session);
+    run->add_option("--account", a->account,
+                    "an interest routine gets the interest call's items for this account: "
+                    "OOO-PPP-CCC-NNNNNNN-K under --institution, or its 21-character key")
+        ->type_name("KEY")
+        ->check(account_form());
+    commands.on_run(run, [a] { return run_program(*a); });
+
+    CLI::App* programs = commands.add("programs", "list the names a call can reach");
+    commands.on_run(programs, [] { return list_programs(); });
 }
 
 }  // namespace
 }  // namespace vq::tool
 
-VQ_COMMAND(run, "run PROGRAM --root DIR: call a program by name with a fresh common area", vq::tool::run_main)
+VQ_COMMAND(run, vq::tool::add_run)

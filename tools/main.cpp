@@ -1,9 +1,59 @@
 // varq-host: the stand-in for the suite's menu and daily-close driver.
 // It builds a common area from options and a data root, calls programs of
-// the library by name, and offers the utilities people use to look into the
-// data.  Run "varq-host --help" for the sub-commands.
+// the library by name, runs the main jobs, and offers the utilities people
+// use to look into the data.  "varq-host --help" lists the sub-commands,
+// "varq-host COMMAND --help" the options of one.
+//
+// Exit status: 0 done; 1 the work failed (a program's return code or error
+// flag, a record that could not be read or written; the reason is on
+// standard error); 2 a usage error (an unknown command or option, a value
+// out of range), reported on standard error with the usage line.
+//
+// Adding a sub-command
+//   One source file per command group, tools/cmd_<group>.cpp (picked up by
+//   the folder's CMakeLists without a change).  The file defines a function
+//   that adds the group's sub-commands, and registers it with one line:
+//
+//     namespace vq::tool {
+//     namespace {
+//     struct PostArgs {                        // what the options fill in
+//         host::SessionOptions session;
+//         std::string account;
+//         long long amount = 0;
+//     };
+//     int post(PostArgs& a) { ... return 0; }  // the work: 0, 1 or 2
+//     void add_post(Commands& commands) {
+//         auto a = std::make_shared<PostArgs>();
+//         CLI::App* cmd = commands.add("post", "post one operation to an account");
+//         add_session_options(*cmd, a->session);         // --root, --date, ...
+//         cmd->add_option("--account", a->account, "the account key")->required();
+//         cmd->add_option("--amount", a->amount, "in cents")
+//             ->check(digits_in_range(1, 999'999'999'999, "a number of cents from 1"));
+//         commands.on_run(cmd, [a] { finish_session(a->session); return post(*a); });
+//     }
+//     }  // namespace
+//     }  // namespace vq::tool
+//
+//     VQ_COMMAND(post, vq::tool::add_post)
+//
+//   A group with sub-commands of its own ("rm info|save|load") adds them
+//   with `commands.add(name, description, parent)` and requires one with
+//   `parent->require_subcommand(1)`.  Values are checked where they are
+//   declared (tools/command.h: digits_in_range, folder, date_yyyymmdd, or
+//   any CLI::Validator), so a bad value is a usage error before anything is
+//   done; the action reports its own failures on standard error and
+//   returns 1.  Listings go to standard output and nothing else does:
+//   progress lines (only when standard error is a terminal) and timings go
+//   to standard error, so a listing is the same on every run.
+//
+// The groups register from static initialisers, before main(), into a
+// table that is read-only from then on (as the host run-time's entry
+// points do); main adds them in the order of their names.
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,87 +62,91 @@
 namespace vq::tool {
 namespace {
 
-struct Command {
-    std::string help;
-    CommandFn fn;
-};
-std::map<std::string, Command>& commands() {
-    static std::map<std::string, Command> table;
+std::map<std::string, GroupFn, std::less<>>& groups() {
+    static std::map<std::string, GroupFn, std::less<>> table;
     return table;
 }
 
-void usage(std::FILE* out) {
-    std::fprintf(out, "usage: varq-host COMMAND [options]\n\ncommands:\n");
-    for (const auto& [name, c] : commands()) std::fprintf(out, "  %s\n", c.help.c_str());
+// The command path of the deepest sub-command the parse reached, as
+// "varq-host rm info".
+const CLI::App* chosen_command(const CLI::App* app, std::string& path) {
+    path = app->get_name();
+    while (!app->get_subcommands().empty()) {
+        app = app->get_subcommands().front();
+        path += " " + app->get_name();
+    }
+    return app;
+}
+
+// A usage error: "varq-host COMMAND: what was wrong", the usage line of the
+// command, and where its options are described.
+std::string usage_error(const CLI::App* app, const CLI::Error& e) {
+    std::string path;
+    const CLI::App* command = chosen_command(app, path);
+    std::string what = e.what();
+    // Words the command does not take, in the order they were given (an
+    // unknown option, a word after a group such as "rm").
+    if (const auto extra = app->remaining(true); !extra.empty() &&
+                                                 (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr ||
+                                                  dynamic_cast<const CLI::RequiredError*>(&e) != nullptr)) {
+        what = "not understood:";
+        for (const std::string& word : extra) what += " " + word;
+    }
+    // A refused value reads "--name: text"; the texts are written to follow
+    // the option's name ("--accounts must be ...").
+    if (e.get_name() == "ValidationError")
+        if (auto colon = what.find(": "); colon != std::string::npos) what.replace(colon, 2, " ");
+    std::string usage;
+    if (auto* f = dynamic_cast<const CLI::Formatter*>(command->get_formatter().get())) usage = f->make_usage(command, path);
+    return path + ": " + what + "\n" + usage + "Run \"" + path + " --help\" for more.\n";
 }
 
 }  // namespace
 
-bool register_command(std::string_view name, std::string_view help, CommandFn fn) {
-    commands()[std::string(name)] = Command{std::string(help), fn};
-    return true;
-}
-
-bool Options::has(std::string_view name) const {
-    for (const auto& [k, v] : named)
-        if (k == name) return true;
-    return false;
-}
-
-std::string Options::get(std::string_view name, std::string_view fallback) const {
-    for (const auto& [k, v] : named)
-        if (k == name) return v;
-    return std::string(fallback);
-}
-
-Options parse_options(const std::vector<std::string>& args, const std::vector<std::string>& flags) {
-    Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.rfind("--", 0) == 0) {
-            std::string name = a.substr(2);
-            if (auto eq = name.find('='); eq != std::string::npos) {
-                o.named.emplace_back(name.substr(0, eq), name.substr(eq + 1));
-                continue;
-            }
-            bool is_flag = false;
-            for (const auto& f : flags) is_flag = is_flag || f == name;
-            if (!is_flag && i + 1 < args.size()) {
-                o.named.emplace_back(name, args[++i]);
-            } else {
-                o.named.emplace_back(name, "");
-            }
-        } else {
-            o.words.push_back(a);
-        }
+bool register_group(std::string_view name, GroupFn add) {
+    auto [it, fresh] = groups().emplace(std::string(name), add);
+    if (!fresh) {
+        std::fprintf(stderr, "varq-host: command group %s registered twice\n", it->first.c_str());
+        std::abort();
     }
-    return o;
+    return true;
 }
 
 }  // namespace vq::tool
 
 int main(int argc, char** argv) {
     using namespace vq::tool;
-    if (argc < 2) {
-        usage(stderr);
-        return 2;
-    }
-    std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
-        usage(stdout);
-        return 0;
-    }
-    auto it = commands().find(name);
-    if (it == commands().end()) {
-        std::fprintf(stderr, "varq-host: unknown command '%s'\n", name.c_str());
-        usage(stderr);
-        return 2;
-    }
-    std::vector<std::string> rest(argv + 2, argv + argc);
+    CLI::App app("varq-host: calls the programs of the savings-deposit library by name, runs the main jobs, "
+                 "and looks into the data of a data root.",
+                 "varq-host");
+    auto formatter = std::make_shared<CLI::Formatter>();
+    formatter->label("Usage", "usage");
+    formatter->column_width(36);
+    app.formatter(formatter);  // the sub-commands inherit it
+    app.set_version_flag("--version", std::string("varq-host ") + VARQ_VERSION);
+    app.require_subcommand(1);
+    app.failure_message(usage_error);
+    Commands commands(app);
+    for (const auto& [name, add] : groups()) add(commands);
+
     try {
-        return it->second.fn(rest);
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help and the version go to standard output with status 0; a usage
+        // error to standard error with status 2.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    if (!commands.chosen()) {
+        // A group such as "rm" given without its sub-command.
+        std::fprintf(stderr, "%s", app.help().c_str());
+        return 2;
+    }
+    try {
+        return commands.chosen()();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "varq-host %s: %s\n", name.c_str(), e.what());
+        std::string path;
+        chosen_command(&app, path);
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
         return 1;
     }
 }

@@ -104,7 +104,12 @@ TEST(SetupCommand, TheRecordManagerUtilityListsEveryFileWithItsKeys) {
                          std::to_string(key.segments[i].length) + ", flags " + std::to_string(key.flags(i)) + "\n";
             EXPECT_NE(info.find(block), std::string::npos) << e.name << "\n" << block << "\n" << info;
         }
+        // The logical name finds the same file through the catalogue.
+        std::string by_name = run_host("rm info " + e.name + " --root '" + root + "'");
+        EXPECT_EQ(by_name.substr(by_name.find('\n')), info.substr(info.find('\n'))) << e.name << "\n" << by_name;
     }
+    EXPECT_NE(run_host("rm info NOSUCH --root '" + root + "'").find("NOSUCH is not in the file catalogue"),
+              std::string::npos);
     // A second set-up over the same folder is refused and changes nothing.
     out = run_host("setup --root '" + root + "'");
     EXPECT_NE(out.find("not empty"), std::string::npos) << out;

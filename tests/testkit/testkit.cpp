@@ -1,5 +1,8 @@
 #include "testkit/testkit.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -29,6 +32,22 @@ std::string read_file(const std::filesystem::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+HostRun run_host(const std::string& arguments) {
+    HostRun r;
+    TempDir dir;
+    const std::filesystem::path err = dir.path() / "stderr";
+    const std::string command = std::string(VARQ_HOST_BIN) + " " + arguments + " 2>'" + err.string() + "'";
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int w = pclose(p);
+    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+    r.err = read_file(err);
+    return r;
 }
 
 }  // namespace vq::testkit

@@ -32,4 +32,14 @@ struct HostFixture {
 
 std::string read_file(const std::filesystem::path& p);
 
+// The host command run as people run it: `arguments` go through the shell
+// after the command's path (quote paths); its standard output and standard
+// error are kept apart.
+struct HostRun {
+    int status = -1;  // the exit status; -1 when it did not exit
+    std::string out;
+    std::string err;
+};
+HostRun run_host(const std::string& arguments);
+
 }  // namespace vq::testkit
