@@ -44,7 +44,10 @@ namespace vq::hold {
 inline constexpr std::size_t kSize = 150;
 using Record = fld::Record<kSize>;
 
+inline constexpr std::size_t kKey0Size = 80;  // bytes 0-79
+
 inline constexpr fld::Text<0, 21> account_key{};
+inline constexpr fld::Text<0, 80> key0{};
 inline constexpr fld::Digits<21, 8> expiry_date{};
 inline constexpr fld::Digits<29, 8> hold_date{};
 inline constexpr fld::Text<37, 2> sub_code{};
@@ -71,6 +74,15 @@ inline constexpr std::size_t kKey1AreaSize = 47;
 inline constexpr std::size_t kKey2AreaSize = 23;
 
 inline constexpr std::string_view kReleased = "99";
+inline constexpr std::string_view kPlaced = "00";       // the state of a new hold
+inline constexpr std::string_view kNoExpiry = "99999999";
+
+// Hold reasons with a rule of their own in this library.
+inline constexpr std::string_view kReasonCheque = "01";
+inline constexpr std::string_view kReasonAttachment = "03";
+inline constexpr std::string_view kReasonOther = "04";
+inline constexpr std::string_view kReasonGuarantee = "05";
+
 inline bool is_active(fld::CBytes r) { return !state.equals(r, kReleased); }
 
 // The 17-character listing text of a hold reason "00".."10"; "" for any

@@ -1,0 +1,21 @@
+#include "procedures/account_file.h"
+
+#include <cstring>
+
+namespace vq::account_file {
+
+std::string_view routine(ca::CommonArea c) { return ca::uses_account_file_110(c) ? kAccountsForClose : kAccounts; }
+
+KeyAreas::KeyAreas() { std::memset(this, ' ', sizeof *this); }
+
+int call(ca::CommonArea c, run::Frame& f, int function, account::Record& record, KeyAreas& areas, int key_number,
+         int mode) {
+    return f.access(c, routine(c), function, record,
+                    {areas.key2, areas.key3, areas.key4, areas.key5, areas.key6, areas.key7}, key_number, mode);
+}
+
+void close(ca::CommonArea c, run::Frame& f, account::Record& record, KeyAreas& areas) {
+    call(c, f, access::kClose, record, areas, 0, 0);
+}
+
+}  // namespace vq::account_file
