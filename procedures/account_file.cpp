@@ -15,7 +15,7 @@ int call(ca::CommonArea c, run::Frame& f, int function, account::Record& record,
 }
 
 void close(ca::CommonArea c, run::Frame& f, account::Record& record, KeyAreas& areas) {
-    call(c, f, access::kClose, record, areas, 0, 0);
+    call(c, f, rm::kClose, record, areas, 0, 0);
 }
 
 }  // namespace vq::account_file

@@ -63,16 +63,16 @@ void position_on_account(HoldArea& area, std::string_view account_key);
 template <class Step>
 Failure walk_account(ca::CommonArea c, run::Frame& f, HoldArea& area, std::string_view account_key, Step step) {
     position_on_account(area, account_key);
-    int function = access::kGetGreaterOrEqual;
+    int function = rm::kGetGreaterOrEqual;
     // Each read moves one hold on along key 0; the walk ends on a status
     // other than 0 or on the first hold of another account.
     for (;;) {
         const int result = area.call(c, f, function);
-        if (result == access::kNotOpen || result == access::kEndOfFile) return {};
-        if (result != access::kOk) return {function, result};
+        if (result == rm::kNotOpen || result == rm::kEndOfFile) return {};
+        if (result != rm::kOk) return {function, result};
         if (!hold::account_key.equals(area.record, account_key)) return {};
         if (Failure failed = step(area)) return failed;
-        function = access::kGetNext;
+        function = rm::kGetNext;
     }
 }
 

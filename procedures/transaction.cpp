@@ -1,35 +1,27 @@
 #include "procedures/transaction.h"
 
-#include <cstdint>
+#include "platform/rm/btrieve.h"
 
 namespace vq::tx {
-namespace {
 
-int session_call(direct::Items& items, ca::CommonArea c, int operation) {
-    std::uint16_t length = 0;
-    return direct::call(items, c, operation, nullptr, {}, length, {}, 0);
-}
-
-}  // namespace
-
-int Unit::begin(direct::Items& items, ca::CommonArea c) {
+int Unit::begin(ca::CommonArea c) {
     own_ = false;
-    const int status = session_call(items, c, direct::kBeginTransaction);
-    if (status == rm::kTransactionActive) return direct::kOk;  // the caller's transaction
-    own_ = status == direct::kOk;
+    const int status = rm::begin_transaction(c);
+    if (status == rm::kTransactionActive) return rm::kOk;  // the caller's transaction
+    own_ = status == rm::kOk;
     return status;
 }
 
-int Unit::commit(direct::Items& items, ca::CommonArea c) {
-    if (!own_) return direct::kOk;
+int Unit::commit(ca::CommonArea c) {
+    if (!own_) return rm::kOk;
     own_ = false;
-    return session_call(items, c, direct::kEndTransaction);
+    return rm::end_transaction(c);
 }
 
-void Unit::abort(direct::Items& items, ca::CommonArea c) {
+void Unit::abort(ca::CommonArea c) {
     if (!own_) return;
     own_ = false;
-    session_call(items, c, direct::kAbortTransaction);
+    rm::abort_transaction(c);
 }
 
 }  // namespace vq::tx

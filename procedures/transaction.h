@@ -12,7 +12,6 @@
 #pragma once
 
 #include "layouts/common_area.h"
-#include "procedures/direct_call.h"
 
 namespace vq::tx {
 
@@ -20,12 +19,12 @@ class Unit {
 public:
     // Begins the program's transaction, or joins the caller's; the status
     // of the begin (0 also when joined).
-    int begin(direct::Items& items, ca::CommonArea c);
+    int begin(ca::CommonArea c);
     // The end (commit) of a transaction this program began; 0 when it
     // joined one or began none.
-    int commit(direct::Items& items, ca::CommonArea c);
+    int commit(ca::CommonArea c);
     // The abort of a transaction this program began; nothing when joined.
-    void abort(direct::Items& items, ca::CommonArea c);
+    void abort(ca::CommonArea c);
     bool own() const { return own_; }
 
 private:

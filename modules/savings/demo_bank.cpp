@@ -14,7 +14,7 @@
 #include "layouts/schedule_record.h"
 #include "layouts/term_record.h"
 #include "platform/rm/btrieve.h"
-#include "modules/savings/file_definitions.h"
+#include "procedures/file_definitions.h"
 #include "layouts/accounting_records.h"
 #include "layouts/currency_record.h"
 #include "modules/system/catalogue.h"

@@ -12,7 +12,7 @@
 #include "layouts/account_record.h"
 #include "layouts/catalogue_record.h"
 #include "platform/rm/btrieve.h"
-#include "modules/savings/file_definitions.h"
+#include "procedures/file_definitions.h"
 
 namespace vq::savings {
 

@@ -4,7 +4,7 @@
 
 #include "platform/rm/btrieve.h"
 #include "modules/savings/demo_bank.h"
-#include "modules/savings/file_definitions.h"
+#include "procedures/file_definitions.h"
 #include "modules/system/catalogue.h"
 
 namespace vq::savings {

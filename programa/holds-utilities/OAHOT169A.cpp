@@ -143,13 +143,13 @@ private:
         attachment::institution.set(row, institution());
         attachment::document_type.set(row, std::string_view(r_.type3).substr(0, 2));
         attachment::document_number.set(row, r_.number);
-        int function = access::kGetGreaterOrEqual;
+        int function = rm::kGetGreaterOrEqual;
         // Each read moves one row on; the walk ends at the holder's last row.
         for (;;) {
             const int result = w_.frame.access(c_, kAttachments, function, row.span());
-            if (result == access::kEndOfFile || (result == access::kNotOpen && function == access::kGetGreaterOrEqual))
+            if (result == rm::kEndOfFile || (result == rm::kNotOpen && function == rm::kGetGreaterOrEqual))
                 return {};
-            if (result != access::kOk) return failed(kAttachments, function, result, holder_text());
+            if (result != rm::kOk) return failed(kAttachments, function, result, holder_text());
             if (!is_holder(attachment::institution.get(row), attachment::document_type.get(row),
                            attachment::document_number.get(row)))
                 return {};
@@ -157,7 +157,7 @@ private:
                 found = true;
                 return {};
             }
-            function = access::kGetNext;
+            function = rm::kGetNext;
         }
     }
 
@@ -181,19 +181,19 @@ private:
         fld::text_set(key5.subspan(0, 4), institution());
         fld::text_set(key5.subspan(4, 2), std::string_view(r_.type3).substr(0, 2));
         fld::text_set(key5.subspan(6, 18), r_.number);
-        int function = access::kGetGreaterOrEqual;
+        int function = rm::kGetGreaterOrEqual;
         // Each read moves one account on along key 5; the walk ends at the
         // holder's last account.
         for (;;) {
             const int result = account_file::call(c_, w_.frame, function, w_.account, w_.account_keys, kHolderKey, 0);
-            if (result == access::kNotOpen || result == access::kEndOfFile) return {};
-            if (result != access::kOk) return failed(routine_, function, result, holder_text());
+            if (result == rm::kNotOpen || result == rm::kEndOfFile) return {};
+            if (result != rm::kOk) return failed(routine_, function, result, holder_text());
             if (!is_holder(account::institution.get(w_.account), account::holder_document_kind.get(w_.account),
                            account::holder_document_number.get(w_.account)))
                 return {};
             if (account::next_period_end_date.text(w_.account) <= "99999900")
                 if (Failure f = work()) return f;
-            function = access::kGetNext;
+            function = rm::kGetNext;
         }
     }
 
@@ -210,8 +210,8 @@ private:
         account::stamp_time.set(a, Decimal::parse(host::now().time));
         account::stamp_marker.set(a, "1");
         account::stamp_date.set(a, ca::process_date.get(c_));
-        const int result = account_file::call(c_, w_.frame, access::kUpdate, a, w_.account_keys, kHolderKey, 0);
-        if (result != access::kOk) return failed(routine_, access::kUpdate, result, account_text());
+        const int result = account_file::call(c_, w_.frame, rm::kUpdate, a, w_.account_keys, kHolderKey, 0);
+        if (result != rm::kOk) return failed(routine_, rm::kUpdate, result, account_text());
         image(kAccountImage, integra::kUpdated, a);
         return {};
     }
@@ -240,9 +240,9 @@ private:
         attachment::held_so_far.set(row, held_so_far_);
         attachment::state.set(row, attachment::kActive);
         stamp_row();
-        const int function = active ? access::kUpdate : access::kInsert;
+        const int function = active ? rm::kUpdate : rm::kInsert;
         const int result = w_.frame.access(c_, kAttachments, function, row.span());
-        if (result != access::kOk) return failed(kAttachments, function, result, holder_text());
+        if (result != rm::kOk) return failed(kAttachments, function, result, holder_text());
         image(kAttachments, active ? integra::kUpdated : integra::kInserted, row);
         return {};
     }
@@ -295,21 +295,21 @@ private:
         hold::held_amount.set(h, amount);
         hold::loan_reference.fill(h, '0');
         holds::stamp(c_, h);
-        int result = w_.hold.call(c_, w_.frame, access::kInsert);
-        if (result == access::kOk) {
+        int result = w_.hold.call(c_, w_.frame, rm::kInsert);
+        if (result == rm::kOk) {
             image(holds::kRoutine, integra::kInserted, h);
             return {};
         }
-        if (result != access::kDuplicate) return failed(holds::kRoutine, access::kInsert, result, account_text());
+        if (result != rm::kDuplicateKey) return failed(holds::kRoutine, rm::kInsert, result, account_text());
         // A hold of the same key exists: it is made active again with the
         // new amount.
-        result = w_.hold.call(c_, w_.frame, access::kGetEqual);
-        if (result != access::kOk) return failed(holds::kRoutine, access::kGetEqual, result, account_text());
+        result = w_.hold.call(c_, w_.frame, rm::kGetEqual);
+        if (result != rm::kOk) return failed(holds::kRoutine, rm::kGetEqual, result, account_text());
         hold::state.set(h, hold::kPlaced);
         hold::held_amount.set(h, amount);
         holds::stamp(c_, h);
-        result = w_.hold.call(c_, w_.frame, access::kUpdate);
-        if (result != access::kOk) return failed(holds::kRoutine, access::kUpdate, result, account_text());
+        result = w_.hold.call(c_, w_.frame, rm::kUpdate);
+        if (result != rm::kOk) return failed(holds::kRoutine, rm::kUpdate, result, account_text());
         image(holds::kRoutine, integra::kUpdated, h);
         return {};
     }
@@ -322,8 +322,8 @@ private:
         if (!active) return {};
         attachment::state.set(w_.row, attachment::kLifted);
         stamp_row();
-        const int result = w_.frame.access(c_, kAttachments, access::kUpdate, w_.row.span());
-        if (result != access::kOk) return failed(kAttachments, access::kUpdate, result, holder_text());
+        const int result = w_.frame.access(c_, kAttachments, rm::kUpdate, w_.row.span());
+        if (result != rm::kOk) return failed(kAttachments, rm::kUpdate, result, holder_text());
         image(kAttachments, integra::kUpdated, w_.row);
         return walk_accounts([&] { return release_account(); });
     }
@@ -360,16 +360,16 @@ private:
         account_event::stamp_marker.set(e, "1");
         account_event::stamp_time.set(e, Decimal::parse(host::now().time));
         account_event::stamp_date.set(e, ca::process_date.get(c_));
-        int result = w_.frame.access(c_, kEvents, access::kInsert, e.span());
-        if (result == access::kOk)
+        int result = w_.frame.access(c_, kEvents, rm::kInsert, e.span());
+        if (result == rm::kOk)
             image(kEvents, integra::kInserted, e);
-        else if (result != access::kDuplicate)  // the event of this hold key exists
-            return failed(kEvents, access::kInsert, result, account_text());
+        else if (result != rm::kDuplicateKey)  // the event of this hold key exists
+            return failed(kEvents, rm::kInsert, result, account_text());
 
         hold::state.set(h.record, hold::kReleased);
         holds::stamp(c_, h.record);
-        result = h.call(c_, w_.frame, access::kUpdate);
-        if (result != access::kOk) return failed(holds::kRoutine, access::kUpdate, result, account_text());
+        result = h.call(c_, w_.frame, rm::kUpdate);
+        if (result != rm::kOk) return failed(holds::kRoutine, rm::kUpdate, result, account_text());
         image(holds::kRoutine, integra::kUpdated, h.record);
         return {};
     }
@@ -432,14 +432,14 @@ int oahot169a(host::Args args, Working& w) {
     }
 
     Failure failure;
-    if (const int begun = w.unit.begin(w.frame.rm, c); begun != direct::kOk) {
-        failure = {"TRANSACCION", direct::kBeginTransaction, begun, {}};
+    if (const int begun = w.unit.begin(c); begun != rm::kOk) {
+        failure = {"TRANSACCION", rm::kBeginTransaction, begun, {}};
     } else {
         failure = Attachment(c, w, request).run();
         if (failure) {
-            w.unit.abort(w.frame.rm, c);
-        } else if (const int ended = w.unit.commit(w.frame.rm, c); ended != direct::kOk) {
-            failure = {"TRANSACCION", direct::kEndTransaction, ended, {}};
+            w.unit.abort(c);
+        } else if (const int ended = w.unit.commit(c); ended != rm::kOk) {
+            failure = {"TRANSACCION", rm::kEndTransaction, ended, {}};
         }
     }
     if (failure) ca::fail_status(c, kProgram, failure.routine, failure.function, failure.status, failure.where);

@@ -7,8 +7,7 @@
 #include "layouts/decimal.h"
 #include "layouts/fields.h"
 #include "modules/savings/file_access.h"
-#include "modules/savings/file_definitions.h"
-#include "modules/savings/record_files.h"
+#include "procedures/file_definitions.h"
 #include "modules/system/run_log.h"
 #include "modules/system/catalogue.h"
 #include "modules/system/system_files.h"
@@ -78,7 +77,7 @@ Bank::Bank(const std::vector<std::string>& files, bool configuration) {
         }
         const std::string path = savings::windows_path(*e, 'C');
         EXPECT_TRUE(sys::add_catalogue_entry('C', e->name, path, e->record_length, e->page_size, &error)) << error;
-        EXPECT_EQ(savings::create_file(ca(), path, e->record_length, e->page_size, *e->definition), rm::kOk) << name;
+        EXPECT_EQ(rm::create(path, e->spec(), ca()), rm::kOk) << name;
     }
 }
 

@@ -7,7 +7,7 @@
 #include "layouts/account_record.h"
 #include "layouts/movement_record.h"
 #include "layouts/product_records.h"
-#include "modules/savings/file_definitions.h"
+#include "procedures/file_definitions.h"
 #include "platform/rm/btrieve.h"
 #include "savings_kit.h"
 

@@ -2,7 +2,7 @@
 // the catalogue entries the set-up writes from it.
 #include <gtest/gtest.h>
 
-#include "modules/savings/file_definitions.h"
+#include "procedures/file_definitions.h"
 
 namespace vq::savings {
 namespace {

@@ -13,7 +13,7 @@
 #include "layouts/dates.h"
 #include "layouts/movement_record.h"
 #include "layouts/schedule_record.h"
-#include "modules/savings/file_definitions.h"
+#include "procedures/file_definitions.h"
 #include "savings_kit.h"
 
 namespace vq::savings {

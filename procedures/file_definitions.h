@@ -1,8 +1,9 @@
 // Savings file definitions: for every data file of the savings module, its
 // logical name, record length, page size and keys (segments and
 // attributes), written once.  The file-access routines, the data-root
-// set-up and the file creation utility all read this table, so a file's
-// record length and keys cannot disagree between them.
+// set-up and the file creation program OAHOR01 all read this table, so a
+// file's record length and keys cannot disagree between them (it lies
+// with the shared procedures so that a program can reach it).
 //
 // What it promises
 //   * `find_row` matches a routine name on all 8 characters exactly

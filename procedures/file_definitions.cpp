@@ -1,4 +1,4 @@
-#include "modules/savings/file_definitions.h"
+#include "procedures/file_definitions.h"
 
 #include <algorithm>
 #include <cstdio>
