@@ -4,7 +4,7 @@
 
 namespace vq::account_file {
 
-std::string_view routine(ca::CommonArea c) { return ca::uses_account_file_110(c) ? kAccountsForClose : kAccounts; }
+std::string_view routine(ca::CommonArea c) { return account::file_routine(c); }
 
 KeyAreas::KeyAreas() { std::memset(this, ' ', sizeof *this); }
 

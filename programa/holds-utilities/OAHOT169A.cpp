@@ -71,7 +71,7 @@ constexpr std::string_view kCurrentName = "OHAOT169a";   // current program name
 constexpr std::string_view kImageProgram = "OHAOT169A";  // record images
 constexpr std::string_view kAttachments = "OAHOA104";
 constexpr std::string_view kEvents = "OAHOA85";
-constexpr std::string_view kAccountImage = "OAHOA02";  // also for OAHOA110
+constexpr std::string_view kAccountImage = account::kImageRoutine;  // also for OAHOA110
 constexpr int kHolderKey = 5;
 
 constexpr std::size_t kHolderIdentificationSize = 76;
