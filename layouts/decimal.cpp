@@ -36,13 +36,6 @@ void align(const Decimal& a, const Decimal& b, int128& ua, int128& ub, int& scal
 
 }  // namespace
 
-int128 pow10_128(int n) {
-    if (n < 0 || n > 38) throw std::overflow_error("decimal scale out of range");
-    int128 r = 1;
-    for (int i = 0; i < n; ++i) r *= 10;
-    return r;
-}
-
 Decimal Decimal::parse(std::string_view text) {
     if (text.empty()) throw std::invalid_argument("empty decimal");
     bool neg = false;
@@ -83,7 +76,20 @@ Decimal operator+(const Decimal& a, const Decimal& b) {
     return Decimal(checked_add(ua, ub), s);
 }
 
-Decimal operator-(const Decimal& a, const Decimal& b) { return a + (-b); }
+Decimal Decimal::operator-() const {
+    int128 r;
+    if (__builtin_sub_overflow(int128{0}, units_, &r)) throw std::overflow_error("decimal overflow");
+    return Decimal(r, scale_);
+}
+
+Decimal operator-(const Decimal& a, const Decimal& b) {
+    int128 ua, ub;
+    int s;
+    align(a, b, ua, ub, s);
+    int128 r;
+    if (__builtin_sub_overflow(ua, ub, &r)) throw std::overflow_error("decimal overflow");
+    return Decimal(r, s);
+}
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
     int s = a.scale() + b.scale();
@@ -111,11 +117,11 @@ Decimal Decimal::divide(const Decimal& a, const Decimal& b, int scale, Round rul
     return Decimal(div_round(n, d, rule), scale);
 }
 
-std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
+std::weak_ordering operator<=>(const Decimal& a, const Decimal& b) {
     int128 ua, ub;
     int s;
     align(a, b, ua, ub, s);
-    return ua < ub ? std::strong_ordering::less : ua > ub ? std::strong_ordering::greater : std::strong_ordering::equal;
+    return ua < ub ? std::weak_ordering::less : ua > ub ? std::weak_ordering::greater : std::weak_ordering::equivalent;
 }
 
 std::string Decimal::str() const {

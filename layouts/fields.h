@@ -32,7 +32,16 @@
 // Moves into a numeric field cut extra decimals (Round::Cut) unless the
 // caller rescales first with the rule a program states, and cut high-order
 // digits that do not fit, as the original moves do; set() returns false
-// when digits were lost so a caller can tell.
+// when digits were lost so a caller can tell.  num() gives the whole part
+// as a 64-bit integer, for fields whose whole part always fits one (checked
+// when compiled).
+//
+// A field's bytes as they stand, whatever its encoding, for the moves that
+// carry them unchanged:
+//   bytes_of(field, r)              the field's span of the record
+//   copy_bytes(field, to, from)     the field of one record into another's
+//   copy_bytes(to_f, to, from_f, from)  one field into another of its width
+//   keep(field, r) ... .put_back(r) the field kept aside and restored
 //
 // Invalid bytes (a letter where a digit belongs, a bad sign nibble) never
 // cause undefined behaviour: get() decodes each bad digit as 0 and reports
@@ -105,6 +114,7 @@ struct Digits {
         return display_get(detail::slice<Off, N>(r), Scale, false, valid);
     }
     std::int64_t num(CBytes r, bool* valid = nullptr) const {
+        static_assert(N - Scale <= 18, "num() of a field whose whole part can pass a 64-bit integer");
         return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
     }
     bool set(Bytes r, const Decimal& v) const { return display_set(detail::slice<Off, N>(r), v, Scale, false); }
@@ -126,6 +136,7 @@ struct SignedDigits {
         return display_get(detail::slice<Off, N>(r), Scale, true, valid);
     }
     std::int64_t num(CBytes r, bool* valid = nullptr) const {
+        static_assert(N - Scale <= 18, "num() of a field whose whole part can pass a 64-bit integer");
         return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
     }
     bool set(Bytes r, const Decimal& v) const { return display_set(detail::slice<Off, N>(r), v, Scale, true); }
@@ -140,6 +151,8 @@ struct Packed {
     static constexpr int scale = Scale;
     Decimal get(CBytes r, bool* valid = nullptr) const { return packed_get(detail::slice<Off, B>(r), Scale, valid); }
     std::int64_t num(CBytes r, bool* valid = nullptr) const {
+        static_assert(static_cast<int>(digits) - Scale <= 18,
+                      "num() of a field whose whole part can pass a 64-bit integer");
         return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
     }
     bool set(Bytes r, const Decimal& v) const { return packed_set(detail::slice<Off, B>(r), v, Scale, Signed); }
@@ -161,6 +174,41 @@ struct Bin2BE {
     int get(CBytes r) const { return bin2_get(detail::slice<Off, 2>(r), true); }
     void set(Bytes r, int v) const { bin2_set(detail::slice<Off, 2>(r), v, true); }
 };
+
+template <class Field>
+Bytes bytes_of(const Field&, Bytes r) {
+    return detail::slice<Field::offset, Field::width>(r);
+}
+template <class Field>
+CBytes bytes_of(const Field&, CBytes r) {
+    return detail::slice<Field::offset, Field::width>(r);
+}
+
+template <class To, class From>
+void copy_bytes(const To& to_field, Bytes to, const From& from_field, CBytes from) {
+    static_assert(To::width == From::width, "a field's bytes go only into a field of the same width");
+    std::memmove(bytes_of(to_field, to).data(), bytes_of(from_field, from).data(), To::width);
+}
+template <class Field>
+void copy_bytes(const Field& field, Bytes to, CBytes from) {
+    copy_bytes(field, to, field, from);
+}
+
+template <class Field>
+class Kept {
+public:
+    Kept() = default;
+    explicit Kept(CBytes r) { take(r); }
+    void take(CBytes r) { std::memcpy(bytes_, bytes_of(Field{}, r).data(), Field::width); }
+    void put_back(Bytes r) const { std::memcpy(bytes_of(Field{}, r).data(), bytes_, Field::width); }
+
+private:
+    std::uint8_t bytes_[Field::width] = {};
+};
+template <class Field>
+Kept<Field> keep(const Field&, CBytes r) {
+    return Kept<Field>(r);
+}
 
 // A whole fixed-layout record of N bytes, as working data holds one.
 template <std::size_t N>

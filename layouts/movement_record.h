@@ -90,4 +90,12 @@ inline constexpr std::size_t kKey1AreaSize = 48;
 inline constexpr std::size_t kKey3AreaSize = 42;
 inline constexpr std::size_t kKey4AreaSize = 42;
 
+// The key-3 area: account key, value date, then time, office and code.
+namespace key3 {
+inline constexpr fld::Text<0, 21> account_key{};
+inline constexpr fld::Text<21, 8> value_date{};
+inline constexpr fld::Text<29, 13> time_office_code{};
+static_assert(time_office_code.offset + time_office_code.width == kKey3AreaSize);
+}  // namespace key3
+
 }  // namespace vq::movement

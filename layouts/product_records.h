@@ -247,6 +247,7 @@ inline constexpr Text<20, 1> check_character{};
 inline constexpr Text<0, 21> owner_key{};  // the 21 key characters before the date
 inline constexpr Digits<21, 8> date_from{};
 inline constexpr Text<21, 8> date_from_text{};
+inline constexpr Digits<27, 2> date_from_day{};  // DD of the date from
 inline constexpr Text<0, 29> key0{};
 
 inline constexpr std::string_view kProductLevelAccount = "0000000";

@@ -22,6 +22,15 @@ constexpr int kPathTooLong = 12;
 
 void blank(char* p, std::size_t n) { std::memset(p, ' ', n); }
 
+// The report program's width item, 9(3), as the header's report width.
+constexpr fld::Digits<0, header::report_width.width> kWidthItem{};
+fld::Bytes width_item(Report& r) { return fld::Bytes(reinterpret_cast<std::uint8_t*>(r.width), sizeof r.width); }
+fld::CBytes width_item(const Report& r) {
+    return fld::CBytes(reinterpret_cast<const std::uint8_t*>(r.width), sizeof r.width);
+}
+static_assert(sizeof(Report::width) == header::report_width.width);
+static_assert(sizeof(Report::print_density) == header::print_density.width);
+
 void show(ca::CommonArea c, run::Frame& f, std::string_view label, int operation) {
     direct::report_unexpected(f.rm, c, label, operation, false);
 }
@@ -200,24 +209,24 @@ void fill_header(ca::CommonArea c, Report& r) {
     header::marker_01.set(h, "01");
     header::spool_header_code.set(h, ca::spool_header_code.get(c));
     header::lines_path.set(h, std::string_view(r.lines_file.file.path, kPathWidth));
-    std::memcpy(h.bytes + header::print_density.offset, r.print_density, 2);
-    std::memcpy(h.bytes + header::report_width.offset, r.width, 3);
-    header::program_id.set(h, std::string_view(r.program_id, 8));
+    std::memcpy(fld::bytes_of(header::print_density, h.span()).data(), r.print_density, sizeof r.print_density);
+    std::memcpy(fld::bytes_of(header::report_width, h.span()).data(), r.width, sizeof r.width);
+    header::program_id.set(h, std::string_view(r.program_id, sizeof r.program_id));
     header::trailer.set(h, "00000000");
 }
 
 void set_page_geometry(ca::CommonArea c, const Report& r) {
     bool limit_ok = true, width_ok = true;
     const std::int64_t limit = ca::narrow_width_limit.num(c, &limit_ok);
-    const std::int64_t width = fld::display_get(fld::CBytes(reinterpret_cast<const std::uint8_t*>(r.width), 3), 0,
-                                                false, &width_ok)
-                                   .rescale(0)
-                                   .units();
+    const std::int64_t width = kWidthItem.num(width_item(r), &width_ok);
     // A limit that is not a number (blanks) never holds the width.
-    const bool narrow = limit_ok && width_ok && limit >= width;
-    auto copy4 = [&](std::size_t to, std::size_t from) { std::memcpy(c.data + to, c.data + from, 4); };
-    copy4(ca::page_format.offset, narrow ? ca::narrow_page_format.offset : ca::wide_page_format.offset);
-    copy4(ca::lines_per_page.offset, narrow ? ca::narrow_lines_per_page.offset : ca::wide_lines_per_page.offset);
+    if (limit_ok && width_ok && limit >= width) {
+        fld::copy_bytes(ca::page_format, c, ca::narrow_page_format, c);
+        fld::copy_bytes(ca::lines_per_page, c, ca::narrow_lines_per_page, c);
+    } else {
+        fld::copy_bytes(ca::page_format, c, ca::wide_page_format, c);
+        fld::copy_bytes(ca::lines_per_page, c, ca::wide_lines_per_page, c);
+    }
 }
 
 void reset_line_buffer(Report& r) {
@@ -242,9 +251,8 @@ Report::Report() {
 void Report::set_program(std::string_view id, std::string_view density, int width_in_characters) {
     blank(program_id, sizeof program_id);
     std::memcpy(program_id, id.data(), std::min(id.size(), sizeof program_id));
-    std::memcpy(print_density, density.data(), std::min<std::size_t>(2, density.size()));
-    fld::display_set(fld::Bytes(reinterpret_cast<std::uint8_t*>(width), 3), Decimal::integer(width_in_characters), 0,
-                     false);
+    std::memcpy(print_density, density.data(), std::min(density.size(), sizeof print_density));
+    kWidthItem.set(width_item(*this), std::int64_t{width_in_characters});
 }
 
 void Report::set_line(std::string_view carriage_control, std::string_view text) {

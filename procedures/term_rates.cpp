@@ -53,10 +53,7 @@ void report(ca::CommonArea c, run::Frame& f, int operation, int status) {
 
 }  // namespace
 
-std::int64_t rate_digits8(const Decimal& stored_rate) {
-    const int128 units = stored_rate.units_at(5, Round::Cut);
-    return static_cast<std::int64_t>((units < 0 ? -units : units) % 100000000);
-}
+RateWork rate_work_of(const Decimal& stored_rate) { return RateWork(stored_rate.abs()); }
 
 void replace_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::CBytes account) {
     fill_snapshot_key(area, account);
@@ -92,15 +89,14 @@ void insert_snapshot_if_absent(ca::CommonArea c, run::Frame& f, Record& area, fl
 namespace {
 
 // A stored rate into the account's rate and the rate work field.
-void take_rate(fld::Bytes account, const Decimal& stored, std::int64_t& rate_work) {
-    rate_work = rate_digits8(stored);
-    account::account_rate.set(account, Decimal(rate_work, 5));
+void take_rate(fld::Bytes account, const Decimal& stored, RateWork& rate_work) {
+    rate_work = rate_work_of(stored);
+    account::account_rate.set(account, rate_work);
 }
 
 }  // namespace
 
-void read_back_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::Bytes account,
-                        std::int64_t& rate_work) {
+void read_back_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::Bytes account, RateWork& rate_work) {
     fill_snapshot_key(area, account);
     if (f.access(c, kSnapshotFile, rm::kGetEqual, area) != rm::kOk) return;
     take_rate(account, rate.get(area), rate_work);
@@ -122,7 +118,7 @@ bool row_covers(fld::CBytes r, fld::CBytes account) {
 }  // namespace
 
 void look_up_rate(ca::CommonArea c, run::Frame& f, Record& area, fld::Bytes account, std::int64_t lookup_date,
-                  std::int64_t bound_date, std::int64_t& rate_work) {
+                  std::int64_t bound_date, RateWork& rate_work) {
     // Account level: the account's own dated records.
     set_key_from_account(area, account::key.get(account));
     const std::string account_fields_key(key_fields.get(area));

@@ -27,10 +27,15 @@
 
 #include "layouts/common_area.h"
 #include "layouts/fields.h"
+#include "layouts/fixed.h"
 #include "procedures/run_frame.h"
 #include "layouts/term_record.h"
 
 namespace vq::term {
+
+// The rate work field of the fixed-term routines, 9(8): the rate in
+// percent with 5 decimals, as the account holds it.
+using RateWork = Fixed<8, 5>;
 
 // Snapshot replace (OAHOR209): writes the account's snapshot for its
 // current term start date, replacing an earlier one.
@@ -41,10 +46,9 @@ void replace_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::CBytes
 void insert_snapshot_if_absent(ca::CommonArea c, run::Frame& f, Record& area, fld::CBytes account);
 
 // Snapshot read-back: on a stored snapshot, the account's rate and the
-// rate work field (8 digits, 5 decimals) take the stored rate cut to 8
-// digits.  Nothing changes otherwise.
-void read_back_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::Bytes account,
-                        std::int64_t& rate_work);
+// rate work field take the stored rate cut to 8 digits.  Nothing changes
+// otherwise.
+void read_back_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::Bytes account, RateWork& rate_work);
 
 // Term-rate lookup for `lookup_date`, bounded by `bound_date` (the row's due
 // date): the account's own dated records when it has any, else the
@@ -52,10 +56,10 @@ void read_back_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::Byte
 // account's tier.  A matching rate goes into the account's rate and the
 // rate work field; otherwise both keep their values.
 void look_up_rate(ca::CommonArea c, run::Frame& f, Record& area, fld::Bytes account, std::int64_t lookup_date,
-                  std::int64_t bound_date, std::int64_t& rate_work);
+                  std::int64_t bound_date, RateWork& rate_work);
 
 // A stored 5-byte rate as the 8 digits the account and the rate work field
-// keep: the digits at 5 decimals modulo 100,000,000.
-std::int64_t rate_digits8(const Decimal& stored_rate);
+// keep (an unsigned field: a stray sign nibble is dropped).
+RateWork rate_work_of(const Decimal& stored_rate);
 
 }  // namespace vq::term

@@ -48,16 +48,16 @@ struct Working {
 
     // Kept from one call to the next while the routine is not released: a
     // "CIERRA-ARCHIVOS" call of a fixed-term product hands it back.
-    std::int64_t day_rate = 0;  // 10^-5 percent
+    TierRate day_rate;
 
     // One computing call.
     int day_base = 365;
     TierRule tier_rule;
     AccrualDay current;
-    std::int64_t balance = 0;  // 10^-4
-    std::int64_t accrued = 0;  // 10^-4
+    Fixed<17, 4> balance;
+    AccruedInterest accrued;
     bool tier_chosen = false;
-    std::int64_t factor_rate = -1;  // the rate the factor was computed for
+    std::optional<TierRate> factor_rate;  // the rate the factor was computed for
     double factor = 0;
 };
 
@@ -65,34 +65,29 @@ bool is_fixed_term(const Received& in) {
     return product_class::product_class.equals(in.product_class, product_class::kFixedTerm);
 }
 
-// (1 + r / 100)^(1 / B) - 1, with 1 + r / 100 formed exactly as the 9-digit
-// rate plus 10,000,000 in units of 0.0000001.  Zero when there is no day
-// base to spread the rate over.
-double daily_factor(std::int64_t rate_units5, int day_base) {
+// (1 + r / 100)^(1 / B) - 1, with 1 + r / 100 formed exactly from the
+// rate's digits.  Zero when there is no day base to spread the rate over.
+double daily_factor(const TierRate& rate, int day_base) {
     if (day_base <= 0) return 0;
-    double growth = static_cast<double>(rate_units5 + 10000000) / 1e7;
-    return std::pow(growth, 1.0 / day_base) - 1.0;
+    constexpr Fixed<1, 0> kOne = Fixed<1, 0>::from_units(1);
+    return std::pow((kOne + rate.per_cent()).to_double(), 1.0 / day_base) - 1.0;
 }
 
 void accrue_day(Working& w) {
-    std::int64_t chosen = choose_tier(w.table, w.tier_rule, w.current.row(), w.balance, 4);
-    if (chosen >= 0) {
-        w.day_rate = chosen;
+    if (const auto chosen = choose_tier(w.table, w.tier_rule, w.current.row(), w.balance)) {
+        w.day_rate = *chosen;
         w.tier_chosen = true;
     }
     if (w.day_rate != w.factor_rate) {
         w.factor = daily_factor(w.day_rate, w.day_base);
         w.factor_rate = w.day_rate;
     }
-    std::int64_t day_interest = 0;
-    if (w.balance > 0) {
-        double product = static_cast<double>(w.balance) * w.factor;
-        day_interest = keep_digits(static_cast<std::int64_t>(std::fmod(product, 1e15)), 15);
-    }
-    w.accrued = keep_digits(w.accrued + day_interest, 15);
-    w.trace.write_line(w.balance, 4, w.day_rate, w.day_base, w.factor, day_interest);
+    AccruedInterest day_interest;
+    if (w.balance.is_positive()) day_interest = w.balance * w.factor;
+    w.accrued = w.accrued + day_interest;
+    w.trace.write_line(w.balance, w.day_rate, w.day_base, w.factor, day_interest);
     // The day's interest earns interest from the next day on.
-    w.balance = keep_digits(w.balance + day_interest, 17);
+    w.balance = w.balance + day_interest;
 }
 
 void compute(Working& w, const Received& in) {
@@ -116,26 +111,25 @@ void compute(Working& w, const Received& in) {
         return;
     }
     w.current = *start;
-    w.balance = keep_digits(
-        static_cast<std::int64_t>(account::period_opening_balance.get(in.account).units()) * 100, 17);
-    w.accrued = 0;
+    w.balance = account::period_opening_balance.get(in.account);
+    w.accrued = AccruedInterest();
 
     MovementFile movements = w.files.movements(in.c, w.frame);
     ReadFailure walk = walk_movements(
         movements, account::key.get(in.account), *start, *end,
         [&](const AccrualDay& stop) { accrue_stretch(w.current, stop, w.trace, [&] { accrue_day(w); }); },
-        [&](std::int64_t cents) { w.balance = keep_digits(w.balance + cents * 100, 17); });
+        [&](const Amount& amount) { w.balance = w.balance + amount; });
     if (!failure) failure = std::move(walk);
 
     hand_back(in.c, "OAHOR140", in.account, w.accrued,
-              w.tier_chosen ? std::optional<std::int64_t>(w.day_rate) : std::nullopt, failure);
+              w.tier_chosen ? std::optional<Decimal>(w.day_rate) : std::nullopt, failure);
 }
 
 int close_down(Working& w, const Received& in) {
     w.files.close_unless_capitalisation(in.c, w.frame);
     // A fixed-term call hands back the day's rate it ends with as the
-    // product's base rate (one decimal fewer, cut).
-    if (is_fixed_term(in)) product::base_rate.set(in.product, Decimal(w.day_rate / 10, 4));
+    // product's base rate (one decimal fewer, cut, by the move).
+    if (is_fixed_term(in)) product::base_rate.set(in.product, w.day_rate);
     return run::finish(in.c, w.frame);
 }
 
@@ -147,9 +141,9 @@ int oahor140(host::Args args, Working& w) {
 
     w.trace.set_up(in.c, account::key.get(in.account), TraceLayout::kDailyCompounding);
     w.day_base = day_base_of(in.product, in.account);
-    w.day_rate = 0;
+    w.day_rate = TierRate();
     w.tier_chosen = false;
-    w.factor_rate = -1;
+    w.factor_rate.reset();
     // The caller's base rate is only scratch for the tier choice; it comes
     // back as it was passed (fixed term: see close_down).
     if (account::last_operation_date.text(in.account) == "00000000") {

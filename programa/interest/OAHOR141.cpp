@@ -44,33 +44,33 @@ struct Working {
     InterestTrace trace;
     DayRateTable table;
     AccrualFiles files;
-    char saved_product_code[3] = {' ', ' ', ' '};
+    char saved_product_code[product::product_code.width] = {' ', ' ', ' '};
 
-    std::int64_t day_rate = 0;    // 10^-6 percent
+    Fixed<10, 6> day_rate;  // the tier rate with one decimal more
     double factor = 0;
     int day_base = 365;
     char kind = ' ';
     bool fixed_term = false;
     TierRule tier_rule;
     AccrualDay current;
-    std::int64_t base_rate = 0;  // the product's base rate during the call, 10^-4 percent
-    std::int64_t balance = 0;    // cents
-    std::int64_t accrued = 0;    // 10^-4
+    Fixed<7, 4> base_rate;  // the product's base rate during the call
+    Amount balance;
+    AccruedInterest accrued;
     bool tier_chosen = false;
-    std::int64_t account_rate = 0;  // 10^-5 percent, of the last tier chosen
+    Fixed<8, 5> account_rate;  // the rate field, of the last tier chosen
 };
 
 // The factor of the day, by calculation kind.  Returns false for a kind
 // that has none (the factor keeps its zero).
 bool daily_factor(const Working& w, double& factor) {
     if (w.kind == '1') {
-        factor = w.day_base <= 0 ? 0 : (static_cast<double>(w.base_rate) / 1e4 / 100) / (w.day_base / 12.0);
+        factor = w.day_base <= 0 ? 0 : (w.base_rate.to_double() / 100) / (w.day_base / 12.0);
         return true;
     }
     if (w.kind == '2') {
-        // 1 + r / 100 formed exactly: the 10-digit rate plus 100,000,000 in
-        // units of 0.00000001.
-        double growth = static_cast<double>(w.day_rate + 100000000) / 1e8;
+        // 1 + r / 100 formed exactly from the rate's digits.
+        constexpr Fixed<1, 0> kOne = Fixed<1, 0>::from_units(1);
+        const double growth = (kOne + w.day_rate.per_cent()).to_double();
         factor = w.day_base <= 0 ? 0 : std::pow(growth, 1.0 / w.day_base) - 1.0;
         return true;
     }
@@ -78,24 +78,20 @@ bool daily_factor(const Working& w, double& factor) {
 }
 
 void accrue_day(Working& w) {
-    std::int64_t chosen = choose_tier(w.table, w.tier_rule, w.current.row(), w.balance, 2);
-    if (chosen >= 0) {
-        w.day_rate = chosen * 10;       // one decimal more
-        w.account_rate = chosen;        // the rate field: 8 digits, 5 decimals
-        w.base_rate = chosen / 10;      // the base rate: 7 digits, 4 decimals, cut
+    if (const auto chosen = choose_tier(w.table, w.tier_rule, w.current.row(), w.balance)) {
+        w.day_rate = *chosen;      // one decimal more
+        w.account_rate = *chosen;  // the rate field: 8 digits, 5 decimals
+        w.base_rate = *chosen;     // the base rate: 7 digits, 4 decimals, cut
         w.tier_chosen = true;
     }
     // A fixed-term call takes its base rate from the day's rate every day:
     // zero until a tier has been chosen in the call.
-    if (w.fixed_term) w.base_rate = w.day_rate / 100;
+    if (w.fixed_term) w.base_rate = w.day_rate;
     daily_factor(w, w.factor);
-    std::int64_t day_interest = 0;
-    if (w.balance > 0) {
-        double product = static_cast<double>(w.balance) * 100.0 * w.factor;
-        day_interest = keep_digits(static_cast<std::int64_t>(std::fmod(product, 1e15)), 15);
-    }
-    w.accrued = keep_digits(w.accrued + day_interest, 15);
-    w.trace.write_line(w.balance, 2, w.day_rate, w.day_base, w.factor, day_interest);
+    AccruedInterest day_interest;
+    if (w.balance.is_positive()) day_interest = w.balance * w.factor;
+    w.accrued = w.accrued + day_interest;
+    w.trace.write_line(w.balance, w.day_rate, w.day_base, w.factor, day_interest);
 }
 
 void compute(Working& w, const Received& in) {
@@ -107,7 +103,7 @@ void compute(Working& w, const Received& in) {
         failure = {"OAHOA03", result, {}};
     w.tier_rule = tier_rule_of(in.product);
     w.kind = static_cast<char>(product::calculation_kind.get(in.product)[0]);
-    w.base_rate = static_cast<std::int64_t>(product::base_rate.get(in.product).abs().units());
+    w.base_rate = product::base_rate.get(in.product).abs();
 
     account::accrued_interest.set(in.account, 0);
     auto start = period_start(process_date, account::accrual_start_date.text(in.account), w.fixed_term);
@@ -120,25 +116,25 @@ void compute(Working& w, const Received& in) {
         return;
     }
     w.current = *start;
-    w.balance = keep_digits(static_cast<std::int64_t>(account::period_opening_balance.get(in.account).units()), 15);
-    w.accrued = 0;
+    w.balance = account::period_opening_balance.get(in.account);
+    w.accrued = AccruedInterest();
 
     MovementFile movements = w.files.movements(in.c, w.frame);
     ReadFailure walk = walk_movements(
         movements, account::key.get(in.account), *start, *end,
         [&](const AccrualDay& stop) { accrue_stretch(w.current, stop, w.trace, [&] { accrue_day(w); }); },
-        [&](std::int64_t cents) { w.balance = keep_digits(w.balance + cents, 15); });
+        [&](const Amount& amount) { w.balance = w.balance + amount; });
     if (!failure) failure = std::move(walk);
 
     hand_back(in.c, "OAHOR141", in.account, w.accrued,
-              w.tier_chosen ? std::optional<std::int64_t>(w.account_rate) : std::nullopt, failure);
+              w.tier_chosen ? std::optional<Decimal>(w.account_rate) : std::nullopt, failure);
 }
 
 int close_down(Working& w, const Received& in) {
     w.trace.close();
     w.files.close_unless_capitalisation(in.c, w.frame);
-    product::product_code.set(in.product, std::string_view(w.saved_product_code, 3));
-    if (w.fixed_term) product::base_rate.set(in.product, Decimal(w.day_rate / 100, 4));
+    product::product_code.set(in.product, std::string_view(w.saved_product_code, sizeof w.saved_product_code));
+    if (w.fixed_term) product::base_rate.set(in.product, w.day_rate);  // cut to 4 decimals by the move
     return run::finish(in.c, w.frame);
 }
 
@@ -148,13 +144,13 @@ int oahor141(host::Args args, Working& w) {
     run::start_up(in.c, w.frame, "OAHOR141");
     w.trace.set_up(in.c, account::key.get(in.account), TraceLayout::kNominalEffective);
     w.day_base = day_base_of(in.product, in.account);
-    w.day_rate = 0;
+    w.day_rate = Fixed<10, 6>();
     w.factor = 0;
     w.tier_chosen = false;
 
     // The caller's product code, put back at close-down; a fixed-term call
     // works under the class's rate product.
-    std::memcpy(w.saved_product_code, product::product_code.get(in.product).data(), 3);
+    std::memcpy(w.saved_product_code, product::product_code.get(in.product).data(), sizeof w.saved_product_code);
     w.fixed_term = product_class::product_class.equals(in.product_class, product_class::kFixedTerm);
     if (w.fixed_term) product::product_code.set(in.product, product_class::rate_product.get(in.product_class));
 

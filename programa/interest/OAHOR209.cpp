@@ -13,7 +13,7 @@
 //
 // With the context word "PROVISIONES" the whole call goes to the
 // provisioning variant OAHOR209A, which runs the same walk with its own
-// rules (Variant::kProvision below).
+// rules (OAHOR209A.cpp); the rules of this program are kInterestRules below.
 //
 // Call items (INTEREST-CALL): common area, PRODUCT-RECORD, ACCOUNT-RECORD,
 // PRODUCT-CLASS-RECORD, interest work amount (8 bytes packed), mode 9(2)
@@ -31,24 +31,45 @@
 #include <cstring>
 #include <string>
 
-#include "procedures/access_call.h"
 #include "layouts/account_record.h"
 #include "layouts/common_area.h"
 #include "layouts/dates.h"
-#include "procedures/interest_call.h"
 #include "layouts/product_records.h"
-#include "procedures/run_frame.h"
 #include "layouts/schedule_record.h"
-#include "procedures/term_rates.h"
 #include "layouts/term_record.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
+#include "procedures/access_call.h"
+#include "procedures/interest_call.h"
+#include "procedures/run_frame.h"
+#include "procedures/term_rates.h"
 
 namespace vq::fixed_term {
 
+// The rules of OAHOR209: interest up to the running row, amounts rounded
+// half away from zero.
+constexpr Rules kInterestRules = {
+    .name = "OAHOR209",
+    .variant = Variant::kInterest,
+    .amounts = Round::HalfAway,
+    .equal_shares_switch = true,
+    .replaces_snapshot = true,
+    .compares_minimum_term = true,
+    .clears_paid_total = true,
+    .passes_closed_rows_only_when_matured = true,
+    .accrues_to_process_date = false,
+    .compounds_in_cents = true,
+    .settlement_steps_term = true,
+    .hands_back_base_rate = true,
+    .stamps_system_date = true,
+    .day_count_mode = false,
+};
+
+const Rules& rules_of(Variant v) { return v == Variant::kInterest ? kInterestRules : kProvisionRules; }
+
 // --- Arithmetic --------------------------------------------------------------
 
-double rate_fraction(std::int64_t rate_digits) { return static_cast<double>(rate_digits) / 10000000.0; }
+double rate_fraction(const term::RateWork& rate_work) { return rate_work.per_cent().to_double(); }
 
 // A day base of zero (or one that is not a number, read as zero) cannot
 // convert the rate: every factor is then zero and the row earns nothing,
@@ -75,15 +96,15 @@ double equal_share_factor(double r, int day_base, int term_days, std::int64_t te
     return std::pow(1.0 + r, static_cast<double>(term_days) / day_base) - 1.0;
 }
 
-Decimal amount(double value, Variant v) {
-    if (!std::isfinite(value) || std::fabs(value) > 1e16) return Decimal(0, 2);
-    if (v == Variant::kInterest) return Decimal::from_double(value, 2, Round::HalfAway);
+Amount amount(double value, Variant v) {
+    if (!std::isfinite(value) || std::fabs(value) > 1e16) return Amount();
+    if (rules_of(v).amounts == Round::HalfAway) return Amount(Decimal::from_double(value, 2, Round::HalfAway));
     // Cut, after dropping the floating-point noise below the 9th decimal, so
     // that an amount such as 4.01 held as 4.00999999999 stays 4.01.
-    return Decimal::from_double(value, 9, Round::HalfAway).rescale(2, Round::Cut);
+    return Amount(Decimal::from_double(value, 9, Round::HalfAway));
 }
 
-Decimal capital_times(const Decimal& capital, double factor, Variant v) {
+Amount capital_times(const Decimal& capital, double factor, Variant v) {
     return amount(capital.to_double() * factor, v);
 }
 
@@ -93,25 +114,26 @@ int share_count(int term_days, int period_days) {
     return n == 0 ? 1 : n;
 }
 
-Decimal equal_share(const Decimal& whole_term_interest, int term_days, int period_days) {
-    return Decimal::divide(whole_term_interest, Decimal::integer(share_count(term_days, period_days)), 2, Round::Cut);
+Amount equal_share(const Decimal& whole_term_interest, int term_days, int period_days) {
+    return Amount(
+        Decimal::divide(whole_term_interest, Decimal::integer(share_count(term_days, period_days)), 2, Round::Cut));
 }
 
-Decimal running_share(const Decimal& share, int period_days, std::int64_t days_run) {
+Amount running_share(const Decimal& share, int period_days, std::int64_t days_run) {
     const int period = period_days == 0 ? 1 : period_days;
-    return (Decimal::divide(share, Decimal::integer(period), 2, Round::Cut) * Decimal::integer(days_run)).rescale(2);
+    return Amount(Decimal::divide(share, Decimal::integer(period), 2, Round::Cut) * Decimal::integer(days_run));
 }
 
-Decimal spread_row(Spread& s, bool row_pending, const Decimal& paid_interest) {
-    Decimal row(0, 2);
+Amount spread_row(Spread& s, bool row_pending, const Decimal& paid_interest) {
+    Amount row;
     if (row_pending || paid_interest > s.remaining) {
         row = s.remaining;
-        s.remaining = Decimal(0, 2);
+        s.remaining = Amount();
     } else {
-        row = paid_interest.rescale(2);
+        row = paid_interest;
         s.remaining = s.remaining - paid_interest;
     }
-    if (s.remaining.is_negative()) s.remaining = Decimal(0, 2);
+    if (s.remaining.is_negative()) s.remaining = Amount();
     return row;
 }
 
@@ -119,18 +141,20 @@ DayWalkResult walk_days(const DayWalk& w, const Decimal& capital, int day_base, 
     // A row of a valid schedule spans at most a term of 9999 days; the bound
     // only stops a walk over dates that make no sense.
     constexpr int kMaxSteps = 100000;
+    const Rules& rules = rules_of(w.variant);
     DayWalkResult out;
     bool first_day_counts = w.first_day_counts;
-    Decimal compounded(0, 2);  // OAHOR209: each day rounded to cents
-    double compounded_exact = 0.0;  // OAHOR209A: kept unrounded
+    const Amount principal(capital);
+    Amount compounded;              // each day rounded to cents
+    double compounded_exact = 0.0;  // kept unrounded
     std::int64_t from = w.start;
     for (int step = 0; step < kMaxSteps; ++step) {
         if (!first_day_counts) {
             first_day_counts = true;  // the row's first day earns nothing
         } else {
             const double f = daily_factor(hooks.rate_for_day(from), day_base);
-            if (w.variant == Variant::kInterest) {
-                compounded += amount((capital + compounded).to_double() * f, Variant::kInterest);
+            if (rules.compounds_in_cents) {
+                compounded = compounded + amount((principal + compounded).to_double() * f, w.variant);
             } else {
                 const double daily = (capital.to_double() + compounded_exact) * f;
                 if (std::isfinite(daily)) compounded_exact += daily;
@@ -142,13 +166,13 @@ DayWalkResult walk_days(const DayWalk& w, const Decimal& capital, int day_base, 
             break;
         }
         from = to;
-        const bool stop = (w.variant == Variant::kProvision && to > w.process_date) ||
+        const bool stop = (rules.accrues_to_process_date && to > w.process_date) ||
                           (to == w.end && w.row_counter > 1) || to > w.end ||
                           (w.cancellation && to > w.process_date);
         if (stop) break;
         if (step + 1 == kMaxSteps) out.stalled = true;
     }
-    out.interest = w.variant == Variant::kInterest ? compounded : amount(compounded_exact, Variant::kProvision);
+    out.interest = rules.compounds_in_cents ? compounded : amount(compounded_exact, w.variant);
     return out;
 }
 
@@ -158,16 +182,21 @@ namespace {
 
 constexpr std::string_view kModeCancellation = "03";
 constexpr std::string_view kModeSettlement = "18";
+constexpr std::size_t kSwitchPathWidth = 42;  // EXIST's path item, X(42)
+
+// Items of the date routines: dates 9(8), day counts and numbers of days 9(4).
+constexpr fld::Digits<0, 8> kDateItem{};
+constexpr fld::Digits<0, 4> kDaysItem{};
 
 // The items of one call and what the walk carries from row to row.  Built
 // afresh on every call: OAHOR209A is not released by OAHOR209, and nothing
 // of one account may leak into the next.
 class Walk {
 public:
-    Walk(host::Args args, run::Frame& frame, Variant v)
+    Walk(host::Args args, run::Frame& frame, const Rules& rules)
         : c_(ca::from_args(args)),
           frame_(frame),
-          v_(v),
+          rules_(rules),
           product_(args[1].bytes()),
           account_(args[2].bytes()),
           product_class_(args[3].bytes()),
@@ -180,7 +209,6 @@ private:
     // The next step after a row's method.
     enum class Next { kRewrite, kNextRow, kEndWalk };
 
-    std::string_view id() const { return v_ == Variant::kInterest ? "OAHOR209" : "OAHOR209A"; }
     std::int64_t process_date() const { return ca::process_date.num(c_); }
     bool cancellation() const { return mode_ == kModeCancellation; }
     bool whole_term() const { return account::interest_period.num(account_) == kWholeTermPeriod; }
@@ -188,14 +216,17 @@ private:
     Decimal capital() const { return account::balance.get(account_); }
     int term_days() const { return static_cast<int>(account::term_days.num(account_)); }
     int period_days() const { return static_cast<int>(account::interest_period.num(account_)); }
-    char row_state() const { return static_cast<char>(row_.bytes[schedule::row_state.offset]); }
+    char row_state() const { return schedule::row_state.get(row_)[0]; }
     std::int64_t row_start() const { return schedule::period_start_date.num(row_); }
     std::int64_t row_end() const { return schedule::due_date.num(row_); }
 
     void start_up();
     void walk();
     Next choose();
+    bool goes_to_early_cancellation(char state, std::int64_t maturity, std::int64_t p) const;
     Next closed_formula();
+    Next closed_formula_to_due_date();
+    Next closed_formula_to_process_date();
     Next day_by_day();
     Next whole_term_method();
     Next early_cancellation();
@@ -210,24 +241,24 @@ private:
 
     ca::CommonArea c_;
     run::Frame& frame_;
-    Variant v_;
+    const Rules& rules_;
     fld::Bytes product_;
     fld::Bytes account_;
     fld::Bytes product_class_;
     fld::Bytes work_amount_;
     std::string mode_;
 
-    std::uint8_t entry_rate_[5] = {};  // the account's rate as it came in
+    fld::Kept<decltype(account::account_rate)> entry_rate_;  // the account's rate as it came in
     bool switch_file_ = false;
     int day_base_ = 365;
-    std::int64_t rate_work_ = 0;
+    term::RateWork rate_work_;
     std::int64_t account_day_count_ = 0;
     std::int64_t row_counter_ = 0;
     bool row_first_day_ = false;
     bool accrual_found_ = false;
     bool walk_failed_ = false;
     Spread spread_;
-    Decimal row_interest_{0, 2};
+    Amount row_interest_;
     std::int64_t from_date_ = 0;
     std::int64_t to_date_ = 0;
 
@@ -246,27 +277,28 @@ int Walk::run() {
 
 void Walk::start_up() {
     run::start_up(c_, frame_, "Oahor209");
-    if (v_ == Variant::kInterest) {
+    if (rules_.equal_shares_switch) {
         // The switch file's presence alone chooses equal shares.
         std::string path(1, ca::drive_letter(c_));
         path += ":\\VARQ\\Externos\\Oahor209.txt";
-        path.resize(42, ' ');
+        path.resize(kSwitchPathWidth, ' ');
         char result[2] = {' ', ' '};
-        host::call("EXIST", {host::Area{reinterpret_cast<std::uint8_t*>(path.data()), 42}, host::area(result)});
+        host::call("EXIST", {host::Area{reinterpret_cast<std::uint8_t*>(path.data()), kSwitchPathWidth},
+                             host::area(result)});
         switch_file_ = result[0] == '0' && result[1] == '0';
     }
     ca::set_message_program(c_, "OAHOR209");
     ca::message_code.set(c_, std::int64_t{0});
     account::accrued_interest.set(account_, std::int64_t{0});
-    std::memcpy(entry_rate_, account_.data() + account::account_rate.offset, sizeof entry_rate_);
+    entry_rate_.take(account_);
 
     // The product's day base serves accounts whose term started after the
     // product's day-base date; the dates compare as 8 characters.
     if (account::accrual_start_date.text(account_) > product::day_base_date.text(product_))
         day_base_ = static_cast<int>(product::day_base.num(product_));
-    rate_work_ = term::rate_digits8(account::account_rate.get(account_));
+    rate_work_ = term::rate_work_of(account::account_rate.get(account_));
 
-    if (v_ == Variant::kInterest)
+    if (rules_.replaces_snapshot)
         term::replace_snapshot(c_, frame_, snapshot_, account_);
     else
         term::insert_snapshot_if_absent(c_, frame_, snapshot_, account_);
@@ -275,10 +307,9 @@ void Walk::start_up() {
 }
 
 void Walk::walk() {
-    if (v_ == Variant::kInterest) {
+    if (rules_.compares_minimum_term)
         account_day_count_ = day_count(account::accrual_start_date.num(account_), process_date());
-        account::settled_amount.set(account_, std::int64_t{0});
-    }
+    if (rules_.clears_paid_total) account::settled_amount.set(account_, std::int64_t{0});
     const std::string account_key(account::key.get(account_));
     schedule::account_key.set(row_, account_key);
     schedule::due_date.set(row_, std::int64_t{0});
@@ -308,8 +339,8 @@ Walk::Next Walk::choose() {
     const std::int64_t maturity = account::maturity_date.num(account_);
     const char state = row_state();
 
-    const bool paid_row = v_ == Variant::kInterest ? (state != schedule::kPending && maturity < p)
-                                                   : state != schedule::kPending;
+    const bool paid_row =
+        state != schedule::kPending && (!rules_.passes_closed_rows_only_when_matured || maturity < p);
     if (paid_row) {
         account::settled_amount.set(account_,
                                     account::settled_amount.get(account_) + schedule::interest_paid.get(row_));
@@ -319,41 +350,48 @@ Walk::Next Walk::choose() {
     row_first_day_ = product::first_day_flag.equals(product_, "S") || row_counter_ > 0;
     ++row_counter_;
 
-    if (v_ == Variant::kInterest) {
-        if (cancellation() && product::minimum_term_days.num(product_) > account_day_count_) {
-            const bool early = whole_term() ? (state == schedule::kPaid || (state == schedule::kPending && maturity > p))
-                                            : ((state == schedule::kPending || state == schedule::kPaid) && maturity > p);
-            if (early) return early_cancellation();
-        }
-    } else if (cancellation() && maturity > p) {
-        return early_cancellation();
-    }
+    if (cancellation() && goes_to_early_cancellation(state, maturity, p)) return early_cancellation();
 
     if (whole_term()) return whole_term_method();
 
     if (row_start() > p) {
-        row_interest_ = Decimal(0, 2);
+        row_interest_ = Amount();
         return Next::kRewrite;
     }
-    if (v_ == Variant::kInterest && row_end() > p && !cancellation()) return Next::kEndWalk;
+    if (!rules_.accrues_to_process_date && row_end() > p && !cancellation()) return Next::kEndWalk;
 
     from_date_ = row_start();
-    if (v_ == Variant::kProvision && row_end() < p) from_date_ = row_end();
-    row_interest_ = Decimal(0, 2);
+    if (rules_.accrues_to_process_date && row_end() < p) from_date_ = row_end();
+    row_interest_ = Amount();
     if (schedule::accrual_rule.equals(row_, "2")) return day_by_day();
     return closed_formula();
 }
 
+// Mode "03": under the minimum-term rule only a cancellation before the
+// product's minimum term, and of its rows those the account's kind names;
+// otherwise every row of an account that has not matured.
+bool Walk::goes_to_early_cancellation(char state, std::int64_t maturity, std::int64_t p) const {
+    if (!rules_.compares_minimum_term) return maturity > p;
+    if (!(product::minimum_term_days.num(product_) > account_day_count_)) return false;
+    if (whole_term()) return state == schedule::kPaid || (state == schedule::kPending && maturity > p);
+    return (state == schedule::kPending || state == schedule::kPaid) && maturity > p;
+}
+
 Walk::Next Walk::closed_formula() {
+    return rules_.accrues_to_process_date ? closed_formula_to_process_date() : closed_formula_to_due_date();
+}
+
+Walk::Next Walk::closed_formula_to_due_date() {
+    if (row_end() > process_date()) return early_cancellation();  // a cancellation's running row
+    to_date_ = row_end();
+    const std::int64_t d = day_count(from_date_, to_date_);
+    if (switch_file_) return equal_shares(false);
+    row_interest_ = capital_times(capital(), closed_factor(r(), day_base_, d), rules_.variant);
+    return Next::kRewrite;
+}
+
+Walk::Next Walk::closed_formula_to_process_date() {
     const std::int64_t p = process_date();
-    if (v_ == Variant::kInterest) {
-        if (row_end() > p) return early_cancellation();  // a cancellation's running row
-        to_date_ = row_end();
-        const std::int64_t d = day_count(from_date_, to_date_);
-        if (switch_file_) return equal_shares(false);
-        row_interest_ = capital_times(capital(), closed_factor(r(), day_base_, d), v_);
-        return Next::kRewrite;
-    }
     from_date_ = row_start();
     if (row_end() > p) {
         to_date_ = p;  // the running row up to the process date
@@ -367,17 +405,16 @@ Walk::Next Walk::closed_formula() {
     }
     const std::int64_t d = day_count(from_date_, to_date_);
     const double interest = capital().to_double() * closed_factor(r(), day_base_, d);
-    row_interest_ = amount(row_interest_.to_double() + interest, Variant::kProvision);
+    row_interest_ = amount(row_interest_.to_double() + interest, rules_.variant);
     return Next::kRewrite;
 }
 
 Walk::Next Walk::day_by_day() {
     const std::int64_t p = process_date();
-    if (v_ == Variant::kInterest) {
-        if (row_end() > p && product::minimum_term_days.num(product_) >= account_day_count_)
-            return early_cancellation();
-        if (switch_file_) return equal_shares(true);
-    }
+    if (!rules_.accrues_to_process_date && row_end() > p &&
+        product::minimum_term_days.num(product_) >= account_day_count_)
+        return early_cancellation();
+    if (switch_file_) return equal_shares(true);
     DayWalk w;
     w.start = from_date_;
     w.end = row_end();
@@ -385,8 +422,8 @@ Walk::Next Walk::day_by_day() {
     w.first_day_counts = row_first_day_;
     w.row_counter = row_counter_;
     w.cancellation = cancellation();
-    w.variant = v_;
-    if (v_ == Variant::kInterest && mode_ == kModeSettlement && term_days() == period_days())
+    w.variant = rules_.variant;
+    if (rules_.settlement_steps_term && mode_ == kModeSettlement && term_days() == period_days())
         w.step_days = term_days();
     const std::int64_t bound = row_end();
     DayWalkHooks hooks;
@@ -406,12 +443,12 @@ Walk::Next Walk::day_by_day() {
 
 Walk::Next Walk::whole_term_method() {
     const double f = whole_term_factor(r(), day_base_, term_days(), account::accrual_start_date.num(account_));
-    row_interest_ = capital_times(capital(), f, v_);
+    row_interest_ = capital_times(capital(), f, rules_.variant);
     return Next::kRewrite;
 }
 
 Walk::Next Walk::early_cancellation() {
-    row_interest_ = Decimal(0, 2);
+    row_interest_ = Amount();
     if (!spread_.set) {
         accrual_call();
         if (walk_failed_) return Next::kEndWalk;
@@ -426,8 +463,8 @@ Walk::Next Walk::early_cancellation() {
 Walk::Next Walk::equal_shares(bool second_form) {
     if (second_form) term::look_up_rate(c_, frame_, rates_, account_, from_date_, row_end(), rate_work_);
     const double f = equal_share_factor(r(), day_base_, term_days(), account::accrual_start_date.num(account_));
-    const Decimal whole = capital_times(capital(), f, Variant::kInterest);
-    Decimal share = equal_share(whole, term_days(), period_days());
+    const Amount whole = capital_times(capital(), f, rules_.variant);
+    Amount share = equal_share(whole, term_days(), period_days());
     if (second_form && cancellation() && row_end() > process_date())
         share = running_share(share, period_days(), day_count(row_start(), process_date()));
     row_interest_ = row_interest_ + share;
@@ -448,14 +485,13 @@ void Walk::accrual_call() {
         return;  // no accrual: the row keeps its interest
     accrual_found_ = true;
 
-    std::uint8_t kept_balance[8], kept_start[8], kept_interest[8], kept_process_date[8];
-    std::memcpy(kept_balance, account_.data() + account::period_opening_balance.offset, 8);
-    std::memcpy(kept_start, account_.data() + account::accrual_start_date.offset, 8);
-    std::memcpy(kept_interest, account_.data() + account::accrued_interest.offset, 8);
-    std::memcpy(kept_process_date, c_.data + ca::process_date.offset, 8);
+    const auto kept_balance = fld::keep(account::period_opening_balance, account_);
+    const auto kept_start = fld::keep(account::accrual_start_date, account_);
+    const auto kept_interest = fld::keep(account::accrued_interest, account_);
+    const auto kept_process_date = fld::keep(ca::process_date, c_);
 
     account::accrual_start_date.set(account_, row_start());
-    fld::Packed<0, 8, 2, true>{}.set(work_amount_, std::int64_t{0});
+    interest::work_amount.set(work_amount_, std::int64_t{0});
     if (product::positional_rate_flag.equals(product_, "S")) {
         product::first_tier_limit.set(rate_product_, std::int64_t{99999999});
         product::second_tier_limit.set(rate_product_, std::int64_t{99999999});
@@ -465,20 +501,18 @@ void Walk::accrual_call() {
     host::call(routine, {c_.area(), host::area(rate_product_.bytes), host::area(account_), host::area(product_class_),
                          host::area(work_amount_)});
     host::cancel(routine);
-    if (v_ == Variant::kInterest)
-        std::memcpy(product_.data() + product::base_rate.offset, rate_product_.bytes + product::base_rate.offset,
-                    product::base_rate.width);
+    if (rules_.hands_back_base_rate) fld::copy_bytes(product::base_rate, product_, rate_product_);
 
     const Decimal result = account::accrued_interest.get(account_);
     if (whole_term() && row_state() > schedule::kPending)
-        row_interest_ = result.rescale(2);
+        row_interest_ = result;
     else
         row_interest_ = row_interest_ + result;
 
-    std::memcpy(account_.data() + account::period_opening_balance.offset, kept_balance, 8);
-    std::memcpy(account_.data() + account::accrual_start_date.offset, kept_start, 8);
-    std::memcpy(account_.data() + account::accrued_interest.offset, kept_interest, 8);
-    std::memcpy(c_.data + ca::process_date.offset, kept_process_date, 8);
+    kept_balance.put_back(account_);
+    kept_start.put_back(account_);
+    kept_interest.put_back(account_);
+    kept_process_date.put_back(c_);
 
     // The accrual routine reported a failure: its interest is not the
     // row's, and its message stays for the caller.
@@ -486,14 +520,14 @@ void Walk::accrual_call() {
 }
 
 bool Walk::rewrite() {
-    if (account::interest_stop_flag.equals(account_, "S")) row_interest_ = Decimal(0, 2);
+    if (account::interest_stop_flag.equals(account_, "S")) row_interest_ = Amount();
     schedule::period_interest.set(row_, row_interest_);
     schedule::stamp_user.set(row_, ca::user_number.get(c_));
     schedule::stamp_station.set(row_, ca::station_number.get(c_));
     schedule::stamp_marker.set(row_, "1");
     const host::Stamp now = host::now();
     schedule::stamp_time.set(row_, Decimal::parse(now.time));
-    if (v_ == Variant::kInterest)
+    if (rules_.stamps_system_date)
         schedule::stamp_date.set(row_, Decimal::parse(now.date));
     else
         schedule::stamp_date.set(row_, ca::process_date.get(c_));
@@ -508,45 +542,47 @@ bool Walk::rewrite() {
 
 int Walk::close_down() {
     run::close_files(c_, frame_, {{"OAHOA90", rates_.span()}, {"OAHOA87", row_.span()}});
-    std::memcpy(account_.data() + account::account_rate.offset, entry_rate_, sizeof entry_rate_);
+    entry_rate_.put_back(account_);
     return run::finish(c_, frame_);
 }
 
 // SCONR30: the days from one date to another, both YYYYMMDD.
 std::int64_t Walk::day_count(std::int64_t from, std::int64_t to) {
-    std::uint8_t from_item[8], to_item[8], count[4] = {'0', '0', '0', '0'};
+    std::uint8_t from_item[kDateItem.width], to_item[kDateItem.width], count[kDaysItem.width];
     std::uint8_t mode[1] = {'2'};
-    fld::Digits<0, 8>{}.set(fld::Bytes(from_item), from);
-    fld::Digits<0, 8>{}.set(fld::Bytes(to_item), to);
-    if (v_ == Variant::kInterest)
-        host::call("SCONR30", {c_.area(), host::area(from_item), host::area(to_item), host::area(count)});
-    else
+    kDateItem.set(fld::Bytes(from_item), from);
+    kDateItem.set(fld::Bytes(to_item), to);
+    kDaysItem.set(fld::Bytes(count), std::int64_t{0});
+    if (rules_.day_count_mode)
         host::call("SCONR30",
                    {c_.area(), host::area(from_item), host::area(to_item), host::area(count), host::area(mode)});
+    else
+        host::call("SCONR30", {c_.area(), host::area(from_item), host::area(to_item), host::area(count)});
     host::cancel("SCONR30");
     ca::enter_program(c_, "OAHOR209");
-    return fld::Digits<0, 4>{}.num(fld::CBytes(count));
+    return kDaysItem.num(fld::CBytes(count));
 }
 
 // SCONR38: a date plus a number of days, both dates DDMMYYYY.
 std::int64_t Walk::add_days(std::int64_t from, int days) {
     const auto ymd = dates::from_yyyymmdd(from);
     std::string given = ymd ? dates::ddmmyyyy(*ymd) : std::string("00000000");
-    std::uint8_t date_item[8], result_item[8], days_item[4], mode[1] = {'2'};
-    std::memcpy(date_item, given.data(), 8);
-    std::memcpy(result_item, "00000000", 8);
-    fld::Digits<0, 4>{}.set(fld::Bytes(days_item), std::int64_t{days});
+    std::uint8_t date_item[kDateItem.width], result_item[kDateItem.width], days_item[kDaysItem.width];
+    std::uint8_t mode[1] = {'2'};
+    std::memcpy(date_item, given.data(), kDateItem.width);
+    kDateItem.set(fld::Bytes(result_item), std::int64_t{0});
+    kDaysItem.set(fld::Bytes(days_item), std::int64_t{days});
     host::call("SCONR38", {c_.area(), host::area(date_item), host::area(result_item), host::area(days_item),
                            host::area(mode)});
     host::cancel("SCONR38");
     ca::enter_program(c_, "OAHOR209");
-    const auto back = dates::parse_ddmmyyyy(std::string_view(reinterpret_cast<const char*>(result_item), 8));
+    const auto back = dates::parse_ddmmyyyy(kDateItem.text(fld::CBytes(result_item)));
     return back ? dates::as_number(*back) : 0;
 }
 
 void Walk::fail_walk(std::string_view what, int result) {
     walk_failed_ = true;
-    std::string text(id());
+    std::string text(rules_.name);
     text += ": no se pudo ";
     text += what;
     text += " el cronograma de la cuenta ";
@@ -562,13 +598,10 @@ void Walk::fail_walk(std::string_view what, int result) {
 
 }  // namespace
 
-int interest_call(host::Args args, run::Frame& frame, Variant v) {
+int interest_call(host::Args args, run::Frame& frame, const Rules& rules) {
     direct::load_on_first_call(frame.rm);
-    if (v == Variant::kInterest && !args.empty() && args[0].size >= ca::kSize &&
-        ca::context_is(ca::CommonArea{args[0].data}, ca::kProvisions))
-        return host::call("Oahor209a", args);
-    if (!interest::receive(args, 7, v == Variant::kInterest ? "OAHOR209" : "OAHOR209A").well_formed) return 0;
-    Walk walk(args, frame, v);
+    if (!interest::receive(args, 7, rules.name).well_formed) return 0;
+    Walk walk(args, frame, rules);
     return walk.run();
 }
 
@@ -578,7 +611,15 @@ struct Working {
     run::Frame frame;
 };
 
-int oahor209(host::Args args, Working& w) { return interest_call(args, w.frame, Variant::kInterest); }
+// Under the context word "PROVISIONES" the whole call is OAHOR209A's, with
+// the items as received: no start-up, no run log, no file call here.
+int oahor209(host::Args args, Working& w) {
+    if (!args.empty() && args[0].size >= ca::kSize && ca::context_is(ca::CommonArea{args[0].data}, ca::kProvisions)) {
+        direct::load_on_first_call(w.frame.rm);
+        return host::call("Oahor209a", args);
+    }
+    return interest_call(args, w.frame, kInterestRules);
+}
 
 }  // namespace
 

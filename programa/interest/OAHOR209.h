@@ -5,7 +5,7 @@
 // Rates reach these functions as the rate work field holds them: 8 digits
 // with 5 decimals in percent (00500000 = 5 %).  As a fraction r that is the
 // digits divided by 10,000,000.  Factors are double precision, as the
-// methods state; amounts are exact Decimals with 2 decimals, brought there
+// methods state; amounts are Amounts (15 digits, 2 decimals), brought there
 // by the rule each routine uses: OAHOR209 rounds half away from zero,
 // OAHOR209A cuts.
 #pragma once
@@ -13,9 +13,13 @@
 #include <cstdint>
 #include <functional>
 
+#include <string_view>
+
 #include "layouts/decimal.h"
-#include "procedures/run_frame.h"
+#include "layouts/fixed.h"
 #include "platform/host/runtime.h"
+#include "procedures/run_frame.h"
+#include "procedures/term_rates.h"
 
 namespace vq::fixed_term {
 
@@ -27,8 +31,43 @@ inline constexpr std::int64_t kDiscountFormAfter = 20000831;
 
 enum class Variant { kInterest, kProvision };
 
-// Rate work field digits as a fraction: 00500000 -> 0.05.
-double rate_fraction(std::int64_t rate_digits);
+// What sets the two programs apart.  Each program states its own rules
+// (kInterestRules in OAHOR209.cpp, kProvisionRules in OAHOR209A.cpp); a
+// call takes them once, and every step that differs asks them.
+struct Rules {
+    std::string_view name;  // the program named in the walk's messages
+    Variant variant;        // for the arithmetic below
+    Round amounts;          // how an amount is brought to 2 decimals
+    // Start-up and walk.
+    bool equal_shares_switch;    // looks for the switch file Oahor209.txt
+    bool replaces_snapshot;      // else writes the term snapshot only when absent
+    // The account day count (SCONR30) is taken and compared with the
+    // product's minimum term: mode "03" sends rows to early cancellation
+    // only before it, and a running day-by-day row within it; else mode
+    // "03" sends every row of an account not yet matured.
+    bool compares_minimum_term;
+    bool clears_paid_total;      // else adds to the paid-interest total it receives
+    // Row choice.
+    bool passes_closed_rows_only_when_matured;  // else every closed row is passed over
+    // A running row (ending after the process date) is computed up to the
+    // process date and the walk goes on, a row that ended before it starts
+    // from its due date, and the day-by-day walk stops past the process
+    // date; else the running row ends the walk.
+    bool accrues_to_process_date;
+    // Methods.
+    bool compounds_in_cents;     // a day's interest rounded to cents and compounded; else unrounded
+    bool settlement_steps_term;  // mode "18" steps a one-period term whole
+    // Accrual call, rewrite, day count.
+    bool hands_back_base_rate;   // the rate product's base rate into the caller's product
+    bool stamps_system_date;     // else the rows' stamp date is the process date
+    bool day_count_mode;         // SCONR30 gets the mode item "2"
+};
+extern const Rules kInterestRules;
+extern const Rules kProvisionRules;
+const Rules& rules_of(Variant v);
+
+// The rate work field as a fraction: 00500000 -> 0.05.
+double rate_fraction(const term::RateWork& rate_work);
 
 // Closed formula over d days: (1 + r / B)^d - 1.
 double closed_factor(double r, int day_base, std::int64_t days);
@@ -44,28 +83,28 @@ double equal_share_factor(double r, int day_base, int term_days, std::int64_t te
 // capital x factor with 2 decimals: half away from zero for the interest,
 // cut for the provision.  A factor that is not finite (a day base that cannot
 // be used) gives zero rather than an undefined amount.
-Decimal amount(double value, Variant v);
-Decimal capital_times(const Decimal& capital, double factor, Variant v);
+Amount amount(double value, Variant v);
+Amount capital_times(const Decimal& capital, double factor, Variant v);
 
 // Equal shares: the number of shares is term ÷ period (integer), a period of
 // 0 and a quotient of 0 counting as 1; a share is the whole-term interest
 // ÷ that number, cut to 2 decimals.
 int share_count(int term_days, int period_days);
-Decimal equal_share(const Decimal& whole_term_interest, int term_days, int period_days);
+Amount equal_share(const Decimal& whole_term_interest, int term_days, int period_days);
 // The share of a cancellation's running row: the share ÷ period (0 counts
 // as 1), cut to 2 decimals, times the days run.
-Decimal running_share(const Decimal& share, int period_days, std::int64_t days_run);
+Amount running_share(const Decimal& share, int period_days, std::int64_t days_run);
 
 // The early-cancellation spread of one row: the first row that reaches it
 // fixes the remaining amount from an accrual; it and the later rows share it
 // in key order.  A pending row takes all that is left; a paid row keeps at
 // most what was paid on it.
 struct Spread {
-    Decimal remaining{0, 2};
+    Amount remaining;
     bool set = false;
 };
 // Returns the row's interest and lowers the remaining amount.
-Decimal spread_row(Spread& s, bool row_pending, const Decimal& paid_interest);
+Amount spread_row(Spread& s, bool row_pending, const Decimal& paid_interest);
 
 // The day-by-day walk over one row.  Each step accrues one day at the rate
 // the caller's lookup gives for the day, then steps the from date.
@@ -87,14 +126,14 @@ struct DayWalkHooks {
     std::function<std::int64_t(std::int64_t from, int days)> add_days;
 };
 struct DayWalkResult {
-    Decimal interest{0, 2};
+    Amount interest;
     bool stalled = false;  // the date routine did not move the date on
 };
 DayWalkResult walk_days(const DayWalk& w, const Decimal& capital, int day_base, const DayWalkHooks& hooks);
 
-// One call of OAHOR209 (kInterest) or OAHOR209A (kProvision) with the
-// INTEREST-CALL items, over the program's own frame.  Returns the run log's
-// return code, or for OAHOR209 under "PROVISIONES" that of OAHOR209A.
-int interest_call(host::Args args, run::Frame& frame, Variant v);
+// One call of OAHOR209 (kInterestRules) or OAHOR209A (kProvisionRules)
+// with the INTEREST-CALL items, over the program's own frame.  Returns the
+// run log's return code.
+int interest_call(host::Args args, run::Frame& frame, const Rules& rules);
 
 }  // namespace vq::fixed_term

@@ -15,18 +15,37 @@
 //
 // OAHOR209 does not release it, so only the run frame carries from one call
 // to the next; every item of the computation starts afresh on each call.
-#include "procedures/run_frame.h"
 #include "platform/host/runtime.h"
+#include "procedures/run_frame.h"
 #include "programa/interest/OAHOR209.h"
 
 namespace vq::fixed_term {
+
+// The rules of OAHOR209A, where they differ from OAHOR209's.
+constexpr Rules kProvisionRules = {
+    .name = "OAHOR209A",
+    .variant = Variant::kProvision,
+    .amounts = Round::Cut,
+    .equal_shares_switch = false,
+    .replaces_snapshot = false,
+    .compares_minimum_term = false,
+    .clears_paid_total = false,
+    .passes_closed_rows_only_when_matured = false,
+    .accrues_to_process_date = true,
+    .compounds_in_cents = false,
+    .settlement_steps_term = false,
+    .hands_back_base_rate = false,
+    .stamps_system_date = false,
+    .day_count_mode = true,
+};
+
 namespace {
 
 struct ProvisionWorking {
     run::Frame frame;
 };
 
-int oahor209a(host::Args args, ProvisionWorking& w) { return interest_call(args, w.frame, Variant::kProvision); }
+int oahor209a(host::Args args, ProvisionWorking& w) { return interest_call(args, w.frame, kProvisionRules); }
 
 }  // namespace
 }  // namespace vq::fixed_term

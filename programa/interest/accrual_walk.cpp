@@ -45,29 +45,6 @@ bool is_credit_code(std::string_view code) {
     return code == "01" || code == "05" || code == "21" || code == "22" || code == "25" || code == "27";
 }
 
-std::int64_t keep_digits(std::int64_t v, int digits) {
-    static constexpr std::int64_t kPowers[19] = {1,
-                                                 10,
-                                                 100,
-                                                 1000,
-                                                 10000,
-                                                 100000,
-                                                 1000000,
-                                                 10000000,
-                                                 100000000,
-                                                 1000000000,
-                                                 10000000000,
-                                                 100000000000,
-                                                 1000000000000,
-                                                 10000000000000,
-                                                 100000000000000,
-                                                 1000000000000000,
-                                                 10000000000000000,
-                                                 100000000000000000,
-                                                 1000000000000000000};
-    return v % kPowers[digits < 0 ? 0 : digits > 18 ? 18 : digits];
-}
-
 int day_base_of(fld::CBytes product_record, fld::CBytes account_record) {
     if (!(account::accrual_start_date.text(account_record) > product::day_base_date.text(product_record))) return 365;
     bool numeric = true;
@@ -95,10 +72,11 @@ void report_read_failure(ca::CommonArea c, std::string_view program, fld::CBytes
     ca::fail(c, text);
 }
 
-void hand_back(ca::CommonArea c, std::string_view program, fld::Bytes account_record, std::int64_t accrued_units4,
-               std::optional<std::int64_t> last_tier_rate_units5, const ReadFailure& failure) {
-    account::accrued_interest.set(account_record, Decimal((accrued_units4 + 50) / 100, 2));
-    if (last_tier_rate_units5) account::account_rate.set(account_record, Decimal(*last_tier_rate_units5, 5));
+void hand_back(ca::CommonArea c, std::string_view program, fld::Bytes account_record, const AccruedInterest& accrued,
+               const std::optional<Decimal>& last_tier_rate, const ReadFailure& failure) {
+    constexpr Fixed<4, 4> kHalfCent = Fixed<4, 4>::from_units(50);
+    account::accrued_interest.set(account_record, accrued + kHalfCent);  // the move cuts to 2 decimals
+    if (last_tier_rate) account::account_rate.set(account_record, *last_tier_rate);
     if (account::interest_stop_flag.equals(account_record, "S")) account::accrued_interest.set(account_record, 0);
     if (failure) report_read_failure(c, program, account_record, failure);
 }

@@ -33,6 +33,7 @@
 #include "procedures/access_call.h"
 #include "layouts/common_area.h"
 #include "layouts/dates.h"
+#include "layouts/fixed.h"
 #include "layouts/movement_record.h"
 #include "layouts/product_records.h"
 #include "procedures/run_frame.h"
@@ -68,9 +69,8 @@ std::optional<AccrualDay> process_day(std::string_view process_date);
 // other code lowers it.
 bool is_credit_code(std::string_view code);
 
-// Truncating moves into the working fields: keep the low `digits` digits,
-// as a move into a field of that many digits does.
-std::int64_t keep_digits(std::int64_t v, int digits);
+// The day's interest and the accrued interest of both routines.
+using AccruedInterest = Fixed<15, 4>;
 
 // Day base: 365, unless the account started after the product's day-base
 // date (both compared as 8 characters); then the product's day base, zero
@@ -88,13 +88,13 @@ struct ReadFailure {
 void report_read_failure(ca::CommonArea c, std::string_view program, fld::CBytes account, const ReadFailure& f);
 
 // What a computing call hands back once the walk has ended, the same in
-// both routines: the interest field := accrued interest (4 decimals) +
-// 0.0050, cut to 2 decimals (it is never negative, so this rounds half
-// up); the rate field := the last tier's rate (5 decimals) when a tier was
-// chosen; the interest zero for an account whose no-interest flag is 'S';
-// then the report of a failed read, if any.
-void hand_back(ca::CommonArea c, std::string_view program, fld::Bytes account, std::int64_t accrued_units4,
-               std::optional<std::int64_t> last_tier_rate_units5, const ReadFailure& failure);
+// both routines: the interest field := accrued interest + 0.0050, cut to
+// 2 decimals (it is never negative, so this rounds half up); the rate
+// field := the last tier's rate when a tier was chosen; the interest zero
+// for an account whose no-interest flag is 'S'; then the report of a
+// failed read, if any.
+void hand_back(ca::CommonArea c, std::string_view program, fld::Bytes account, const AccruedInterest& accrued,
+               const std::optional<Decimal>& last_tier_rate, const ReadFailure& failure);
 
 // The files of one accrual call, through the program's frame.
 struct MovementFile {
@@ -155,7 +155,7 @@ void accrue_stretch(AccrualDay& current, const AccrualDay& stop, InterestTrace& 
 
 // The walk.  `accrue_until(stop)` accrues every day from the current day
 // up to the day before `stop` (nothing when the current day has reached
-// it); `apply(cents)` adds a signed amount to the running balance.
+// it); `apply(amount)` adds a signed Amount to the running balance.
 //   * first read (get-greater-or-equal from the account key, the period
 //     start and 13 zeros): 3 or 9 mean no movement; any other result but 0
 //     ends the walk at once;
@@ -172,10 +172,10 @@ void accrue_stretch(AccrualDay& current, const AccrualDay& stop, InterestTrace& 
 template <class AccrueUntil, class Apply>
 ReadFailure walk_movements(MovementFile& file, std::string_view account_key, const AccrualDay& start,
                     const AccrualDay& process, AccrueUntil accrue_until, Apply apply) {
-    std::memcpy(file.key3, account_key.data(), 21);
-    std::string s = start.text();
-    std::memcpy(file.key3 + 21, s.data(), 8);
-    std::memset(file.key3 + 29, '0', 13);
+    const fld::Bytes key3(file.key3);
+    movement::key3::account_key.set(key3, account_key);
+    movement::key3::value_date.set(key3, start.text());
+    movement::key3::time_office_code.fill(key3, '0');
     int result = file.read(rm::kGetGreaterOrEqual);
     if (result == rm::kNotOpen || result == rm::kEndOfFile) {
         accrue_until(process);
@@ -194,8 +194,8 @@ ReadFailure walk_movements(MovementFile& file, std::string_view account_key, con
                 accrue_until(AccrualDay{d->year, d->month, d->day});
                 last_date = date;
             }
-            std::int64_t cents = static_cast<std::int64_t>(movement::amount.get(file.record).units());
-            apply(is_credit_code(movement::movement_code.get(file.record)) ? cents : -cents);
+            const Amount amount(movement::amount.get(file.record));
+            apply(is_credit_code(movement::movement_code.get(file.record)) ? amount : -amount);
         }
         result = file.read(rm::kGetNext);
         if (result != rm::kOk && result != rm::kEndOfFile) return {"OAHOA04", result, {}};

@@ -9,20 +9,18 @@
 namespace vq::interest {
 namespace {
 
-// Bounds and rates are unsigned fields: a stray sign nibble does not make
-// them negative.
-std::int64_t units(const Decimal& d) {
-    const std::int64_t u = static_cast<std::int64_t>(d.units());
-    return u < 0 ? -u : u;
+// A tier's bounds and rate.  They are unsigned fields: a stray sign nibble
+// does not make them negative.
+template <class Lower, class Upper, class Rate>
+TierEntry tier_entry(fld::CBytes tier, const Lower& lower, const Upper& upper, const Rate& rate) {
+    return {TierBound(lower.get(tier).abs()), TierBound(upper.get(tier).abs()), TierRate(rate.get(tier).abs())};
 }
 
 TierRow record_tiers(fld::CBytes rate_record) {
+    namespace tf = rate::tier_field;
     TierRow row;
-    for (int n = 1; n <= rate::kTierCount; ++n) {
-        auto t = rate::tier(rate_record, n);
-        row[n - 1] = {units(rate::tier_field::lower_bound.get(t)), units(rate::tier_field::upper_bound.get(t)),
-                      units(rate::tier_field::rate.get(t))};
-    }
+    for (int n = 1; n <= rate::kTierCount; ++n)
+        row[n - 1] = tier_entry(rate::tier(rate_record, n), tf::lower_bound, tf::upper_bound, tf::rate);
     return row;
 }
 
@@ -39,9 +37,7 @@ void apply_record(DayRateTable& table, fld::CBytes rate_record, std::string_view
     int from_row = 1;
     if (!(date < process_month_start)) {
         bool numeric = true;
-        std::int64_t day = fld::display_get(fld::CBytes(rate_record.data() + rate::date_from.offset + 6, 2), 0,
-                                            false, &numeric)
-                               .units();
+        const std::int64_t day = rate::date_from_day.num(rate_record, &numeric);
         if (!numeric || day < 1 || day > 31) {
             table.record_without_row = true;
             return;
@@ -72,16 +68,14 @@ TierRow product_tiers(fld::CBytes product_record) {
     if (tier_field::lower_bound.get(t1).is_zero() && tier_field::upper_bound.get(t1).is_zero() &&
         tier_field::lower_bound.get(t2).is_zero()) {
         // A product without tiers of its own: every balance from one cent
-        // earns the base rate (7 digits), shifted one place into a tier rate.
-        std::int64_t rate = units(base_rate.get(product_record)) * 10;
-        row.fill({1, 999999999999999, rate});
+        // earns the base rate (7 digits with 4 decimals) as a tier rate.
+        row.fill({TierBound::from_units(1), TierBound::from_units(999999999999999),
+                  TierRate(base_rate.get(product_record).abs())});
         return row;
     }
-    for (int n = 1; n <= 10; ++n) {
-        auto t = tier(product_record, n);
-        row[n - 1] = {units(tier_field::lower_bound.get(t)), units(tier_field::upper_bound.get(t)),
-                      units(tier_field::rate.get(t))};
-    }
+    for (int n = 1; n <= 10; ++n)
+        row[n - 1] = tier_entry(tier(product_record, n), tier_field::lower_bound, tier_field::upper_bound,
+                                tier_field::rate);
     return row;
 }
 
@@ -144,22 +138,20 @@ int build_day_rate_table(const RateFile& file, fld::CBytes product_record, fld::
     return account_walk_failure != 0 ? account_walk_failure : unexpected(result);
 }
 
-std::int64_t choose_tier(const DayRateTable& table, TierRule rule, int row, std::int64_t balance, int balance_scale) {
-    if (row < 1 || row > 31) return -1;
+std::optional<TierRate> choose_tier(const DayRateTable& table, TierRule rule, int row, const TierBalance& balance) {
+    if (row < 1 || row > 31) return std::nullopt;
     const TierRow& tiers = table.rows[row - 1];
     if (rule.by_position) {
         // Every tier above 0.00010 % is chosen in turn: the highest wins.
-        std::int64_t chosen = -1;
+        constexpr TierRate kFloor = TierRate::from_units(10);
+        std::optional<TierRate> chosen;
         for (const auto& t : tiers)
-            if (t.rate > 10) chosen = t.rate;
+            if (t.rate > kFloor) chosen = t.rate;
         return chosen;
     }
-    // The bounds have 2 decimals; the balance is compared at its own scale.
-    std::int64_t factor = 1;
-    for (int s = 2; s < balance_scale; ++s) factor *= 10;
     for (const auto& t : tiers)
-        if (t.lower * factor <= balance && balance <= t.upper * factor) return t.rate;
-    return -1;
+        if (t.lower <= balance && balance <= t.upper) return t.rate;
+    return std::nullopt;
 }
 
 }  // namespace vq::interest

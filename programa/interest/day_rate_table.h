@@ -8,10 +8,9 @@
 // day to the end of the month: the account's own records when it has any
 // dated on or before the process date, otherwise the product's records.
 //
-// Every rate that enters the table is a 9-digit tier rate with 5 decimals;
-// the table keeps it as a count of 0.00001 % units.  OAHOR141 holds its
-// day's rate with one decimal more; the percentage is the same, so both
-// routines share the table.
+// Every rate that enters the table is a 9-digit tier rate with 5 decimals
+// (TierRate).  OAHOR141 holds its day's rate with one decimal more; the
+// percentage is the same, so both routines share the table.
 //
 // A rate record whose date is within the process month but whose day is
 // 00 or past 31 has no row: it is not applied (no row outside 1 to 31 is
@@ -22,18 +21,24 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "layouts/common_area.h"
+#include "layouts/fixed.h"
 #include "procedures/run_frame.h"
 
 namespace vq::interest {
 
+using TierBound = Fixed<15, 2>;    // a balance bound of a tier, inclusive
+using TierRate = Fixed<9, 5>;      // a tier's annual rate, percent
+using TierBalance = Fixed<17, 4>;  // a running balance as a tier is chosen for it
+
 struct TierEntry {
-    std::int64_t lower = 0;  // balance bound, cents (2 decimals), inclusive
-    std::int64_t upper = 0;  // balance bound, cents, inclusive
-    std::int64_t rate = 0;   // annual rate, units of 0.00001 %
+    TierBound lower;
+    TierBound upper;
+    TierRate rate;
 };
 
 using TierRow = std::array<TierEntry, 10>;
@@ -74,13 +79,12 @@ struct TierRule {
 };
 TierRule tier_rule_of(fld::CBytes product);
 
-// The tier for one day: row 1 to 31 and the running balance in units of
-// 10^-balance_scale.  Returns the chosen tier's rate, or -1 when no tier
-// qualifies (the day's rate then stays as it was).
+// The tier for one day: row 1 to 31 and the running balance (either
+// routine's balance converts exactly).  Returns the chosen tier's rate, or
+// nothing when no tier qualifies (the day's rate then stays as it was).
 //   * balance rule: the first tier with lower <= balance <= upper;
 //   * positional rule: the highest-numbered tier whose rate is above
 //     0.00010 %, whatever the balance.
-std::int64_t choose_tier(const DayRateTable& table, TierRule rule, int row, std::int64_t balance,
-                         int balance_scale);
+std::optional<TierRate> choose_tier(const DayRateTable& table, TierRule rule, int row, const TierBalance& balance);
 
 }  // namespace vq::interest

@@ -23,11 +23,6 @@ std::string digits(std::int64_t v, int width) {
     return s;
 }
 
-std::int64_t cut_to_cents(std::int64_t units, int scale) {
-    for (int s = scale; s > 2; --s) units /= 10;
-    return units;
-}
-
 }  // namespace
 
 std::string trace_date(std::string_view d) {
@@ -85,11 +80,13 @@ std::string trace_switch_path(char drive) { return std::string(1, drive) + ":\\V
 std::string trace_path(char drive, std::string_view key, TraceLayout layout) {
     std::string p(1, drive);
     p += ":\\VARQ\\exportar\\";
-    p.append(key.substr(account::office.offset, 3)).append("_");
-    p.append(key.substr(account::product.offset, 3)).append("_");
-    p.append(key.substr(account::currency.offset, 3)).append("_");
-    p.append(key.substr(account::number.offset, 7)).append("_");
-    p.append(key.substr(account::check_character.offset, 1)).append("_");
+    // The key's fields lie where the account record holds them.
+    auto part = [&](const auto& field) { p.append(key.substr(field.offset, field.width)).append("_"); };
+    part(account::office);
+    part(account::product);
+    part(account::currency);
+    part(account::number);
+    part(account::check_character);
     p += layout == TraceLayout::kDailyCompounding ? "140" : "141";
     p += ".txt";
     return p;
@@ -201,22 +198,22 @@ void InterestTrace::set_up(ca::CommonArea c, std::string_view account_key, Trace
     if (switch_file().exists(drive)) file_.open_output(trace_path(drive, account_key, layout));
 }
 
-void InterestTrace::write_line(std::int64_t balance, int balance_scale, std::int64_t rate, int day_base,
-                               double factor, std::int64_t day_interest_units4) {
-    if (!file_.is_open()) return;
+void InterestTrace::write(const Amount& balance, const LongRate& rate, int day_base, double factor,
+                          const Amount& day_interest) {
     std::string line;
     line.reserve(86);
     line += trace_date(date_);
     line += '|';
-    line += trace_amount(cut_to_cents(balance, balance_scale));
+    line += trace_amount(balance.units());
     line += '|';
-    line += layout_ == TraceLayout::kDailyCompounding ? trace_short_rate(rate) : trace_long_rate(rate);
+    line += layout_ == TraceLayout::kDailyCompounding ? trace_short_rate(Fixed<9, 5>(rate).units())
+                                                      : trace_long_rate(rate.units());
     line += '|';
     line += digits(day_base % 10000, 4);
     line += '|';
     line += trace_factor(factor);
     line += '|';
-    line += trace_amount(day_interest_units4 / 100);
+    line += trace_amount(day_interest.units());
     line += '|';
     file_.write(line);  // a failed write is passed over
 }

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "layouts/common_area.h"
+#include "layouts/fixed.h"
 #include "platform/host/files.h"
 
 namespace vq::interest {
@@ -57,13 +58,20 @@ public:
     // The fields of the line being built for the day being accrued.
     void set_date(std::string_view yyyymmdd) { date_.assign(yyyymmdd); }
     // Writes the day's line; a write on a file not open is passed over.
-    // The balance and interest are in 10^-scale units and shown cut to
-    // 2 decimals; the rate in 10^-5 (140) or 10^-6 (141) percent units.
-    void write_line(std::int64_t balance, int balance_scale, std::int64_t rate, int day_base, double factor,
-                    std::int64_t day_interest_units4);
+    // The balance and the day's interest are shown cut to 2 decimals, the
+    // rate as the routine holds it (9 digits with 5 decimals in OAHOR140,
+    // 10 with 6 in OAHOR141).
+    template <int BD, int BS, int RD, int RS>
+    void write_line(const Fixed<BD, BS>& balance, const Fixed<RD, RS>& rate, int day_base, double factor,
+                    const Fixed<15, 4>& day_interest) {
+        if (is_open()) write(Amount(balance), LongRate(rate), day_base, factor, Amount(day_interest));
+    }
     void close() { file_.close(); }
 
 private:
+    using LongRate = Fixed<10, 6>;
+    void write(const Amount& balance, const LongRate& rate, int day_base, double factor, const Amount& day_interest);
+
     host::LineFile file_;
     TraceLayout layout_ = TraceLayout::kDailyCompounding;
     std::string date_ = "00000000";

@@ -12,7 +12,7 @@ using namespace vq::fixed_term;
 namespace {
 
 const Decimal kCapital = Decimal::parse("10000.00");
-const double kFivePercent = rate_fraction(500000);  // rate work field 00500000
+const double kFivePercent = rate_fraction(term::RateWork::from_units(500000));  // rate work field 00500000
 
 std::int64_t plus_days(std::int64_t from, int days) {
     return dates::as_number(dates::add_days(*dates::from_yyyymmdd(from), days));

@@ -35,10 +35,10 @@ protected:
     // The lookup as the day-by-day method runs it; returns the account's
     // rate afterwards, and checks that the rate work field agrees.
     std::string look_up(std::int64_t day, std::int64_t bound) {
-        std::int64_t rate_work = 500000;
+        term::RateWork rate_work = term::RateWork::from_units(500000);
         term::look_up_rate(c(), frame, area, account, day, bound, rate_work);
         const std::string rate = account::account_rate.get(account).str();
-        EXPECT_EQ(Decimal(rate_work, 5).str(), rate);
+        EXPECT_EQ(rate_work.str(), rate);
         account::account_rate.set(account, Decimal::parse("5.00000"));
         return rate;
     }

@@ -50,6 +50,13 @@ void set_tier(product::Record& p, int n, const char* lower, const char* upper, c
     product::tier_field::rate.set(t, Decimal::parse(rate));
 }
 
+// The tier choice as a rate in units of 0.00001 %, -1 when none qualifies,
+// for a balance of `units` at `scale` decimals.
+std::int64_t chosen(const DayRateTable& table, TierRule rule, int row, std::int64_t units, int scale) {
+    const auto rate = choose_tier(table, rule, row, TierBalance(Decimal(units, scale)));
+    return rate ? rate->units() : -1;
+}
+
 product::Record zero_tiers() {
     product::Record p;
     for (int n = 1; n <= 60; ++n) set_tier(p, n, "0", "0", "0");
@@ -63,20 +70,20 @@ TEST(ProductTiers, AProductWithoutTiersEarnsItsBaseRateFromOneCent) {
     product::Record p = zero_tiers();
     TierRow row = product_tiers(p);
     for (const auto& t : row) {
-        EXPECT_EQ(t.lower, 1);
-        EXPECT_EQ(t.upper, 999999999999999);
-        EXPECT_EQ(t.rate, 500000);  // 5.00000 %
+        EXPECT_EQ(t.lower.units(), 1);
+        EXPECT_EQ(t.upper.units(), 999999999999999);
+        EXPECT_EQ(t.rate.units(), 500000);  // 5.00000 %
     }
     DayRateTable table;
     table.rows.fill(row);
-    EXPECT_EQ(choose_tier(table, {}, 1, 1 * 100, 4), 500000);  // 0.01 at 4 decimals
-    EXPECT_EQ(choose_tier(table, {}, 1, 0, 4), -1);            // zero balance: no tier
-    EXPECT_EQ(choose_tier(table, {}, 31, -100, 2), -1);        // overdraft: no tier
+    EXPECT_EQ(chosen(table, {}, 1, 1 * 100, 4), 500000);  // 0.01 at 4 decimals
+    EXPECT_EQ(chosen(table, {}, 1, 0, 4), -1);            // zero balance: no tier
+    EXPECT_EQ(chosen(table, {}, 31, -100, 2), -1);        // overdraft: no tier
 
     // A product with a tier 1 of its own keeps its tiers.
     set_tier(p, 1, "0", "1000", "1.00000");
-    EXPECT_EQ(product_tiers(p)[0].rate, 100000);
-    EXPECT_EQ(product_tiers(p)[1].rate, 0);
+    EXPECT_EQ(product_tiers(p)[0].rate.units(), 100000);
+    EXPECT_EQ(product_tiers(p)[1].rate.units(), 0);
 }
 
 TEST(TierChoice, BalanceAndPositionalRules) {
@@ -100,7 +107,7 @@ TEST(TierChoice, BalanceAndPositionalRules) {
         {500001, 2, 300000},     // 5,000.01
         {10000000, 2, -1},       // 100,000.00: above every tier
     };
-    for (auto c : cases) EXPECT_EQ(choose_tier(table, {}, 10, c.balance, c.scale), c.rate) << c.balance;
+    for (auto c : cases) EXPECT_EQ(chosen(table, {}, 10, c.balance, c.scale), c.rate) << c.balance;
 
     // Positional rule only with both limits 99,999,999 (sign F): the
     // highest tier above 0.00010 % wins whatever the balance.
@@ -109,13 +116,13 @@ TEST(TierChoice, BalanceAndPositionalRules) {
     EXPECT_FALSE(tier_rule_of(p).by_position);
     product::second_tier_limit.set(p, 99999999);
     ASSERT_TRUE(tier_rule_of(p).by_position);
-    EXPECT_EQ(choose_tier(table, tier_rule_of(p), 1, 0, 4), 300000);
+    EXPECT_EQ(chosen(table, tier_rule_of(p), 1, 0, 4), 300000);
     // With no tier above 0.00010 % nothing is chosen.
     product::Record q = zero_tiers();
     set_tier(q, 1, "1", "2", "0.00010");
     set_tier(q, 2, "3", "4", "0.00005");
     table.rows.fill(product_tiers(q));
-    EXPECT_EQ(choose_tier(table, {true}, 1, 0, 4), -1);
+    EXPECT_EQ(chosen(table, {true}, 1, 0, 4), -1);
 }
 
 }  // namespace
