@@ -98,4 +98,15 @@ std::string date_slashed(std::string_view yyyymmdd, bool blank_day_zero) {
     return out;
 }
 
+PrintLine& PrintLine::put(std::size_t column, std::string_view text) {
+    if (column >= text_.size()) return *this;
+    text_.replace(column, std::min(text.size(), text_.size() - column), text.substr(0, text_.size() - column));
+    return *this;
+}
+
+PrintLine& PrintLine::fill(std::size_t from, std::size_t to_inclusive, char c) {
+    for (std::size_t i = from; i <= to_inclusive && i < text_.size(); ++i) text_[i] = c;
+    return *this;
+}
+
 }  // namespace vq::edit

@@ -46,4 +46,18 @@ inline std::string numeric(std::int64_t value, std::string_view picture) {
 // they stand, so a date field of blanks prints blanks and slashes.
 std::string date_slashed(std::string_view yyyymmdd, bool blank_day_zero);
 
+// A print line of a fixed width, blanks until texts are put at their
+// columns (counted from 0); a text that would pass the width is cut there.
+class PrintLine {
+public:
+    explicit PrintLine(std::size_t width) : text_(width, ' ') {}
+    PrintLine& put(std::size_t column, std::string_view text);
+    PrintLine& fill(std::size_t from, std::size_t to_inclusive, char c);
+    const std::string& text() const { return text_; }
+    operator std::string_view() const { return text_; }
+
+private:
+    std::string text_;
+};
+
 }  // namespace vq::edit

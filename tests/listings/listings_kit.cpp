@@ -1,0 +1,203 @@
+#include "listings_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "layouts/system_records.h"
+#include "modules/savings/file_access.h"
+#include "modules/savings/setup.h"
+#include "modules/system/catalogue.h"
+#include "modules/system/run_log.h"
+#include "platform/rm/btrieve.h"
+#include "procedures/access_call.h"
+#include "procedures/spool.h"
+
+namespace vq::listings_test {
+
+Decimal d(const char* text) { return Decimal::parse(text); }
+
+namespace {
+
+// A freshly set-up data root, made once per test program and copied into
+// each bank's folder: setting one up takes far longer than copying it.
+const std::filesystem::path& template_root() {
+    static testkit::TempDir* dir = [] {
+        auto* t = new testkit::TempDir;
+        host::SessionOptions so;
+        so.data_root = t->path();
+        host::Session session(so);
+        savings::SetupReport report;
+        std::string error;
+        if (!savings::set_up_data_root(session.ca(), t->path(), {}, report, error))
+            throw std::runtime_error("data root set-up failed: " + error);
+        savings::close_all_files(session.ca());
+        return t;
+    }();
+    return dir->path();
+}
+
+host::SessionOptions options_for(const char* process_date, host::SessionOptions o) {
+    template_root();
+    o.process_date = process_date;
+    return o;
+}
+
+// The key areas each routine's callers pass after the record.
+std::vector<std::size_t> key_areas_of(std::string_view routine) {
+    if (routine == "OAHOA02" || routine == "OAHOA110") return {29, 12, 44, 24, 22, 21};
+    if (routine == "OAHOA04") return {48, 42, 42};
+    if (routine == "OAHOA01") return {10};
+    if (routine == "OAHOA50") return {34};
+    if (routine == "FCONA15") return {24};
+    if (routine == "OCLIA49") return {21};
+    return {};
+}
+
+int call_routine(ca::CommonArea c, std::string_view routine, int function, fld::Bytes record) {
+    std::vector<std::vector<std::uint8_t>> keys;
+    for (auto n : key_areas_of(routine)) keys.emplace_back(n, ' ');
+    switch (keys.size()) {
+        case 0: return access::call(c, routine, function, record, {}, 0, 0);
+        case 1: return access::call(c, routine, function, record, {keys[0]}, 0, 0);
+        case 3: return access::call(c, routine, function, record, {keys[0], keys[1], keys[2]}, 0, 0);
+        default:
+            return access::call(c, routine, function, record, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]},
+                                0, 0);
+    }
+}
+
+}  // namespace
+
+Bank::Bank(const char* process_date, host::SessionOptions options) : host(options_for(process_date, options)) {
+    std::filesystem::copy(template_root(), root(), std::filesystem::copy_options::recursive);
+    institution("CAJA MUNICIPAL DE AHORRO Y CREDITO DE DEMOSTRACION S.A. - OFICINA CENTRAL DE OPERACIONES");
+}
+
+Bank::~Bank() {
+    for (const char* routine : {"OAHOA18", "OAHOA19", "SCONA03", "SCONA05", "OCLIA49", "FCONA15"})
+        if (host::is_registered(routine)) {
+            std::uint8_t scratch[600];
+            std::memset(scratch, ' ', sizeof scratch);
+            call_routine(ca(), routine, access::kClose, fld::Bytes(scratch, sizeof scratch));
+        }
+    savings::close_all_files(ca());
+}
+
+void Bank::insert(std::string_view routine, fld::Bytes record) {
+    const int result = call_routine(ca(), routine, access::kInsert, record);
+    ASSERT_EQ(result, 0) << "insert into " << routine;
+}
+
+std::vector<std::string> Bank::records(std::string_view routine, std::size_t size) {
+    std::vector<std::string> out;
+    std::vector<std::uint8_t> area(size, ' ');
+    for (int function = access::kGetFirst;; function = access::kGetNext) {
+        if (call_routine(ca(), routine, function, area) != 0) break;
+        out.emplace_back(area.begin(), area.end());
+    }
+    return out;
+}
+
+void Bank::institution(const char* name) {
+    institution::Record r;
+    institution::institution_code.set(r, kInstitution);
+    institution::name.set(r, name);
+    std::string error;
+    ASSERT_TRUE(sys::put_configuration_record('C', "SCONA03", r.span(), &error)) << error;
+}
+
+void Bank::office(const char* code, const char* name) {
+    office::Record r;
+    office::institution_code.set(r, kInstitution);
+    office::office_code.set(r, code);
+    office::name.set(r, name);
+    std::string error;
+    ASSERT_TRUE(sys::put_configuration_record('C', "SCONA05", r.span(), &error)) << error;
+}
+
+std::string Bank::report(int n) { return run_host("reports show " + std::to_string(n) + " --root " + root().string()); }
+namespace {
+
+std::vector<std::string> raw_records(const std::string& host_path, std::size_t record_size) {
+    std::vector<std::string> out;
+    rm::PositionBlock block;
+    std::vector<std::uint8_t> data(record_size, ' ');
+    std::vector<std::uint8_t> key(255, ' ');
+    std::vector<std::uint8_t> path(host_path.begin(), host_path.end());
+    path.resize(80, ' ');
+    std::uint16_t length = static_cast<std::uint16_t>(record_size);
+    if (rm::call(rm::kOpen, block.bytes, data, length, path, 0, ca::CommonArea{nullptr}) != rm::kOk) return out;
+    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
+        length = static_cast<std::uint16_t>(record_size);
+        if (rm::call(op, block.bytes, data, length, key, 0, ca::CommonArea{nullptr}) != rm::kOk) break;
+        out.emplace_back(data.begin(), data.end());
+    }
+    rm::call(rm::kClose, block.bytes, data, length, path, 0, ca::CommonArea{nullptr});
+    return out;
+}
+
+fld::CBytes bytes_of(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+
+}  // namespace
+
+std::string Bank::spooled(int n) {
+    std::string lines_path;
+    for (const std::string& h : raw_records("C:\\VARQ\\SPOOL\\SPOLA01.DAT", spool::header::kSize))
+        if (spool::header::run_mode.equals(bytes_of(h), "1") && spool::header::report_number.num(bytes_of(h)) == n)
+            lines_path = spool::header::lines_path.str(bytes_of(h));
+    std::string out;
+    bool first = true;
+    for (const std::string& l : raw_records(lines_path, spool::line::kSize)) {
+        const std::string_view control = spool::line::carriage_control.get(bytes_of(l));
+        if (control == "99" && !first) out += "\f\n";
+        if (control == "02") out += "\n";
+        first = false;
+        out += spool::line::text.str(bytes_of(l)) + "\n";
+    }
+    return out;
+}
+
+std::string Bank::report_list() { return run_host("reports list --root " + root().string()); }
+
+std::vector<std::string> Bank::run_log() {
+    std::vector<std::string> lines;
+    sys::walk_run_log('C', [&](const run_log::Record& e) { lines.push_back(sys::run_log_line(e)); });
+    return lines;
+}
+
+account::Record make_account(const char* office, const char* product, const char* currency, long number,
+                             const char* balance) {
+    account::Record a;
+    account::set_creation_values(a, 1, 1);
+    account::institution.set(a, kInstitution);
+    account::office.set(a, office);
+    account::product.set(a, product);
+    account::currency.set(a, currency);
+    account::number.set(a, std::int64_t{number});
+    account::check_character.set(a, std::to_string(number % 10));
+    account::holder_type.set(a, "1");
+    account::holder_name.set(a, "TITULAR " + std::to_string(number));
+    account::accrual_start_date.set(a, std::int64_t{20240101});
+    account::next_period_end_date.set(a, std::int64_t{20240331});
+    account::last_operation_date.set(a, std::int64_t{20240301});
+    account::balance.set(a, d(balance));
+    account::period_opening_balance.set(a, d(balance));
+    return a;
+}
+
+std::string run_host(const std::string& args) {
+    const std::string command = std::string(VARQ_HOST_BIN) + " " + args + " 2>&1";
+    std::FILE* p = popen(command.c_str(), "r");
+    std::string out;
+    if (p == nullptr) return out;
+    std::array<char, 4096> buffer;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0;) out.append(buffer.data(), n);
+    pclose(p);
+    return out;
+}
+
+}  // namespace vq::listings_test

@@ -1,0 +1,65 @@
+// A small bank for the listing and selection tests: a fresh data root with
+// the savings, system and spool files, records written through the
+// file-access routines, and the spooled reports read back as a person reads
+// them ("varq-host reports show").
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layouts/account_record.h"
+#include "layouts/decimal.h"
+#include "layouts/fields.h"
+#include "testkit/testkit.h"
+
+namespace vq::listings_test {
+
+inline constexpr const char* kInstitution = "0001";
+
+Decimal d(const char* text);
+
+struct Bank {
+    testkit::HostFixture host;
+
+    explicit Bank(const char* process_date = "20240315", host::SessionOptions options = {});
+    ~Bank();
+    Bank(const Bank&) = delete;
+    Bank& operator=(const Bank&) = delete;
+    ca::CommonArea ca() { return host.ca(); }
+    const std::filesystem::path& root() const { return host.root.path(); }
+
+    // Inserts through the routine, with the key areas its callers pass; a
+    // result other than 0 fails the test.
+    void insert(std::string_view routine, fld::Bytes record);
+    template <class R>
+    void insert(std::string_view routine, R record) {
+        insert(routine, record.span());
+    }
+    // Every record of the routine's file in key-0 order.
+    std::vector<std::string> records(std::string_view routine, std::size_t size);
+
+    void institution(const char* name);
+    void office(const char* code, const char* name);
+
+    // The text of spooled report `n` (run mode 1) as "varq-host reports
+    // show" prints it, and the report list.
+    std::string report(int n);
+    // The same text with every line whole, whatever the report's width
+    // code: pages separated by a form feed, a blank line before each "02"
+    // line, trailing blanks dropped.
+    std::string spooled(int n);
+    std::string report_list();
+    // The run log's entries, one line each.
+    std::vector<std::string> run_log();
+};
+
+// An account of the institution, with its balance; the next period end is
+// "20240331", holder type "1", category "0".
+account::Record make_account(const char* office, const char* product, const char* currency, long number,
+                             const char* balance);
+
+std::string run_host(const std::string& args);
+
+}  // namespace vq::listings_test
