@@ -132,11 +132,11 @@ private:
     bool empty_totals() {
         range_total::Record any;
         for (;;) {  // each delete removes one record; the walk ends at 9
-            int status = f_.access(c_, kTotals, access::kGetFirst, any, {}, 0, 0);
-            if (status == access::kEndOfFile) return true;
-            if (status != access::kOk) return failed(kTotals, access::kGetFirst, status, false);
-            status = f_.access(c_, kTotals, access::kDelete, any, {}, 0, 0);
-            if (status != access::kOk) return failed(kTotals, access::kDelete, status, false);
+            int status = f_.access(c_, kTotals, rm::kGetFirst, any, {}, 0, 0);
+            if (status == rm::kEndOfFile) return true;
+            if (status != rm::kOk) return failed(kTotals, rm::kGetFirst, status, false);
+            status = f_.access(c_, kTotals, rm::kDelete, any, {}, 0, 0);
+            if (status != rm::kOk) return failed(kTotals, rm::kDelete, status, false);
         }
     }
 
@@ -144,11 +144,11 @@ private:
 
     bool count_accounts() {
         account::key.set(r_.account, institution_ + std::string(17, '0'));
-        int function = access::kGetGreaterOrEqual;
+        int function = rm::kGetGreaterOrEqual;
         int status = account_file::call(c_, f_, function, r_.account, r_.account_areas);
-        if (status == access::kNotOpen || status == access::kEndOfFile) return write_total();
+        if (status == rm::kNotOpen || status == rm::kEndOfFile) return write_total();
         // Each get-next moves one account on; the walk ends on a status.
-        while (status == access::kOk) {
+        while (status == rm::kOk) {
             if (!account::institution.equals(r_.account, institution_)) break;
             if (counts()) {
                 if (!load_ranges()) return false;
@@ -160,10 +160,10 @@ private:
                 if (!take_total(n)) return false;
                 add_account();
             }
-            function = access::kGetNext;
+            function = rm::kGetNext;
             status = account_file::call(c_, f_, function, r_.account, r_.account_areas);
         }
-        if (status != access::kOk && status != access::kEndOfFile)
+        if (status != rm::kOk && status != rm::kEndOfFile)
             return failed(account_file::routine(c_), function, status, false);
         return write_total();
     }
@@ -187,14 +187,14 @@ private:
         auto first = balance_range::range(r_.range_record.span(), 1);
         balance_range::range_field::lower_limit.set(first, Decimal::parse("0.01"));
         balance_range::range_field::upper_limit.set(first, Decimal::parse("9999999999999.99"));
-        const int status = f_.access(c_, kRanges, access::kGetEqual, r_.range_record, {}, 0, -2);
-        if (status == access::kNotOpen || status == access::kNotFound) {
+        const int status = f_.access(c_, kRanges, rm::kGetEqual, r_.range_record, {}, 0, -2);
+        if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
             for (Range& range : r_.ranges) range = Range{};
             r_.ranges[0] = Range{Decimal::parse("0.01"), Decimal::parse("9999999999999.99"), true};
             balance_range::key.set(r_.range_record, key);
             return true;
         }
-        if (status != access::kOk) return failed(kRanges, access::kGetEqual, status, true);
+        if (status != rm::kOk) return failed(kRanges, rm::kGetEqual, status, true);
         for (int n = 1; n <= balance_range::kRangeCount; ++n) {
             auto bytes = balance_range::range(fld::CBytes(r_.range_record), n);
             bool lower_valid = true, upper_valid = true;
@@ -233,7 +233,7 @@ private:
         range_total::balance_sum.set(r_.total, Decimal(0, 2));
         r_.total_read = r_.total;
         r_.total_in_hand = true;
-        r_.total_stored = f_.access(c_, kTotals, access::kGetEqual, r_.total_read, {}, 0, 0) == access::kOk;
+        r_.total_stored = f_.access(c_, kTotals, rm::kGetEqual, r_.total_read, {}, 0, 0) == rm::kOk;
         if (r_.total_stored) {
             range_total::account_count.set(r_.total, range_total::account_count.get(r_.total_read));
             range_total::balance_sum.set(r_.total, range_total::balance_sum.get(r_.total_read));
@@ -251,9 +251,9 @@ private:
         if (!r_.total_in_hand) return true;
         if (range_total::account_count.get(r_.total).is_zero() && range_total::balance_sum.get(r_.total).is_zero())
             return true;
-        const int function = r_.total_stored ? access::kUpdate : access::kInsert;
+        const int function = r_.total_stored ? rm::kUpdate : rm::kInsert;
         const int status = f_.access(c_, kTotals, function, r_.total, {}, 0, 0);
-        if (status != access::kOk) return failed(kTotals, function, status, false);
+        if (status != rm::kOk) return failed(kTotals, function, status, false);
         return true;
     }
 
@@ -262,18 +262,18 @@ private:
     void print_report() {
         r_.date_text = edit::date_slashed(ca::process_date.text(c_), true);
         r_.row.fill('0');
-        int function = access::kGetGreaterOrEqual;
+        int function = rm::kGetGreaterOrEqual;
         int status = f_.access(c_, kTotals, function, r_.row, {}, 0, 0);
-        if (status == access::kNotOpen || status == access::kEndOfFile) return;
-        if (status == access::kOk) first_row();
+        if (status == rm::kNotOpen || status == rm::kEndOfFile) return;
+        if (status == rm::kOk) first_row();
         // Each get-next moves one total on; the walk ends on a status.
-        while (status == access::kOk) {
+        while (status == rm::kOk) {
             compare_groups();
             detail();
-            function = access::kGetNext;
+            function = rm::kGetNext;
             status = f_.access(c_, kTotals, function, r_.row, {}, 0, 0);
         }
-        if (status == access::kEndOfFile) {
+        if (status == rm::kEndOfFile) {
             product_total();
             group_close();
         } else {
@@ -356,8 +356,8 @@ private:
     void look_up_institution() {
         institution::Record rec;
         institution::institution_code.set(rec, row_institution());
-        const int status = f_.access(c_, "SCONA03", access::kGetEqual, rec, {}, 0, -2);
-        r_.institution_name = status == access::kOk ? std::string(institution::name.get(rec)) : row_institution();
+        const int status = f_.access(c_, "SCONA03", rm::kGetEqual, rec, {}, 0, -2);
+        r_.institution_name = status == rm::kOk ? std::string(institution::name.get(rec)) : row_institution();
         r_.institution_name.resize(88, ' ');
     }
 
@@ -367,8 +367,8 @@ private:
         std::memset(key_area, ' ', sizeof key_area);
         office::institution_code.set(rec, row_institution());
         office::office_code.set(rec, row_office());
-        const int status = f_.access(c_, "SCONA05", access::kGetEqual, rec, {key_area}, 0, -2);
-        r_.office_name = status == access::kOk ? std::string(office::name.get(rec)) : row_office();
+        const int status = f_.access(c_, "SCONA05", rm::kGetEqual, rec, {key_area}, 0, -2);
+        r_.office_name = status == rm::kOk ? std::string(office::name.get(rec)) : row_office();
         r_.office_name.resize(25, ' ');
     }
 

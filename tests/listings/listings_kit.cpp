@@ -82,20 +82,20 @@ Bank::~Bank() {
         if (host::is_registered(routine)) {
             std::uint8_t scratch[600];
             std::memset(scratch, ' ', sizeof scratch);
-            call_routine(ca(), routine, access::kClose, fld::Bytes(scratch, sizeof scratch));
+            call_routine(ca(), routine, rm::kClose, fld::Bytes(scratch, sizeof scratch));
         }
     savings::close_all_files(ca());
 }
 
 void Bank::insert(std::string_view routine, fld::Bytes record) {
-    const int result = call_routine(ca(), routine, access::kInsert, record);
+    const int result = call_routine(ca(), routine, rm::kInsert, record);
     ASSERT_EQ(result, 0) << "insert into " << routine;
 }
 
 std::vector<std::string> Bank::records(std::string_view routine, std::size_t size) {
     std::vector<std::string> out;
     std::vector<std::uint8_t> area(size, ' ');
-    for (int function = access::kGetFirst;; function = access::kGetNext) {
+    for (int function = rm::kGetFirst;; function = rm::kGetNext) {
         if (call_routine(ca(), routine, function, area) != 0) break;
         out.emplace_back(area.begin(), area.end());
     }
