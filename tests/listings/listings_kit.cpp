@@ -163,9 +163,12 @@ std::string Bank::spooled(int n) {
 
 std::string Bank::report_list() { return run_host("reports list --root " + root().string()); }
 
-std::vector<std::string> Bank::run_log() {
+std::vector<std::string> Bank::run_log(std::string_view program) {
     std::vector<std::string> lines;
-    sys::walk_run_log('C', [&](const run_log::Record& e) { lines.push_back(sys::run_log_line(e)); });
+    sys::walk_run_log('C', [&](const run_log::Record& e) {
+        if (program.empty() || run_log::run_record.get(e).substr(262, 20).starts_with(program))
+            lines.push_back(sys::run_log_line(e));
+    });
     return lines;
 }
 
@@ -187,6 +190,58 @@ account::Record make_account(const char* office, const char* product, const char
     account::balance.set(a, d(balance));
     account::period_opening_balance.set(a, d(balance));
     return a;
+}
+
+product::Record make_product(const char* product, const char* currency, char kind, const char* base_rate,
+                             const char* frequency, const char* text) {
+    product::Record p;
+    product::institution_code.set(p, kInstitution);
+    product::product_code.set(p, product);
+    product::currency_code.set(p, currency);
+    product::base_rate.set(p, d(base_rate));
+    product::calculation_kind.set(p, std::string_view(&kind, 1));
+    product::capitalisation_frequency.set(p, frequency);
+    for (int n = 1; n <= product::kTierCount; ++n) {
+        auto t = product::tier(p.span(), n);
+        product::tier_field::lower_bound.set(t, Decimal(0, 2));
+        product::tier_field::upper_bound.set(t, Decimal(0, 2));
+        product::tier_field::maximum_term_days.set(t, std::int64_t{0});
+        product::tier_field::rate.set(t, Decimal(0, 5));
+        product::tier_field::account_rate.set(t, Decimal(0, 5));
+    }
+    product::minimum_term_days.set(p, std::int64_t{0});
+    product::currency_name.set(p, text);
+    product::day_base.set(p, std::int64_t{365});
+    product::day_base_date.set(p, std::int64_t{99999999});
+    product::first_tier_limit.set(p, std::int64_t{0});
+    product::second_tier_limit.set(p, std::int64_t{0});
+    return p;
+}
+
+product_class::Record make_class(const char* product, const char* cls, const char* description) {
+    product_class::Record k;
+    product_class::institution_code.set(k, kInstitution);
+    product_class::product_code.set(k, product);
+    product_class::description.set(k, description);
+    product_class::product_class.set(k, cls);
+    product_class::rate_product.set(k, product);
+    return k;
+}
+
+schedule::Record make_row(const account::Record& a, const char* start_date, const char* due_date, char state,
+                          const char* interest, const char* paid) {
+    schedule::Record r;
+    schedule::account_key.set(r, account::key.get(a));
+    schedule::due_date.set(r, std::stoll(due_date));
+    schedule::period_start_date.set(r, std::stoll(start_date));
+    schedule::row_state.set(r, std::string_view(&state, 1));
+    schedule::accrual_rule.set(r, "1");
+    schedule::period_interest.set(r, d(interest));
+    schedule::interest_paid.set(r, d(paid));
+    schedule::payment_date.set(r, std::int64_t{0});
+    schedule::second_date.set(r, std::int64_t{0});
+    schedule::spare_amount.set(r, Decimal(0, 2));
+    return r;
 }
 
 std::string run_host(const std::string& args) {

@@ -12,6 +12,8 @@
 #include "layouts/account_record.h"
 #include "layouts/decimal.h"
 #include "layouts/fields.h"
+#include "layouts/product_records.h"
+#include "layouts/schedule_record.h"
 #include "testkit/testkit.h"
 
 namespace vq::listings_test {
@@ -51,14 +53,25 @@ struct Bank {
     // line, trailing blanks dropped.
     std::string spooled(int n);
     std::string report_list();
-    // The run log's entries, one line each.
-    std::vector<std::string> run_log();
+    // The run log's entries, one line each; with a program name, only the
+    // entries of that program.
+    std::vector<std::string> run_log(std::string_view program = {});
 };
 
 // An account of the institution, with its balance; the next period end is
 // "20240331", holder type "1", category "0".
 account::Record make_account(const char* office, const char* product, const char* currency, long number,
                              const char* balance);
+
+// A product of the institution: calculation kind, base rate (percent),
+// frequency in months and the 20-character text at 1943; no rate tiers.
+product::Record make_product(const char* product, const char* currency, char kind, const char* base_rate,
+                             const char* frequency, const char* text);
+product_class::Record make_class(const char* product, const char* product_class, const char* description);
+// A schedule row of an account: period start and due date, state, period
+// interest and interest paid.
+schedule::Record make_row(const account::Record& a, const char* start_date, const char* due_date, char state,
+                          const char* interest, const char* paid);
 
 std::string run_host(const std::string& args);
 
