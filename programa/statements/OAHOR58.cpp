@@ -221,12 +221,12 @@ private:
             group_total();
             return;
         }
-        failed(account_file::routine(c_), function, status);
+        failed(account::file_routine(c_), function, status);
     }
 
     bool listed() {
         const std::string_view next_end = account::next_period_end_date.text(r_.account);
-        if (next_end == "19999999" || next_end > "99999900") return false;
+        if (next_end == account::kStoppedDate || account::is_no_date(next_end)) return false;
         if (account::balance.get(r_.account).is_zero()) return false;
         return selection_.chosen(account::office.get(r_.account), account::product.get(r_.account),
                                  account::currency.get(r_.account));
@@ -340,7 +340,7 @@ private:
         return true;
     }
 
-    Decimal available() const { return account::balance.get(r_.account) - account::held_amount.get(r_.account); }
+    Decimal available() const { return account::available_balance(r_.account); }
 
     void add_to_totals() {
         r_.balance_total += account::balance.get(r_.account);
@@ -479,7 +479,7 @@ private:
         spool::record_totals(c_, f_, report_);
         spool::close_report(c_, f_, report_);
         run::close_files(c_, f_,
-                         {{account_file::routine(c_),
+                         {{account::file_routine(c_),
                            r_.account,
                            {r_.account_areas.key2, r_.account_areas.key3, r_.account_areas.key4, r_.account_areas.key5,
                             r_.account_areas.key6, r_.account_areas.key7}},

@@ -164,13 +164,13 @@ private:
             status = account_file::call(c_, f_, function, r_.account, r_.account_areas);
         }
         if (status != rm::kOk && status != rm::kEndOfFile)
-            return failed(account_file::routine(c_), function, status, false);
+            return failed(account::file_routine(c_), function, status, false);
         return write_total();
     }
 
     bool counts() const {
         return !account::balance.get(r_.account).is_zero() &&
-               !(account::next_period_end_date.text(r_.account) > "99999900") &&
+               !account::is_no_date(account::next_period_end_date.text(r_.account)) &&
                account::currency.equals(r_.account, currency_);
     }
 
