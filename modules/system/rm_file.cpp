@@ -17,7 +17,8 @@ namespace vq::sys {
 // layouts/catalogue_record.h (SCONA02), layouts/system_records.h
 // (SCONA03 to Scona149, SMENA04), layouts/currency_record.h
 // (FCONA15), layouts/accounting_records.h (FCONA06, FCONA16)
-// and modules/accounting/journal.h (FCONR04).
+// modules/accounting/journal.h (FCONR04) and layouts/client_records.h
+// (OCLIA49, the clients module's stand-in).
 //
 // Every file has one key over the record's first bytes, unique and not
 // modifiable (key flags 0), and file flags 0.
@@ -41,6 +42,7 @@ const std::vector<SystemFile>& system_files() {
         file("FCONA06", 73, 12),    // numbering, institution + office + year + kind
         file("FCONA16", 41, 15),    // exchange rates, institution + currency + date
         file("FCONR04", 574, 9),    // accounting journal, by entry number
+        file("OCLIA49", 42, 29),    // client-account relations (clients module), client + account
     };
     return table;
 }
