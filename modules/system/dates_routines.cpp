@@ -1,4 +1,4 @@
-// SCONR30 and SCONR38: the system module's date routines.
+// SCONR30, SCONR38 and SCONR08: the system module's date routines.
 //
 // SCONR30 — days between two dates.
 //   Arguments: common area; from-date 9(8) YYYYMMDD; to-date 9(8) YYYYMMDD;
@@ -21,7 +21,14 @@
 //   result and reports through the error flag and message text, so a
 //   schedule is never built on a made-up date.
 //
-// Both return 0.
+// SCONR08 — validity of a date.
+//   Arguments: date 9(8) YYYYMMDD; status X(2) out (no common area).
+//   The status receives "00" when the date is a real calendar date
+//   (Gregorian rule, years 0001 to 9999) and "01" otherwise, digits that
+//   are not digits included.  A call with fewer or shorter items changes
+//   nothing and returns 1.
+//
+// All three return 0.
 #include <algorithm>
 #include <string>
 
@@ -86,8 +93,17 @@ int sconr38(host::Args args) {
     return 0;
 }
 
+int sconr08(host::Args args) {
+    if (!arguments_fit(args, 2, {8, 2})) return 1;
+    const bool valid = dates::parse_yyyymmdd(digits_of(args[0], 8)).has_value();
+    args[1].data[0] = '0';
+    args[1].data[1] = valid ? '0' : '1';
+    return 0;
+}
+
 }  // namespace
 }  // namespace vq::sys
 
+VQ_ENTRY(SCONR08, vq::sys::sconr08)
 VQ_ENTRY(SCONR30, vq::sys::sconr30)
 VQ_ENTRY(SCONR38, vq::sys::sconr38)

@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/host/paths.h"
 #include "platform/host/runtime.h"
 
@@ -38,18 +42,38 @@ int to_upper(std::uint8_t* field, std::size_t length) {
     return 0;
 }
 
-int create_dir(std::string_view path) {
+int create_dir(std::string_view path) { return create_dir(path, Access::kShared); }
+
+int create_dir(std::string_view path, Access access) {
     auto p = resolve_path(path);
     if (!p) return 1;
     std::error_code ec;
     if (std::filesystem::is_directory(*p, ec)) return 0;
+    if (access == Access::kOwnerOnly) return ::mkdir(p->c_str(), 0700) == 0 ? 0 : 1;
     return std::filesystem::create_directory(*p, ec) ? 0 : 1;
 }
 
-bool LineFile::open_output(std::string_view path) {
+namespace {
+
+// A file opened for writing, readable and writable by its owner alone.
+std::FILE* open_owner_only(const std::filesystem::path& p) {
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return nullptr;
+    if (::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+
+}  // namespace
+
+bool LineFile::open_output(std::string_view path, Access access) {
     close();
     auto p = resolve_path(path);
-    file_ = p ? std::fopen(p->c_str(), "wb") : nullptr;
+    file_ = !p ? nullptr : access == Access::kOwnerOnly ? open_owner_only(*p) : std::fopen(p->c_str(), "wb");
     output_ = true;
     std::strcpy(status_, file_ ? "00" : "30");
     return file_ != nullptr;

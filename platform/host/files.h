@@ -34,6 +34,12 @@ int to_upper(std::uint8_t* field, std::size_t length);
 // ignore the result.
 int create_dir(std::string_view path);
 
+// Who may read and write what a program creates.  Files and folders that
+// hold personal data (statements, print files) are made owner-only: a new
+// folder 0700, a file 0600 (also when it replaces an existing one).
+enum class Access { kShared, kOwnerOnly };
+int create_dir(std::string_view path, Access access);
+
 class LineFile {
 public:
     LineFile() = default;
@@ -41,8 +47,9 @@ public:
     LineFile& operator=(const LineFile&) = delete;
     ~LineFile() { close(); }
 
-    // Open output creates the file or empties an existing one.
-    bool open_output(std::string_view path);
+    // Open output creates the file or empties an existing one.  Owner-only
+    // opens never follow a symbolic link at the last component.
+    bool open_output(std::string_view path, Access access = Access::kShared);
     bool open_extend(std::string_view path);
     bool open_input(std::string_view path);
     bool is_open() const { return file_ != nullptr; }

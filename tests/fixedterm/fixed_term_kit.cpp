@@ -25,27 +25,11 @@ host::SessionOptions session_options() {
     return o;
 }
 
-// A data root set up once for the test program, with every file closed;
-// each test works on its own copy.
-const std::filesystem::path& template_root() {
-    static const std::unique_ptr<testkit::HostFixture> fx = [] {
-        auto f = std::make_unique<testkit::HostFixture>(session_options());
-        savings::SetupReport report;
-        std::string error;
-        if (!savings::set_up_data_root(f->ca(), f->root.path(), savings::SetupOptions{}, report, error))
-            ADD_FAILURE() << error;
-        savings::close_all_files(f->ca());
-        return f;
-    }();
-    return fx->root.path();
-}
-
 }  // namespace
 
 FixedTermTest::FixedTermTest() {
-    const std::filesystem::path& from = template_root();
     fx_ = std::make_unique<testkit::HostFixture>(session_options());
-    std::filesystem::copy(from, fx_->root.path(), std::filesystem::copy_options::recursive);
+    testkit::copy_set_up_root(fx_->root.path());
     host::fix_clock("20240716", "09150000");
 
     // Product 300 in soles: day base 365, no first-day flag, minimum term

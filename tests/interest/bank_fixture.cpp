@@ -162,73 +162,39 @@ Decimal accrue(Bank& bank, std::string_view routine, product::Record& p, account
 namespace vq::testbank {
 namespace {
 
-// A freshly set-up data root, made once per test program and copied into
-// each bank's folder: setting one up takes far longer than copying it.
-const std::filesystem::path& template_root() {
-    static testkit::TempDir* dir = [] {
-        auto* d = new testkit::TempDir;
-        host::SessionOptions so;
-        so.data_root = d->path();
-        host::Session session(so);
-        savings::SetupReport report;
-        std::string error;
-        if (!savings::set_up_data_root(session.ca(), d->path(), {}, report, error))
-            throw std::runtime_error("data root set-up failed: " + error);
-        savings::close_all_files(session.ca());
-        return d;
-    }();
-    return dir->path();
-}
-
 host::SessionOptions options_for(const char* process_date) {
-    template_root();
     host::SessionOptions so;
     so.process_date = process_date;
     return so;
 }
 
-void insert_into(ca::CommonArea c, std::string_view routine, fld::Bytes record, std::vector<std::size_t> areas) {
-    std::vector<std::vector<std::uint8_t>> keys;
-    for (auto n : areas) keys.emplace_back(n, ' ');
-    int r = -1;
-    switch (keys.size()) {
-        case 1: r = access::call(c, routine, rm::kInsert, record, {keys[0]}, 0, 0); break;
-        case 3: r = access::call(c, routine, rm::kInsert, record, {keys[0], keys[1], keys[2]}, 0, 0); break;
-        case 6:
-            r = access::call(c, routine, rm::kInsert, record, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]},
-                             0, 0);
-            break;
-    }
-    if (r != 0) throw std::runtime_error("insert into " + std::string(routine) + " answered " + std::to_string(r));
-}
-
 }  // namespace
 
 Bank::Bank(const char* process_date) : host(options_for(process_date)) {
-    std::filesystem::copy(template_root(), root(), std::filesystem::copy_options::recursive);
+    testkit::copy_set_up_root(root());
 }
 
 Bank::~Bank() { savings::close_all_files(ca()); }
 
 void Bank::insert(const product::Record& p) {
     product::Record r = p;
-    insert_into(ca(), "OAHOA01", r, {product::kKeySize});
+    testkit::insert_record(ca(), "OAHOA01", r, {product::kKeySize});
 }
 void Bank::insert(const product_class::Record& k) {
     product_class::Record r = k;
-    insert_into(ca(), "OAHOA50", r, {product_class::kKeyAreaSize});
+    testkit::insert_record(ca(), "OAHOA50", r, {product_class::kKeyAreaSize});
 }
 void Bank::insert(const account::Record& a) {
     account::Record r = a;
-    insert_into(ca(), "OAHOA02", r, {29, 12, 44, 24, 22, 21});
+    testkit::insert_record(ca(), "OAHOA02", r, {29, 12, 44, 24, 22, 21});
 }
 void Bank::insert(const movement::Record& m) {
     movement::Record r = m;
-    insert_into(ca(), "OAHOA04", r, {movement::kKey1AreaSize, movement::kKey3AreaSize, movement::kKey4AreaSize});
+    testkit::insert_record(ca(), "OAHOA04", r, {movement::kKey1AreaSize, movement::kKey3AreaSize, movement::kKey4AreaSize});
 }
 void Bank::insert(const rate::Record& rr) {
     rate::Record r = rr;
-    insert_into(ca(), "OAHOA03", r, {rate::kKeyAreaSize});
+    testkit::insert_record(ca(), "OAHOA03", r, {rate::kKeyAreaSize});
 }
 
 }  // namespace vq::testbank

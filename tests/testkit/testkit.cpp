@@ -8,6 +8,12 @@
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
+
+#include "modules/savings/file_access.h"
+#include "platform/host/paths.h"
+#include "modules/savings/setup.h"
+#include "procedures/access_call.h"
 
 namespace vq::testkit {
 
@@ -34,11 +40,8 @@ std::string read_file(const std::filesystem::path& p) {
     return s.str();
 }
 
-HostRun run_host(const std::string& arguments) {
+HostRun run_command(const std::string& command) {
     HostRun r;
-    TempDir dir;
-    const std::filesystem::path err = dir.path() / "stderr";
-    const std::string command = std::string(VARQ_HOST_BIN) + " " + arguments + " 2>'" + err.string() + "'";
     FILE* p = popen(command.c_str(), "r");
     if (p == nullptr) return r;
     char buf[4096];
@@ -46,8 +49,56 @@ HostRun run_host(const std::string& arguments) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
     const int w = pclose(p);
     r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+    return r;
+}
+
+HostRun run_host(const std::string& arguments) {
+    TempDir dir;
+    const std::filesystem::path err = dir.path() / "stderr";
+    HostRun r = run_command(std::string(VARQ_HOST_BIN) + " " + arguments + " 2>'" + err.string() + "'");
     r.err = read_file(err);
     return r;
+}
+
+void copy_set_up_root(const std::filesystem::path& root) {
+    static TempDir* made = [] {
+        // The set-up maps the drive onto the template for a while; the
+        // caller's mapping comes back afterwards.
+        const char drive = host::default_drive();
+        const auto previous = host::drive_root(drive);
+        auto* d = new TempDir;
+        host::SessionOptions so;
+        so.data_root = d->path();
+        host::Session session(so);
+        savings::SetupReport report;
+        std::string error;
+        if (!savings::set_up_data_root(session.ca(), d->path(), {}, report, error))
+            throw std::runtime_error("data root set-up failed: " + error);
+        savings::close_all_files(session.ca());
+        if (previous) host::set_drive_root(drive, *previous);
+        return d;
+    }();
+    std::filesystem::copy(made->path(), root, std::filesystem::copy_options::recursive);
+}
+
+void insert_record(ca::CommonArea c, std::string_view routine, fld::Bytes record,
+                   std::initializer_list<std::size_t> key_area_sizes) {
+    std::vector<std::vector<std::uint8_t>> areas;
+    for (std::size_t n : key_area_sizes) areas.emplace_back(n, ' ');
+    std::vector<std::span<std::uint8_t>> spans(areas.begin(), areas.end());
+    int r = -1;
+    switch (spans.size()) {
+        case 0: r = access::call(c, routine, rm::kInsert, record, {}, 0, 0); break;
+        case 1: r = access::call(c, routine, rm::kInsert, record, {spans[0]}, 0, 0); break;
+        case 2: r = access::call(c, routine, rm::kInsert, record, {spans[0], spans[1]}, 0, 0); break;
+        case 3: r = access::call(c, routine, rm::kInsert, record, {spans[0], spans[1], spans[2]}, 0, 0); break;
+        case 6:
+            r = access::call(c, routine, rm::kInsert, record,
+                             {spans[0], spans[1], spans[2], spans[3], spans[4], spans[5]}, 0, 0);
+            break;
+        default: throw std::invalid_argument("insert_record: unexpected number of key areas");
+    }
+    if (r != 0) throw std::runtime_error("insert into " + std::string(routine) + " answered " + std::to_string(r));
 }
 
 }  // namespace vq::testkit

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "layouts/fields.h"
 #include "platform/host/session.h"
 
 namespace vq::testkit {
@@ -41,5 +42,18 @@ struct HostRun {
     std::string err;
 };
 HostRun run_host(const std::string& arguments);
+// Any command line through the shell; `err` stays empty (standard error
+// goes where the command line sends it).
+HostRun run_command(const std::string& command_line);
+
+// Copies into `root` a data root made by the set-up (folders, catalogue,
+// savings data files with their keys, system files), made once per test
+// program: setting one up takes far longer than copying it.
+void copy_set_up_root(const std::filesystem::path& root);
+
+// Inserts `record` through the file-access routine `routine`, passing key
+// areas of the given sizes; throws when the result is not 0.
+void insert_record(ca::CommonArea c, std::string_view routine, fld::Bytes record,
+                   std::initializer_list<std::size_t> key_area_sizes = {});
 
 }  // namespace vq::testkit
