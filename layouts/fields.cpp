@@ -31,7 +31,7 @@ std::string_view text_get(CBytes f) { return std::string_view(reinterpret_cast<c
 
 void text_set(Bytes f, std::string_view v) {
     std::size_t n = v.size() < f.size() ? v.size() : f.size();
-    std::memcpy(f.data(), v.data(), n);
+    if (n != 0) std::memcpy(f.data(), v.data(), n);  // an empty view may have no data at all
     std::memset(f.data() + n, ' ', f.size() - n);
 }
 
