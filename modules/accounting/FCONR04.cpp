@@ -22,8 +22,9 @@
 //     a journal that cannot be written (no journal under the data root, a
 //     record-manager failure).  Success leaves the flag as it was and
 //     returns 0.
-//   * Both start from nothing at every call (callers release them after
-//     each call); the journal itself numbers the vouchers.
+//   * Both keep the journal open in their working data; callers release
+//     them after each call, so each call starts from nothing and the
+//     journal itself numbers the vouchers.
 //
 // Where they knowingly differ from the real module
 //   * No ledger is kept and no balance is judged: the library posts
@@ -48,7 +49,7 @@ void copy_text(Record& entry, std::size_t offset, std::size_t width, const host:
     std::memcpy(entry.bytes + offset, a.data, std::min(width, a.size));
 }
 
-int post(host::Args args, std::string_view routine_name, char entry_kind) {
+int post(host::Args args, JournalWorking& w, std::string_view routine_name, char entry_kind) {
     if (!sys::arguments_fit(args, 16, {ca::kSize, voucher::kLineSize, 44, 2, 2, 4, 4, 20, 88, 3, 15, 1, 10, 4, 4, 8})) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
             ca::fail(ca::from_args(args), std::string(routine_name) + ": lista de argumentos no valida");
@@ -78,7 +79,7 @@ int post(host::Args args, std::string_view routine_name, char entry_kind) {
     copy_text(entry, second_module_code.offset, second_module_code.width, args[14]);
     copy_text(entry, voucher_routine.offset, voucher_routine.width, args[15]);
     std::memcpy(entry.bytes + voucher_line.offset, args[1].data, voucher::kLineSize);
-    int status = append(c, entry, entry_kind);
+    int status = append(w.journal, c, entry, entry_kind);
     if (status != 0) {
         ca::fail(c, std::string(routine_name) + ": no se pudo grabar el diario contable (estado " + std::to_string(status) + ")");
         return 1;
@@ -86,11 +87,11 @@ int post(host::Args args, std::string_view routine_name, char entry_kind) {
     return 0;
 }
 
-int fconr04(host::Args args) { return post(args, "FCONR04", kLine); }
-int fconr96(host::Args args) { return post(args, "FCONR96", kClose); }
+int fconr04(host::Args args, JournalWorking& w) { return post(args, w, "FCONR04", kLine); }
+int fconr96(host::Args args, JournalWorking& w) { return post(args, w, "FCONR96", kClose); }
 
 }  // namespace
 }  // namespace vq::journal
 
-VQ_ENTRY(FCONR04, vq::journal::fconr04)
-VQ_ENTRY(FCONR96, vq::journal::fconr96)
+VQ_PROGRAM(FCONR04, vq::journal::JournalWorking, vq::journal::fconr04)
+VQ_PROGRAM(FCONR96, vq::journal::JournalWorking, vq::journal::fconr96)

@@ -12,11 +12,6 @@
 namespace vq::journal {
 namespace {
 
-sys::RmFile& journal_file() {
-    static sys::RmFile file("FCONR04");
-    return file;
-}
-
 std::string amount_text(const Record& entry) {
     fld::Record<voucher::kLineSize> line;
     std::memcpy(line.bytes, entry.bytes + voucher_line.offset, voucher::kLineSize);
@@ -37,8 +32,8 @@ std::string field(const Record& entry, std::size_t offset, std::size_t width) {
 
 }  // namespace
 
-int append(ca::CommonArea c, Record& entry, char entry_kind) {
-    return journal_file().append(c, entry, [&](const Record* last, Record& next) {
+int append(sys::RmFile& journal, ca::CommonArea c, Record& entry, char entry_kind) {
+    return journal.append(c, entry, [&](const Record* last, Record& next) {
         std::int64_t number = 1, voucher_no = 1, line_no = 0;
         if (last != nullptr) {
             number = entry_number.num(*last) + 1;

@@ -43,6 +43,7 @@
 
 #include "layouts/common_area.h"
 #include "layouts/fields.h"
+#include "modules/system/rm_file.h"
 
 namespace vq::journal {
 
@@ -77,10 +78,18 @@ inline constexpr char kLine = 'L';
 inline constexpr char kClose = 'C';
 inline constexpr char kRoutineClose = 'F';
 
-// Appends an entry of `entry_kind`: numbers it, gives it its voucher and
-// line number from the entry before it, stamps date, time and program.
-// Returns the record manager's status (0 stored).
-int append(ca::CommonArea c, Record& entry, char entry_kind);
+// Appends an entry of `entry_kind` to `journal` (a handle on the file
+// FCONR04 that the calling routine keeps in its working data): numbers it,
+// gives it its voucher and line number from the entry before it, stamps
+// date, time and program.  Returns the record manager's status (0 stored).
+int append(sys::RmFile& journal, ca::CommonArea c, Record& entry, char entry_kind);
+
+// What each routine that writes the journal keeps between calls: the
+// journal, open.  Callers release those routines after each call, so each
+// call opens it again.
+struct JournalWorking {
+    sys::RmFile journal{"FCONR04"};
+};
 
 // One line of the listing of an entry (varq-host journal).
 std::string listing_line(const Record& entry);

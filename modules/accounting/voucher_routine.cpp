@@ -31,7 +31,7 @@
 namespace vq::journal {
 namespace {
 
-int close_voucher_file(host::Args args, std::string_view name) {
+int close_voucher_file(host::Args args, JournalWorking& w, std::string_view name) {
     // The list is an ACCESS-CALL whose record is the voucher line and whose
     // seven key areas are the routine's record set.
     access::Received r = access::receive(args, 7);
@@ -48,15 +48,24 @@ int close_voucher_file(host::Args args, std::string_view name) {
     routine.set(entry, name);
     form.set(entry, std::int64_t{r.function});
     std::memcpy(entry.bytes + voucher_line.offset, r.record.data(), voucher::kLineSize);
-    int status = append(r.c, entry, kRoutineClose);
+    int status = append(w.journal, r.c, entry, kRoutineClose);
     access::set_result(r, status);
     if (status != 0) ca::fail(r.c, std::string(name) + ": no se pudo grabar el diario contable (estado " + std::to_string(status) + ")");
     return 0;
 }
 
+// Each routine's working data: the journal, open.
+template <std::size_t I>
+host::Working<JournalWorking> working;
+
 template <std::size_t I>
 int routine_entry(host::Args args) {
-    return close_voucher_file(args, sys::kVoucherRoutines[I].name);
+    return close_voucher_file(args, working<I>.get(), sys::kVoucherRoutines[I].name);
+}
+
+template <std::size_t I>
+void reset_routine() {
+    working<I>.reset();
 }
 
 template <std::size_t... I>
@@ -64,7 +73,7 @@ bool register_all(std::index_sequence<I...>) {
     // Several letters share a module's routine: each name is registered once.
     ((host::is_registered(sys::kVoucherRoutines[I].name)
           ? true
-          : host::register_entry(sys::kVoucherRoutines[I].name, routine_entry<I>, nullptr)),
+          : host::register_entry(sys::kVoucherRoutines[I].name, routine_entry<I>, reset_routine<I>)),
      ...);
     return true;
 }

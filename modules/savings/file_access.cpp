@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "procedures/access_call.h"
 #include "layouts/account_record.h"
 #include "layouts/catalogue_record.h"
+#include "platform/host/paths.h"
+#include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/file_definitions.h"
 
@@ -20,11 +23,15 @@ namespace {
 
 constexpr std::size_t kKeyBufferSize = 256;
 
-// What a routine keeps between calls: its position in the file and the key
+// What a routine keeps between calls, in its working data: its file and
+// position in it, the data root the file was opened under, and the key
 // value of the record it stands on.
 struct RoutineState {
     rm::File file;
     std::uint16_t record_length = 0;
+    char drive = 0;                     // the drive of the file's path
+    std::filesystem::path root;         // that drive's data root at the open
+    std::uint64_t mapping = 0;          // the drive mapping then (host::drive_mapping_version)
     std::array<std::uint8_t, kKeyBufferSize> key{};
     int key_number = 0;  // key of the last read: updates and deletes go by it
 };
@@ -40,10 +47,11 @@ std::vector<const CatalogueEntry*>& routines() {
     return list;
 }
 
-std::vector<RoutineState>& states() {
-    static std::vector<RoutineState> s(routines().size());
-    return s;
-}
+// One entry function per routine: the registry holds plain function
+// pointers, so each routine gets its own instance by index, with its own
+// working data.
+constexpr std::size_t kMaxRoutines = 160;
+std::array<host::Working<RoutineState>, kMaxRoutines> working;
 
 std::uint16_t clamp16(std::size_t n) { return static_cast<std::uint16_t>(std::min<std::size_t>(n, 65535)); }
 
@@ -57,7 +65,26 @@ int open_file(const CatalogueEntry& e, RoutineState& s, ca::CommonArea c) {
     std::uint16_t length = static_cast<std::uint16_t>(catalogue::record_length.num(entry));
     s.record_length = length != 0 ? length : e.record_length;
 
-    return s.file.open(catalogue::path.get(entry), c);
+    const std::string_view path = catalogue::path.get(entry);
+    const int status = s.file.open(path, c);
+    if (status == rm::kOk) {
+        s.drive = path.size() >= 2 && path[1] == ':' ? path[0] : host::default_drive();
+        s.root = host::drive_root(s.drive).value_or(std::filesystem::path());
+        s.mapping = host::drive_mapping_version();
+    }
+    return status;
+}
+
+// Whether the open file is still the one of its drive's data root; a
+// file of a root the drive no longer maps onto is closed.
+void check_root(RoutineState& s, ca::CommonArea c) {
+    const std::uint64_t mapping = host::drive_mapping_version();
+    if (!s.file.is_open() || mapping == s.mapping) return;
+    if (host::drive_root(s.drive).value_or(std::filesystem::path()) == s.root) {
+        s.mapping = mapping;
+        return;
+    }
+    s.file.close(c);
 }
 
 int close_file(RoutineState& s, ca::CommonArea c) { return s.file.close(c); }
@@ -189,6 +216,7 @@ int perform(const CatalogueEntry& e, RoutineState& s, const access::Received& r)
     // closed and opens it again, at once for a call that finds its own
     // record, on the next call otherwise (the position is gone).  At most
     // one reopen per call.
+    check_root(s, r.c);
     for (int attempt = 0;; ++attempt) {
         if (!s.file.is_open()) {
             int status = open_file(e, s, r.c);
@@ -212,18 +240,19 @@ int serve(std::size_t index, host::Args args) {
         if (result.size >= 7) fld::display_set(fld::Bytes(result.data, 7), Decimal::integer(rm::kNotOpen), 0, false);
         return rm::kNotOpen;
     }
-    int status = perform(*routines()[index], states()[index], r);
+    int status = perform(*routines()[index], working[index].get(), r);
     access::set_result(r, status);
     return 0;
 }
 
-// One entry function per routine: the registry holds plain function
-// pointers, so each routine gets its own instance by index.
-constexpr std::size_t kMaxRoutines = 160;
-
 template <std::size_t I>
 int entry(host::Args args) {
     return serve(I, args);
+}
+
+template <std::size_t I>
+void reset() {
+    working[I].reset();
 }
 
 template <std::size_t... I>
@@ -231,14 +260,20 @@ constexpr std::array<host::EntryFn, sizeof...(I)> make_entries(std::index_sequen
     return {&entry<I>...};
 }
 
+template <std::size_t... I>
+constexpr std::array<host::ResetFn, sizeof...(I)> make_resets(std::index_sequence<I...>) {
+    return {&reset<I>...};
+}
+
 bool register_routines() {
     static constexpr auto kEntries = make_entries(std::make_index_sequence<kMaxRoutines>{});
+    static constexpr auto kResets = make_resets(std::make_index_sequence<kMaxRoutines>{});
     const auto& list = routines();
     if (list.size() > kEntries.size()) {
         std::fprintf(stderr, "savings file-access routines: %zu routines, room for %zu\n", list.size(), kEntries.size());
         std::abort();
     }
-    for (std::size_t i = 0; i < list.size(); ++i) host::register_entry(list[i]->name, kEntries[i]);
+    for (std::size_t i = 0; i < list.size(); ++i) host::register_entry(list[i]->name, kEntries[i], kResets[i]);
     return true;
 }
 
@@ -247,13 +282,17 @@ const bool registered = register_routines();
 }  // namespace
 
 void close_all_files(ca::CommonArea c) {
-    for (auto& s : states()) close_file(s, c);
+    for (auto& w : working)
+        if (RoutineState* s = w.existing()) close_file(*s, c);
 }
 
 bool is_open(std::string_view logical_name) {
     const auto& list = routines();
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i] == find_file(logical_name)) return states()[i].file.is_open();
+        if (list[i] == find_file(logical_name)) {
+            const RoutineState* s = working[i].existing();
+            return s != nullptr && s->file.is_open();
+        }
     return false;
 }
 

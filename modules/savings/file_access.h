@@ -17,8 +17,10 @@
 //     once; get-next, get-previous, update and delete, whose position is
 //     gone, answer 3 and the next call opens it again.
 //   * The routines are never released: an open file stays open from one
-//     program call to the next until "00001" closes it.  A CANCEL of a
-//     routine changes nothing (no caller cancels them).
+//     program call to the next until "00001" closes it.  What a routine
+//     keeps (its file, position and key) is its working data: a CANCEL of
+//     the routine (no caller cancels them) or the end of the session
+//     closes the file, and the next call opens it again.
 //   * Functions: "00001" close, "00002" insert, "00003" update, "00004"
 //     delete (of the record last read), "00005" get-equal, "00006"
 //     get-next, "00007" get-previous, "00008" get-greater, "00009"
@@ -52,10 +54,10 @@
 //   * The mode item is accepted and ignored.
 //   * One position per routine: like the original, two programs walking
 //     the same file through one routine share its position.
-//   * A routine stays on the file it opened until it is closed, even when
-//     the drive is mapped onto another data root meanwhile (a host command
-//     or test that changes roots closes the routines first:
-//     `close_all_files`).
+//   * A routine stays on the file it opened until it is closed, unless the
+//     drive of the file's path is mapped onto another data root meanwhile:
+//     the file is then closed and the call opens the file of the new root
+//     (through its catalogue); the position in the old file is gone.
 #pragma once
 
 #include "layouts/common_area.h"

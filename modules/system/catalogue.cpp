@@ -34,7 +34,8 @@ enum class Existing { kReplace, kKeep };
 // key 0 (`kKeep` leaves that record as it is).
 int put(char drive, std::string_view name, std::span<const std::uint8_t> bytes, Existing existing) {
     RmFile file(name);
-    ca::CommonArea c = setup_area(drive);
+    SetupArea area(drive);
+    ca::CommonArea c = area.ca();
     std::vector<std::uint8_t> record(bytes.begin(), bytes.end());
     std::vector<std::uint8_t> found(record);
     int status = file.call(c, rm::kGetEqual, found);

@@ -16,8 +16,8 @@
 //   * A call whose argument list is not an ACCESS-CALL (too few areas, a
 //     short common area or items) changes nothing and returns 1; when a
 //     common area came first, the error flag and message text say so.
-//   * The routines are never released: an open file stays open until a
-//     close ("00001").
+//   * An open file stays open in the routine's working data until a close
+//     ("00001"), a CANCEL of the routine or the end of the session.
 #pragma once
 
 #include "platform/host/runtime.h"
@@ -30,15 +30,15 @@ int serve_access_call(host::Args args, RmFile& file, std::string_view routine);
 
 }  // namespace vq::sys
 
-// Declares the file-access routine NAME over the system file FILE.
+// Declares the file-access routine NAME over the system file FILE, its
+// file held in its working data.
 #define VQ_SYSTEM_FILE_ROUTINE(NAME, FILE)                                                       \
     namespace {                                                                                  \
-    ::vq::sys::RmFile& vq_file_##NAME() {                                                        \
-        static ::vq::sys::RmFile file(FILE);                                                     \
-        return file;                                                                             \
+    struct vq_file_working_##NAME {                                                              \
+        ::vq::sys::RmFile file{FILE};                                                            \
+    };                                                                                           \
+    int vq_access_##NAME(::vq::host::Args args, vq_file_working_##NAME& w) {                     \
+        return ::vq::sys::serve_access_call(args, w.file, #NAME);                                \
     }                                                                                            \
-    int vq_access_##NAME(::vq::host::Args args) {                                                \
-        return ::vq::sys::serve_access_call(args, vq_file_##NAME(), #NAME);                      \
     }                                                                                            \
-    }                                                                                            \
-    VQ_ENTRY(NAME, vq_access_##NAME)
+    VQ_PROGRAM(NAME, vq_file_working_##NAME, vq_access_##NAME)

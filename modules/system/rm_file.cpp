@@ -58,17 +58,11 @@ std::string file_path(char drive, const SystemFile& file) {
     return system_path(drive, std::string(file.name) + ".DAT");
 }
 
-ca::CommonArea setup_area(char drive) {
-    static std::vector<std::uint8_t> area = [] {
-        std::vector<std::uint8_t> a(ca::kSize, ' ');
-        ca::CommonArea c{a.data()};
-        ca::rm_client_number.set(c, 0);
-        ca::error_flag.set(c, "0");
-        return a;
-    }();
-    ca::CommonArea c{area.data()};
+SetupArea::SetupArea(char drive) : bytes_(ca::kSize, ' ') {
+    ca::CommonArea c = ca();
+    ca::rm_client_number.set(c, 0);
+    ca::error_flag.set(c, "0");
     ca::data_drive_letter.set(c, std::string(1, drive != 0 ? drive : ' '));
-    return c;
 }
 
 RmFile::RmFile(std::string_view name) : def_(find_system_file(name)) {
@@ -82,17 +76,24 @@ RmFile::RmFile(std::string_view name) : def_(find_system_file(name)) {
 }
 
 int RmFile::ensure_open(ca::CommonArea c) {
-    // Open on the same drive, still mapped onto the same data root: the
-    // file is where it was opened, with no look-up in the file system.
+    // Open on the same drive, with the drives mapped as they were at the
+    // open: the file is where it was opened, with no look-up at all.
     const char drive = drive_of(c);
+    const std::uint64_t mapping = host::drive_mapping_version();
+    if (file_.is_open() && drive == opened_drive_ && mapping == opened_mapping_) return rm::kOk;
+    // Mapped anew onto the same data root: still the same file.
     auto root = host::drive_root(drive != ' ' && drive != 0 ? drive : host::default_drive());
-    if (file_.is_open() && drive == opened_drive_ && root && *root == opened_root_) return rm::kOk;
+    if (file_.is_open() && drive == opened_drive_ && root && *root == opened_root_) {
+        opened_mapping_ = mapping;
+        return rm::kOk;
+    }
     std::string path = file_path(drive, *def_);
     auto where = host::resolve_path(path);
     remembered_ = false;
     if (file_.is_open() && where && *where == opened_at_) {
         opened_drive_ = drive;
         opened_root_ = root ? *root : std::filesystem::path();
+        opened_mapping_ = mapping;
         return rm::kOk;
     }
     if (file_.is_open()) close(c);
@@ -102,6 +103,7 @@ int RmFile::ensure_open(ca::CommonArea c) {
         opened_at_ = *where;
         opened_drive_ = drive;
         opened_root_ = root ? *root : std::filesystem::path();
+        opened_mapping_ = mapping;
     }
     return status;
 }
@@ -136,7 +138,8 @@ int RmFile::create(char drive, const SystemFile& def) {
     std::string path = file_path(drive, def);
     if (host::file_exists(path)) return rm::kOk;
     if (!ensure_system_folder(drive)) return rm::kIoError;
-    return rm::create(path, def.spec, setup_area(drive));
+    SetupArea area(drive);
+    return rm::create(path, def.spec, area.ca());
 }
 
 }  // namespace vq::sys

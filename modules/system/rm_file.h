@@ -54,9 +54,16 @@ const std::vector<SystemFile>& system_files();
 std::string file_path(char drive, const SystemFile& file);
 
 // A common area for record-manager calls made outside any program (the
-// data-root set-up, the listings): blanks, client number 0, and the data
-// drive letter `drive` (blank for 0).  One area serves every such call.
-ca::CommonArea setup_area(char drive);
+// data-root set-up, the listings): blanks, client number 0, error flag "0"
+// and the data drive letter `drive` (blank for 0).
+class SetupArea {
+public:
+    explicit SetupArea(char drive);
+    ca::CommonArea ca() { return ca::CommonArea{bytes_.data()}; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
 
 class RmFile {
 public:
@@ -66,7 +73,9 @@ public:
 
     const SystemFile& definition() const { return *def_; }
 
-    // Opens the file of the area's drive when it is not open there yet.
+    // Opens the file of the area's drive when it is not open there yet.  A
+    // file open under another data root than the drive's root now is
+    // closed first, and what was remembered of it forgotten.
     int ensure_open(ca::CommonArea c);
 
     // One call on the file: `op` a record-manager operation; the record
@@ -92,7 +101,10 @@ public:
     // last record (`last` null while the file is empty), then the record
     // is inserted.  A duplicate key (another work station appending at the
     // same moment) starts again, a bounded number of times.  Returns the
-    // record manager's status (0 stored).
+    // record manager's status (0 stored).  The last record is the one this
+    // handle appended before only while the file is the one of the
+    // caller's data root and nothing was undone since; otherwise it is
+    // read.
     template <class Record, class Fill>
     int append(ca::CommonArea c, Record& record, Fill fill);
 
@@ -100,19 +112,23 @@ private:
     const SystemFile* def_;
     rm::File file_;
     std::vector<std::uint8_t> key_buffer_;
-    std::filesystem::path opened_at_;
-    // The record the last append stored, while it is known to be the last.
-    std::uint8_t last_appended_[1024] = {};
-    bool remembered_ = false;
-    std::uint64_t remembered_mark_ = 0;
+    std::filesystem::path opened_at_;    // the open file, resolved
     char opened_drive_ = 0;              // the area's drive letter at the open
     std::filesystem::path opened_root_;  // that drive's data root at the open
+    std::uint64_t opened_mapping_ = 0;   // the drive mapping then (host::drive_mapping_version)
+    // The record the last append stored, while it is known to be the last:
+    // the file it went to and the undo count at its insert.
+    std::uint8_t last_appended_[1024] = {};
+    bool remembered_ = false;
+    std::filesystem::path remembered_at_;
+    std::uint64_t remembered_mark_ = 0;
 };
 
 template <class Record>
 int RmFile::walk(char drive, std::string_view name, const std::function<void(const Record&)>& each) {
     RmFile file(name);
-    ca::CommonArea c = setup_area(drive);
+    SetupArea area(drive);
+    ca::CommonArea c = area.ca();
     Record record;
     int status = file.call(c, rm::kGetFirst, record);
     // Every step moves one record on; the walk ends on the first status
@@ -129,11 +145,15 @@ template <class Record, class Fill>
 int RmFile::append(ca::CommonArea c, Record& record, Fill fill) {
     constexpr int kTries = 20;
     static_assert(sizeof(Record::bytes) <= sizeof(last_appended_));
-    int status = rm::kOk;
-    // The record this file last appended is the file's last record unless
+    // The caller's data root first: the file of another root is closed and
+    // what was remembered of it forgotten.
+    int status = ensure_open(c);
+    if (status != rm::kOk) return status;
+    // The record this handle last appended is the file's last record unless
     // another station appended since (its key then collides: 5, and the
     // last record is read) or this process's writes were undone.
-    bool use_remembered = remembered_ && remembered_mark_ == rm::undone_transactions();
+    bool use_remembered =
+        remembered_ && remembered_at_ == opened_at_ && remembered_mark_ == rm::undone_transactions();
     for (int attempt = 0; attempt < kTries; ++attempt) {
         Record last;
         if (use_remembered) {
@@ -149,6 +169,7 @@ int RmFile::append(ca::CommonArea c, Record& record, Fill fill) {
         if (status == rm::kOk) {
             std::memcpy(last_appended_, record.bytes, sizeof record.bytes);
             remembered_ = true;
+            remembered_at_ = opened_at_;
             remembered_mark_ = mark;
         }
         if (status != rm::kDuplicateKey) return status;

@@ -20,6 +20,8 @@
 //   changed by the log.  The 60-byte area, key number and mode are not
 //   read.  A collision on the entry number (another work station writing
 //   the log at the same moment) is retried a bounded number of times.
+//   The run log stays open in Smena04's working data from one call to the
+//   next; a CANCEL of Smena04 or the end of the session closes it.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,10 +42,10 @@ namespace {
 inline constexpr std::size_t kRunRecordSize = run::kSize;
 static_assert(run_log::run_record.width == kRunRecordSize);
 
-RmFile& run_log_file() {
-    static RmFile file("SMENA04");
-    return file;
-}
+// What Smena04 keeps between calls: the run log, open.
+struct RunLogWorking {
+    RmFile log{"SMENA04"};
+};
 
 int sconr974(host::Args args) {
     if (!arguments_fit(args, 2, {ca::kSize, kRunRecordSize})) {
@@ -54,15 +56,15 @@ int sconr974(host::Args args) {
 }
 
 // Stores the run record as the log's next entry.
-int store(ca::CommonArea c, const std::uint8_t* run_record) {
+int store(RmFile& log, ca::CommonArea c, const std::uint8_t* run_record) {
     run_log::Record entry;
     std::memcpy(entry.bytes + run_log::run_record.offset, run_record, kRunRecordSize);
-    return run_log_file().append(c, entry, [](const run_log::Record* last, run_log::Record& next) {
+    return log.append(c, entry, [](const run_log::Record* last, run_log::Record& next) {
         run_log::entry_number.set(next, last != nullptr ? run_log::entry_number.num(*last) + 1 : 1);
     });
 }
 
-int smena04(host::Args args) {
+int smena04(host::Args args, RunLogWorking& w) {
     // The list is an ACCESS-CALL whose record is the run record and whose
     // one key area is the 60-byte area.
     access::Received r = access::receive(args, 1);
@@ -70,7 +72,7 @@ int smena04(host::Args args) {
         std::fprintf(stderr, "varq: Smena04 called with a wrong argument list\n");
         return 1;
     }
-    int status = r.function == 2 ? store(r.c, args[2].data) : rm::kInvalidOperation;
+    int status = r.function == rm::kInsert ? store(w.log, r.c, args[2].data) : rm::kInvalidOperation;
     access::set_result(r, status);
     if (status != rm::kOk) {
         std::string event = "no se pudo grabar el registro de ejecucion, estado " + std::to_string(status);
@@ -85,7 +87,7 @@ int smena04(host::Args args) {
 }  // namespace vq::sys
 
 VQ_ENTRY(Sconr974, vq::sys::sconr974)
-VQ_ENTRY(Smena04, vq::sys::smena04)
+VQ_PROGRAM(Smena04, vq::sys::RunLogWorking, vq::sys::smena04)
 
 namespace vq::sys {
 

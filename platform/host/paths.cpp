@@ -1,6 +1,8 @@
 #include "platform/host/paths.h"
 
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -10,12 +12,17 @@
 namespace vq::host {
 namespace {
 
-std::mutex mu;
-std::map<char, std::filesystem::path>& roots() {
-    static std::map<char, std::filesystem::path> table;
-    return table;
+// The drive mapping of this process, as the host sets it up for a session.
+struct Mapping {
+    std::mutex mu;
+    std::map<char, std::filesystem::path> roots;
+    char default_letter = 'C';
+    std::atomic<std::uint64_t> version{0};
+};
+Mapping& mapping() {
+    static Mapping m;
+    return m;
 }
-char default_letter = 'C';
 
 char norm(char letter) { return static_cast<char>(std::toupper(static_cast<unsigned char>(letter))); }
 
@@ -30,27 +37,36 @@ bool iequal(std::string_view a, std::string_view b) {
 }  // namespace
 
 void set_drive_root(char drive_letter, const std::filesystem::path& root) {
-    std::lock_guard lock(mu);
-    roots()[norm(drive_letter)] = root;
+    Mapping& m = mapping();
+    std::lock_guard lock(m.mu);
+    m.roots[norm(drive_letter)] = root;
+    ++m.version;
 }
 void set_default_drive(char drive_letter) {
-    std::lock_guard lock(mu);
-    default_letter = norm(drive_letter);
+    Mapping& m = mapping();
+    std::lock_guard lock(m.mu);
+    m.default_letter = norm(drive_letter);
+    ++m.version;
 }
 char default_drive() {
-    std::lock_guard lock(mu);
-    return default_letter;
+    Mapping& m = mapping();
+    std::lock_guard lock(m.mu);
+    return m.default_letter;
 }
 std::optional<std::filesystem::path> drive_root(char drive_letter) {
-    std::lock_guard lock(mu);
-    auto it = roots().find(norm(drive_letter));
-    if (it == roots().end()) return std::nullopt;
+    Mapping& m = mapping();
+    std::lock_guard lock(m.mu);
+    auto it = m.roots.find(norm(drive_letter));
+    if (it == m.roots.end()) return std::nullopt;
     return it->second;
 }
 void clear_drive_roots() {
-    std::lock_guard lock(mu);
-    roots().clear();
+    Mapping& m = mapping();
+    std::lock_guard lock(m.mu);
+    m.roots.clear();
+    ++m.version;
 }
+std::uint64_t drive_mapping_version() { return mapping().version.load(std::memory_order_acquire); }
 
 std::optional<std::filesystem::path> resolve_path(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);

@@ -12,6 +12,7 @@
 // characters and empty text are refused (std::nullopt).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -23,6 +24,10 @@ void set_default_drive(char drive_letter);
 char default_drive();
 std::optional<std::filesystem::path> drive_root(char drive_letter);
 void clear_drive_roots();
+// A number that changes whenever a drive is mapped anew or the default
+// drive changes: a caller that remembers a file it opened under a root
+// looks the root up again only when this has moved.
+std::uint64_t drive_mapping_version();
 
 std::optional<std::filesystem::path> resolve_path(std::string_view host_path);
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "layouts/fields.h"
+#include "platform/host/file_watch.h"
 
 namespace vq::host {
 namespace {
@@ -43,12 +44,14 @@ struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-using Index = std::unordered_map<std::string, const Entry*, NameHash, std::equal_to<>>;
+struct Index {
+    std::unordered_map<std::string, const Entry*, NameHash, std::equal_to<>> names;
+    bool stale = true;
+};
 Index& index() {
     static Index table;
     return table;
 }
-bool index_stale = true;
 
 Observer& observer() {
     static Observer o;
@@ -60,13 +63,13 @@ void observe(Event event, std::string_view name) {
 
 void rebuild_index() {
     Index& ix = index();
-    ix.clear();
-    for (const auto& [name, e] : entries()) ix[name] = &e;
+    ix.names.clear();
+    for (const auto& [name, e] : entries()) ix.names[name] = &e;
     for (const auto& [alias, target] : aliases()) {
         auto it = entries().find(target);
-        ix[alias] = it == entries().end() ? nullptr : &it->second;
+        ix.names[alias] = it == entries().end() ? nullptr : &it->second;
     }
-    index_stale = false;
+    ix.stale = false;
 }
 
 const Entry* find(std::string_view name) {
@@ -84,15 +87,16 @@ const Entry* find(std::string_view name) {
         longer = upper(name);
         key = longer;
     }
-    if (index_stale) rebuild_index();
-    auto it = index().find(key);
-    return it == index().end() ? nullptr : it->second;
+    Index& ix = index();
+    if (ix.stale) rebuild_index();
+    auto it = ix.names.find(key);
+    return it == ix.names.end() ? nullptr : it->second;
 }
 
 }  // namespace
 
 bool register_entry(std::string_view name, EntryFn entry, ResetFn reset) {
-    index_stale = true;
+    index().stale = true;
     auto [it, fresh] = entries().emplace(upper(name), Entry{entry, reset});
     if (!fresh) {
         std::fprintf(stderr, "varq: entry point %s registered twice\n", it->first.c_str());
@@ -102,7 +106,7 @@ bool register_entry(std::string_view name, EntryFn entry, ResetFn reset) {
 }
 
 bool register_alias(std::string_view alias, std::string_view target) {
-    index_stale = true;
+    index().stale = true;
     aliases()[upper(alias)] = upper(target);
     return true;
 }
@@ -131,6 +135,12 @@ int call(std::string_view name, Args args) { return try_call(name, args).value_o
 void cancel(std::string_view name) {
     observe(Event::Cancel, name);
     if (const Entry* e = find(name); e != nullptr && e->reset != nullptr) e->reset();
+}
+
+void end_session() {
+    for (const auto& [name, e] : entries())
+        if (e.reset != nullptr) e.reset();
+    drop_file_watches();
 }
 
 int load_library(std::string_view name) {

@@ -7,7 +7,11 @@
 //   * A call passes byte areas by reference (`Area`): the callee sees and
 //     changes the caller's bytes, nothing is copied back.
 //   * A program's working data starts from its initial values on its first
-//     call and again on the first call after `cancel(name)`.
+//     call and again on the first call after `cancel(name)` or the end of
+//     the session (`end_session`).  The stand-ins of other modules keep
+//     what they remember between calls (open files, the last record they
+//     wrote) in working data of their own, reset the same way: nothing
+//     outlives a session in hidden process-wide state.
 //   * `load_library(name)` only checks the name against the registry of
 //     linked-in libraries and entry points; nothing is ever loaded from a
 //     name, and nothing named in data is run unless it was linked in.
@@ -70,6 +74,11 @@ inline int call(std::string_view name, std::initializer_list<Area> args) {
 // initial values.  Cancelling a name that is not registered does nothing.
 void cancel(std::string_view name);
 
+// The end of a session: the working data of every program and stand-in is
+// discarded, as by a CANCEL of each (their open files are closed).  The
+// host's Session calls it when it ends.
+void end_session();
+
 // Checks a library or entry-point name against the registry.  Returns 0
 // when present, 3 otherwise; callers store the result and may ignore it.
 int load_library(std::string_view name);
@@ -111,6 +120,8 @@ public:
         if (!value_) value_.emplace();
         return *value_;
     }
+    // The working data when it is in use, without starting it.
+    W* existing() { return value_ ? &*value_ : nullptr; }
     void reset() { value_.reset(); }
 
 private:

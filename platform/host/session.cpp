@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/host/paths.h"
+#include "platform/host/runtime.h"
 
 namespace vq::host {
 
@@ -49,5 +50,7 @@ Session::Session(const SessionOptions& o) : options_(o), area_(ca::kSize, ' ') {
     ca::locate_key_number.set(c, std::int64_t{0});
     ca::locate_mode.set(c, std::int64_t{0});
 }
+
+Session::~Session() { end_session(); }
 
 }  // namespace vq::host

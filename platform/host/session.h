@@ -36,9 +36,14 @@ struct SessionOptions {
 // A common area the way the host hands it over: blanks everywhere, the
 // session's values in their fields, '0' in the error flag, zeros in the
 // numeric fields the library reads, and the page pairs of a 66-line page.
+// When the session ends, the working data of every program and stand-in
+// goes with it (host::end_session).
 class Session {
 public:
     explicit Session(const SessionOptions& options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
     ca::CommonArea ca() { return ca::CommonArea{area_.data()}; }
     Area area() { return Area{area_.data(), area_.size()}; }
     const SessionOptions& options() const { return options_; }

@@ -1,18 +1,10 @@
 #include "programa/interest/interest_trace.h"
 
-#include <pthread.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
-#include <optional>
 
 #include "layouts/account_record.h"
-#include "platform/host/paths.h"
+#include "platform/host/file_watch.h"
 
 namespace vq::interest {
 namespace {
@@ -92,110 +84,14 @@ std::string trace_path(char drive, std::string_view key, TraceLayout layout) {
     return p;
 }
 
-namespace {
-
-// Whether the switch file exists, asked on every call of the accrual
-// routines.  The answer is looked up in full (each folder matched
-// regardless of case) and then kept only while the kernel reports no change
-// in the folders it depends on: the drive's root, VARQ and the switch
-// folder.  Any entry created, removed or renamed in one of them, or the
-// folder itself removed or moved, makes the next call look it up again, so
-// the answer is never older than the file system.  Without inotify every
-// call looks it up.
-class SwitchFile {
-public:
-    bool exists(char drive) {
-        std::lock_guard lock(mu_);
-        const std::string path = trace_switch_path(drive);
-        if (fd_ >= 0 && forked_) reset();  // a forked copy shares the queue
-        const auto root = host::drive_root(drive);
-        if (valid_ && drive == drive_ && root == root_ && !changed()) return exists_;
-        valid_ = watch(drive);
-        drive_ = drive;
-        root_ = root;
-        exists_ = host::file_exists(path);
-        return exists_;
-    }
-
-private:
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        valid_ = false;
-    }
-
-    // Drains the event queue; true when anything happened.
-    bool changed() {
-        alignas(inotify_event) char buf[4096];
-        bool any = false;
-        for (int i = 0; i < 64; ++i) {  // bounded: a busy folder just stays invalid
-            ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n > 0) {
-                any = true;
-                continue;
-            }
-            if (n < 0 && errno == EAGAIN) return any;
-            return true;  // an error: never trust the cache
-        }
-        return true;
-    }
-
-    bool watch(char drive) {
-        reset();
-        auto root = host::drive_root(drive);
-        if (!root) return false;
-        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ < 0) return false;
-        forked_ = false;
-        const std::uint32_t mask =
-            IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB;
-        // The folders as the path resolves now; a missing one is covered by
-        // the watch on its parent.
-        const std::string folders[] = {"", std::string(1, drive) + ":\\VARQ",
-                                       std::string(1, drive) + ":\\VARQ\\externos"};
-        for (const auto& f : folders) {
-            std::optional<std::filesystem::path> dir = f.empty() ? root : host::resolve_path(f);
-            std::error_code ec;
-            if (!dir || !std::filesystem::is_directory(*dir, ec)) break;
-            if (::inotify_add_watch(fd_, dir->c_str(), mask) < 0) {
-                reset();
-                return false;
-            }
-        }
-        return true;
-    }
-
-public:
-    // Set in a child process: its copy of the queue is the parent's.
-    static inline std::atomic<bool> forked_{false};
-
-private:
-    std::mutex mu_;
-    int fd_ = -1;
-    bool valid_ = false;
-    char drive_ = 0;
-    std::optional<std::filesystem::path> root_;
-    bool exists_ = false;
-};
-
-SwitchFile& switch_file() {
-    static SwitchFile s;
-    static const bool hooked = [] {
-        ::pthread_atfork(nullptr, nullptr, [] { SwitchFile::forked_ = true; });
-        return true;
-    }();
-    (void)hooked;
-    return s;
-}
-
-}  // namespace
-
 void InterestTrace::set_up(ca::CommonArea c, std::string_view account_key, TraceLayout layout) {
     layout_ = layout;
     date_ = "00000000";
     file_.close();
     const char drive = ca::drive_letter(c);
-    if (switch_file().exists(drive)) file_.open_output(trace_path(drive, account_key, layout));
+    // The switch file is asked after on every call: the host keeps the
+    // answer while nothing in its folders changes.
+    if (host::watched_file_exists(trace_switch_path(drive))) file_.open_output(trace_path(drive, account_key, layout));
 }
 
 void InterestTrace::write(const Amount& balance, const LongRate& rate, int day_base, double factor,

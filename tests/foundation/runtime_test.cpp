@@ -52,6 +52,17 @@ TEST(Runtime, CancelRestartsFromInitialValues) {
     EXPECT_EQ(host::call("TSTCOUNT", {host::area(b)}), 1);
 }
 
+TEST(Runtime, TheEndOfASessionRestartsEveryProgramFromInitialValues) {
+    std::uint8_t b[1] = {0};
+    host::cancel("TSTCOUNT");
+    {
+        testkit::HostFixture fx;
+        host::call("TSTCOUNT", {host::area(b)});
+        EXPECT_EQ(host::call("TSTCOUNT", {host::area(b)}), 2);
+    }
+    EXPECT_EQ(host::call("TSTCOUNT", {host::area(b)}), 1);
+}
+
 TEST(Runtime, UnknownNamesAreReportedNeverRun) {
     std::uint8_t b[1] = {0};
     EXPECT_FALSE(host::try_call("NOSUCH01", {host::area(b)}).has_value());

@@ -7,6 +7,7 @@
 #include "layouts/account_record.h"
 #include "layouts/movement_record.h"
 #include "layouts/product_records.h"
+#include "platform/host/paths.h"
 #include "procedures/file_definitions.h"
 #include "platform/rm/btrieve.h"
 #include "savings_kit.h"
@@ -167,6 +168,31 @@ TEST_F(FileAccess, AClosedRoutineReopensOnItsNextCall) {
     product::key.set(q, "0001003000");
     EXPECT_EQ(access::call(c, "OAHOA01", rm::kGetEqual, q.span(), {area}, 0, -2), 0);
     EXPECT_TRUE(is_open("OAHOA01"));
+}
+
+// A routine's open file belongs to the data root it was opened under: once
+// the drive is mapped onto another root, the next call is answered from
+// that root (here one never set up: no catalogue, 12), never from the file
+// still open; the end of the other session closes the routines.
+TEST_F(FileAccess, ARoutineFollowsItsDriveOntoAnotherDataRoot) {
+    product::Record p;
+    std::uint8_t area[10];
+    product::key.set(p, "0001005000");
+    ASSERT_EQ(access::call(ca(), "OAHOA01", rm::kInsert, p.span(), {area}, 0, 0), 0);
+    ASSERT_TRUE(is_open("OAHOA01"));
+    {
+        testkit::HostFixture other;
+        product::Record q;
+        product::key.set(q, "0001005000");
+        EXPECT_EQ(access::call(other.ca(), "OAHOA01", rm::kGetEqual, q.span(), {area}, 0, -2), rm::kFileNotFound);
+        EXPECT_FALSE(is_open("OAHOA01"));
+        ASSERT_EQ(access::call(ca(), "OAHOA01", rm::kGetEqual, q.span(), {area}, 0, -2), rm::kFileNotFound);
+        host::set_drive_root('C', root());
+        ASSERT_EQ(access::call(ca(), "OAHOA01", rm::kGetEqual, q.span(), {area}, 0, -2), 0);
+        EXPECT_TRUE(is_open("OAHOA01"));
+    }
+    EXPECT_FALSE(is_open("OAHOA01")) << "the end of a session closes the routines' files";
+    host::set_drive_root('C', root());
 }
 
 TEST_F(FileAccess, UpdateAfterAReadOnAnotherKeyArea) {

@@ -118,6 +118,26 @@ TEST(RunLog, AnotherStationTakingTheEntryNumberIsRetriedABoundedNumberOfTimes) {
     EXPECT_EQ(entries().size(), 1u);
 }
 
+// What Smena04 remembers of the entry it last wrote holds for the log of
+// that data root only: with the drive mapped onto another root within the
+// same session, the log there numbers its own entries from 1.
+TEST(RunLog, TheEntryLastWrittenIsTrustedOnlyForTheLogOfItsDataRoot) {
+    testkit::HostFixture first;
+    ASSERT_TRUE(sys::create_system_files('C'));
+    run::Record r = a_run("Oahor140", "10000100");
+    Field<7> result;
+    ASSERT_EQ(log_run(first.ca(), r, result), 0);
+    ASSERT_EQ(log_run(first.ca(), r, result), 0);
+    ASSERT_EQ(entries().size(), 2u);
+
+    testkit::HostFixture second;
+    ASSERT_TRUE(sys::create_system_files('C'));
+    EXPECT_EQ(log_run(second.ca(), r, result), 0);
+    auto log = entries();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(run_log::entry_number.num(log[0]), 1);
+}
+
 // Each station remembers the entry it last wrote and numbers the next one
 // above it; an entry another process wrote since, or a write of its own
 // that a rolled-back transaction took away, must still give one entry per
