@@ -203,7 +203,7 @@ void print(ca::CommonArea c, Working& w, std::string_view control, std::string_v
 
 void print_page_heading(ca::CommonArea c, Working& w) {
     next_page_number(w);
-    for (const PrintLine& l : report_heading(heading(c, w))) print(c, w, l.control, l.text);
+    for (const ReportLine& l : report_heading(heading(c, w))) print(c, w, l.control, l.text);
     w.page_lines = 12;
 }
 
@@ -402,7 +402,7 @@ void close_account(ca::CommonArea c, Working& w) {
     k.charges = w.acc.charges;
     k.process_date = w.heading_date;
     k.process_date_full = w.full_date;
-    const bool cancelled = account::next_period_end_date.text(w.account) > std::string_view("99999900");
+    const bool cancelled = account::is_no_date(account::next_period_end_date.text(w.account));
     if (w.acc.mailed) {
         write_html(w, cancelled ? html_cancelled() : html_closing(k));
     } else if (cancelled) {

@@ -10,19 +10,15 @@ namespace {
 constexpr std::size_t kWidth = 80;
 constexpr std::string_view kChequeText = "CHEQUE N\xA7  ";  // 0xA7: the sign "º" of code page 850
 
-// A blank line of `width` with texts put at their columns (from 1).
-class Columns {
-public:
-    explicit Columns(std::size_t width = kWidth) : text_(width, ' ') {}
-    Columns& at(std::size_t column, std::string_view text) {
-        const std::size_t from = column - 1;
-        if (from < text_.size()) text_.replace(from, std::min(text.size(), text_.size() - from), text.substr(0, text_.size() - from));
+// A blank print line with texts put at their columns, counted from 1 as the
+// layout of the statement counts them.
+struct Columns : edit::PrintLine {
+    explicit Columns(std::size_t width = kWidth) : edit::PrintLine(width) {}
+    Columns& at(std::size_t column, std::string_view value) {
+        put(column - 1, value);
         return *this;
     }
-    std::string str() const { return text_; }
-
-private:
-    std::string text_;
+    std::string str() const { return text(); }
 };
 
 // `text` cut or blank-padded to `width`.
@@ -66,10 +62,10 @@ std::string_view co_holder_mark(std::string_view holding_type) {
 
 // --- The printed report ------------------------------------------------------
 
-std::vector<PrintLine> report_heading(const Heading& h) {
+std::vector<ReportLine> report_heading(const Heading& h) {
     const std::string name = fit(h.institution_name, 88);
     const std::string key = fit(h.account_key, 21);
-    std::vector<PrintLine> lines;
+    std::vector<ReportLine> lines;
     lines.push_back({"99", Columns().at(1, name.substr(0, 44)).at(51, "OAHOR30").at(64, "PAGINA.-").at(76, p5(h.page)).str()});
     lines.push_back({"01", Columns().at(1, name.substr(44, 44)).at(63, "FECHA.-").at(71, h.process_date).str()});
     lines.push_back({"01", Columns().at(64, "HORA.-").at(76, fit(h.hour, 2)).at(78, ":").at(79, fit(h.minute, 2)).str()});

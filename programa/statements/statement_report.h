@@ -61,7 +61,7 @@ struct Closing {
     std::string process_date_full;  // dd/mm/yyyy (HTML)
 };
 
-struct PrintLine {
+struct ReportLine {
     std::string control;  // "99", "01", "02"
     std::string text;
 };
@@ -69,7 +69,7 @@ struct PrintLine {
 // --- The printed report ------------------------------------------------------
 
 // Heading lines 1 to 11 of a page, the co-holder lines included.
-std::vector<PrintLine> report_heading(const Heading& h);
+std::vector<ReportLine> report_heading(const Heading& h);
 std::string report_opening(const Decimal& previous_balance);
 std::string report_movement(const MovementLine& m);
 // The four closing lines: accounting balance, average and retention,
