@@ -44,9 +44,10 @@ int set_up(SetupArgs& a) {
     std::printf("data root %s: %d catalogue entries, %d files created\n", a.session.data_root.string().c_str(),
                 report.catalogue_entries, report.files_created);
     if (a.setup.demo)
-        std::printf("demo bank (seed %llu): %ld accounts, %ld movements, %ld schedule rows\n",
+        std::printf("demo bank (seed %llu): %ld accounts, %ld movements, %ld schedule rows, %ld statement requests "
+                    "(%ld mailed)\n",
                     static_cast<unsigned long long>(a.setup.seed), report.accounts, report.movements,
-                    report.schedule_rows);
+                    report.schedule_rows, report.statement_headers, report.mailed_holders);
     std::fprintf(stderr, "setup: %.1f s\n", seconds);
     return 0;
 }

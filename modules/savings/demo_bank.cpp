@@ -695,7 +695,7 @@ private:
 
 bool load_demo_bank(ca::CommonArea c, long accounts, std::uint64_t seed, SetupReport& report, std::string& error) {
     Loader loader(c, seed, report);
-    return loader.run(accounts, error);
+    return loader.run(accounts, error) && load_statement_requests(c, report, error);
 }
 
 }  // namespace vq::savings

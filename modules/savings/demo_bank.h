@@ -39,4 +39,13 @@ inline constexpr std::string_view kDollars = "002";
 // Loads the demo bank into the data files of a freshly set-up data root.
 bool load_demo_bank(ca::CommonArea c, long accounts, std::uint64_t seed, SetupReport& report, std::string& error);
 
+// The statement requests of the demo bank, as the suite's menu leaves them
+// for the statement batch: one header per account in the statement header
+// file OAHOA23, for the month of the process date (its first day to the
+// process date), with an e-mail address for the holders of the accounts
+// whose number ends in 7; and the institution's mail set-up in SCONA62
+// (server "smtp.bancodemo.pe", sender "estados@bancodemo.pe").  Part of
+// load_demo_bank.
+bool load_statement_requests(ca::CommonArea c, SetupReport& report, std::string& error);
+
 }  // namespace vq::savings

@@ -38,6 +38,8 @@ struct SetupReport {
     long accounts = 0;
     long movements = 0;
     long schedule_rows = 0;
+    long statement_headers = 0;  // statement requests of the demo bank
+    long mailed_holders = 0;     // of them, with an e-mail address
 };
 
 // `c` is a common area of a session whose drive maps onto `root`; the
