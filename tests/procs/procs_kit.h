@@ -1,5 +1,5 @@
-// Helpers of the shared-procedure tests: the system log's reports and the
-// records of a record-manager file.
+// Helpers of the shared-procedure tests: the system log's reports, and the
+// records of a record-manager file (from the test kit).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layouts/common_area.h"
+#include "testkit/testkit.h"
 
 namespace vq::procs_test {
 
@@ -16,7 +17,6 @@ std::vector<std::string> system_log(const std::filesystem::path& root);
 // Those lines that report a record-manager failure of `label`.
 std::vector<std::string> reports_for(const std::filesystem::path& root, const std::string& label);
 
-// Every record of a record-manager file in key-0 order.
-std::vector<std::string> records(const std::string& host_path, std::size_t record_size, ca::CommonArea c);
+using testkit::records;
 
 }  // namespace vq::procs_test

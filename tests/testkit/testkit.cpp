@@ -14,6 +14,7 @@
 #include "platform/host/paths.h"
 #include "modules/savings/setup.h"
 #include "procedures/access_call.h"
+#include "platform/rm/btrieve.h"
 
 namespace vq::testkit {
 
@@ -99,6 +100,17 @@ void insert_record(ca::CommonArea c, std::string_view routine, fld::Bytes record
         default: throw std::invalid_argument("insert_record: unexpected number of key areas");
     }
     if (r != 0) throw std::runtime_error("insert into " + std::string(routine) + " answered " + std::to_string(r));
+}
+
+std::vector<std::string> records(const std::string& host_path, std::size_t record_size, ca::CommonArea c) {
+    std::vector<std::string> out;
+    rm::File file;
+    if (file.open(host_path, c) != rm::kOk) return out;
+    std::vector<std::uint8_t> data(record_size, ' ');
+    std::vector<std::uint8_t> key(255, ' ');
+    for (int op = rm::kGetFirst; file.call(op, data, key, 0, c) == rm::kOk; op = rm::kGetNext)
+        out.emplace_back(data.begin(), data.end());
+    return out;
 }
 
 }  // namespace vq::testkit

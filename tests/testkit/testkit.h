@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "layouts/fields.h"
 #include "platform/host/session.h"
@@ -55,5 +56,9 @@ void copy_set_up_root(const std::filesystem::path& root);
 // areas of the given sizes; throws when the result is not 0.
 void insert_record(ca::CommonArea c, std::string_view routine, fld::Bytes record,
                    std::initializer_list<std::size_t> key_area_sizes = {});
+
+// Every record of a record-manager file in key-0 order (none when it
+// cannot be opened).
+std::vector<std::string> records(const std::string& host_path, std::size_t record_size, ca::CommonArea c);
 
 }  // namespace vq::testkit
