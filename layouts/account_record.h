@@ -83,6 +83,8 @@
 //   0x1b2                      end (434 bytes)
 #pragma once
 
+#include <cstring>
+
 #include <array>
 #include <string_view>
 
@@ -109,12 +111,13 @@ inline constexpr fld::Text<0x014, 1> check_character{};
 // OAHOA110) passes after the record, blank: the routine carries keys 2 to
 // 7 in them, one area each, and the callers give them no content.
 struct KeyAreas {
-    fld::Record<29> key2;
-    fld::Record<12> key3;
-    fld::Record<44> key4;
-    fld::Record<24> key5;
-    fld::Record<22> key6;
-    fld::Record<21> key7;
+    std::uint8_t key2[29];
+    std::uint8_t key3[12];
+    std::uint8_t key4[44];
+    std::uint8_t key5[24];
+    std::uint8_t key6[22];
+    std::uint8_t key7[21];
+    KeyAreas() { std::memset(this, ' ', sizeof *this); }
 };
 
 // ACCOUNT-RECORD

@@ -1,12 +1,8 @@
 #include "procedures/account_file.h"
 
-#include <cstring>
-
 namespace vq::account_file {
 
 std::string_view routine(ca::CommonArea c) { return account::file_routine(c); }
-
-KeyAreas::KeyAreas() { std::memset(this, ' ', sizeof *this); }
 
 int call(ca::CommonArea c, run::Frame& f, int function, account::Record& record, KeyAreas& areas, int key_number,
          int mode) {

@@ -34,15 +34,8 @@ inline constexpr std::string_view kAccountsForClose = "OAHOA110";
 // The routine of this call's common area.
 std::string_view routine(ca::CommonArea c);
 
-struct KeyAreas {
-    std::uint8_t key2[29];
-    std::uint8_t key3[12];
-    std::uint8_t key4[44];
-    std::uint8_t key5[24];
-    std::uint8_t key6[22];
-    std::uint8_t key7[21];
-    KeyAreas();  // blanks
-};
+// The six key areas, blank (layouts/account_record.h).
+using KeyAreas = account::KeyAreas;
 
 // One ACCESS-CALL of the account routine through the program's
 // file-function field; the result.
