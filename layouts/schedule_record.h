@@ -58,7 +58,8 @@ inline constexpr char kPending = '1';
 inline constexpr char kPaid = '2';
 inline constexpr char kSettledAtRenewal = '3';
 
-// A row counts as pending when its state is '1' or lower.
-inline bool is_pending(fld::CBytes r) { return static_cast<unsigned char>(r[37]) <= '1'; }
+// A row counts as pending when its state is '1' or lower; any other state
+// ('2', '3') is closed.  Every reader of the rows tests the state so.
+inline bool is_pending(fld::CBytes r) { return static_cast<unsigned char>(row_state.get(r)[0]) <= kPending; }
 
 }  // namespace vq::schedule

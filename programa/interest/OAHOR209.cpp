@@ -15,6 +15,9 @@
 // provisioning variant OAHOR209A, which runs the same walk with its own
 // rules (OAHOR209A.cpp); the rules of this program are kInterestRules below.
 //
+// A row is pending in state '1' or lower and closed in any other ('2' paid,
+// '3' settled at renewal), at every test of its state.
+//
 // Call items (INTEREST-CALL): common area, PRODUCT-RECORD, ACCOUNT-RECORD,
 // PRODUCT-CLASS-RECORD, interest work amount (8 bytes packed), mode 9(2)
 // ("03" cancellation, "18"), a 2-character item passed on only.
@@ -216,14 +219,15 @@ private:
     Decimal capital() const { return account::balance.get(account_); }
     int term_days() const { return static_cast<int>(account::term_days.num(account_)); }
     int period_days() const { return static_cast<int>(account::interest_period.num(account_)); }
-    char row_state() const { return schedule::row_state.get(row_)[0]; }
+    // A row is pending in state '1' or lower, closed in any other.
+    bool row_pending() const { return schedule::is_pending(row_); }
     std::int64_t row_start() const { return schedule::period_start_date.num(row_); }
     std::int64_t row_end() const { return schedule::due_date.num(row_); }
 
     void start_up();
     void walk();
     Next choose();
-    bool goes_to_early_cancellation(char state, std::int64_t maturity, std::int64_t p) const;
+    bool goes_to_early_cancellation(std::int64_t maturity, std::int64_t p) const;
     Next closed_formula();
     Next closed_formula_to_due_date();
     Next closed_formula_to_process_date();
@@ -337,10 +341,8 @@ void Walk::walk() {
 Walk::Next Walk::choose() {
     const std::int64_t p = process_date();
     const std::int64_t maturity = account::maturity_date.num(account_);
-    const char state = row_state();
 
-    const bool paid_row =
-        state != schedule::kPending && (!rules_.passes_closed_rows_only_when_matured || maturity < p);
+    const bool paid_row = !row_pending() && (!rules_.passes_closed_rows_only_when_matured || maturity < p);
     if (paid_row) {
         account::settled_amount.set(account_,
                                     account::settled_amount.get(account_) + schedule::interest_paid.get(row_));
@@ -350,7 +352,7 @@ Walk::Next Walk::choose() {
     row_first_day_ = product::first_day_flag.equals(product_, "S") || row_counter_ > 0;
     ++row_counter_;
 
-    if (cancellation() && goes_to_early_cancellation(state, maturity, p)) return early_cancellation();
+    if (cancellation() && goes_to_early_cancellation(maturity, p)) return early_cancellation();
 
     if (whole_term()) return whole_term_method();
 
@@ -368,13 +370,15 @@ Walk::Next Walk::choose() {
 }
 
 // Mode "03": under the minimum-term rule only a cancellation before the
-// product's minimum term, and of its rows those the account's kind names;
-// otherwise every row of an account that has not matured.
-bool Walk::goes_to_early_cancellation(char state, std::int64_t maturity, std::int64_t p) const {
+// product's minimum term, and then a whole-term account's closed rows and
+// its pending rows before maturity, another account's rows, pending or
+// closed, before maturity; otherwise every row of an account that has not
+// matured.
+bool Walk::goes_to_early_cancellation(std::int64_t maturity, std::int64_t p) const {
     if (!rules_.compares_minimum_term) return maturity > p;
     if (!(product::minimum_term_days.num(product_) > account_day_count_)) return false;
-    if (whole_term()) return state == schedule::kPaid || (state == schedule::kPending && maturity > p);
-    return (state == schedule::kPending || state == schedule::kPaid) && maturity > p;
+    if (whole_term()) return !row_pending() || maturity > p;
+    return maturity > p;
 }
 
 Walk::Next Walk::closed_formula() {
@@ -452,11 +456,11 @@ Walk::Next Walk::early_cancellation() {
     if (!spread_.set) {
         accrual_call();
         if (walk_failed_) return Next::kEndWalk;
-        if (whole_term() && row_state() == schedule::kPending && cancellation()) return Next::kRewrite;
+        if (whole_term() && row_pending() && cancellation()) return Next::kRewrite;
         spread_.remaining = row_interest_;
         spread_.set = true;
     }
-    row_interest_ = spread_row(spread_, row_state() == schedule::kPending, schedule::interest_paid.get(row_));
+    row_interest_ = spread_row(spread_, row_pending(), schedule::interest_paid.get(row_));
     return Next::kRewrite;
 }
 
@@ -504,7 +508,7 @@ void Walk::accrual_call() {
     if (rules_.hands_back_base_rate) fld::copy_bytes(product::base_rate, product_, rate_product_);
 
     const Decimal result = account::accrued_interest.get(account_);
-    if (whole_term() && row_state() > schedule::kPending)
+    if (whole_term() && !row_pending())
         row_interest_ = result;
     else
         row_interest_ = row_interest_ + result;

@@ -505,6 +505,98 @@ TEST_F(Oahor209Rules, PositionalRateFlagChoosesTheRateProductsTierByPosition) {
     }
 }
 
+// Row states: a row is pending in state '1' or lower and closed in '2' or
+// '3'.  A matured account (maturity 10 July, process date 15 July) with a
+// row settled at renewal ('3', paid 30.00), a paid row ('2', paid 50.00)
+// and rows in states '0' and '1':
+//   * OAHOR209 passes both closed rows (paid total 30.00 + 50.00 = 80.00,
+//     cleared first) and computes both pending rows by the closed formula,
+//     10,000.00 x ((1 + 0.05 / 365)^d - 1) rounded: 60 days 82.5248 ->
+//     82.52, 10 days 13.7071 -> 13.71; interest 96.23;
+//   * OAHOR209A passes the closed rows onto the 5.00 it receives (85.00);
+//     the '0' row ended before the process date, so it is the first to the
+//     spread, whose accrual runs from its start, 1 May, to 14 July: 75 days
+//     at the rate product's 3.3333 = 249.9975, + 0.0050 cut = 250.00; the
+//     '1' row gets what is left, 0.00.
+TEST_F(Oahor209Rules, MaturedAccountTakesStateZeroAsPendingAndThreeAsClosed) {
+    struct Case {
+        bool provision;
+        const char* paid_total;
+        const char* row0;
+        const char* row1;
+        const char* sum;
+    } cases[] = {{false, "80.00", "82.52", "13.71", "96.23"}, {true, "85.00", "250.00", "0.00", "250.00"}};
+    account::maturity_date.set(account, std::int64_t{20240710});
+    store_products();
+    for (const Case& k : cases) {
+        const char* what = k.provision ? "OAHOR209A" : "OAHOR209";
+        add_rows({{20240102, 20240401, '3', '1', "30.00", "30.00"},
+                  {20240401, 20240501, '2', '1', "50.00", "50.00"},
+                  {20240501, 20240630, '0', '1', "0.00", "9.99"},
+                  {20240630, 20240710, '1', '1', "0.00", "9.99"}});
+        const auto settled = row(20240401), paid = row(20240501);
+        account::settled_amount.set(account, Decimal::parse("5.00"));
+        k.provision ? call_provision() : call();
+        EXPECT_EQ(paid_total().str(), k.paid_total) << what;
+        EXPECT_EQ(interest_of(row(20240630)), k.row0) << what;
+        EXPECT_EQ(interest_of(row(20240710)), k.row1) << what;
+        EXPECT_EQ(interest().str(), k.sum) << what;
+        ASSERT_TRUE(settled && paid);
+        EXPECT_EQ(row(20240401)->view(), settled->view()) << what << ": a closed row is not rewritten";
+        EXPECT_EQ(row(20240501)->view(), paid->view()) << what;
+        for (std::int64_t end : {20240401, 20240501, 20240630, 20240710}) delete_row(end);
+    }
+}
+
+// Row states in a cancellation before the minimum term (30 days run, the
+// rate product's accrual 3.3333 a day, 100.00 for the 30 days from
+// 2 January, 56.67 for the 17 from 15 January):
+//   * a schedule of rows '3' (paid 30.00), '2' (paid 50.00), '0' and '1':
+//     the closed rows keep what was paid on them, the '0' row is the first
+//     pending row and takes the 20.00 left, the '1' row 0.00;
+//   * whole term, rows '3' (paid 30.00) and '0': the closed row goes to
+//     the spread as a paid row does and keeps its 30.00, the '0' row the
+//     70.00 left;
+//   * whole term, rows '0' and '1': each pending row keeps the accrual
+//     from its own start.
+TEST_F(Oahor209Rules, EarlyCancellationTakesStateZeroAsPendingAndThreeAsClosed) {
+    set_process_date(20240201);
+    store_products();
+    struct Case {
+        const char* what;
+        bool whole_term;
+        std::vector<Row> rows;
+        std::vector<const char*> interest;
+        const char* sum;
+    } cases[] = {
+        {"rows 3 2 0 1",
+         false,
+         {{20240102, 20240401, '3', '1', "30.00"},
+          {20240401, 20240630, '2', '1', "50.00"},
+          {20240630, 20240928, '0', '1'},
+          {20240928, 20241227, '1', '2'}},
+         {"30.00", "50.00", "20.00", "0.00"},
+         "100.00"},
+        {"whole term, rows 3 0",
+         true,
+         {{20240102, 20240115, '3', '1', "30.00", "30.00"}, {20240115, 20241227, '0', '1'}},
+         {"30.00", "70.00"},
+         "100.00"},
+        {"whole term, rows 0 1", true, {{20240102, 20240115, '0', '1'}, {20240115, 20241227, '1', '1'}},
+         {"100.00", "56.67"}, "156.67"},
+    };
+    for (const Case& k : cases) {
+        account::interest_period.set(account, std::int64_t{k.whole_term ? 9999 : 90});
+        for (const Row& r : k.rows) add_row(r);
+        call("03");
+        for (std::size_t i = 0; i < k.rows.size(); ++i)
+            EXPECT_EQ(interest_of(row(k.rows[i].end)), k.interest[i]) << k.what << ", row " << i + 1;
+        EXPECT_EQ(interest().str(), k.sum) << k.what;
+        EXPECT_TRUE(flag_ok()) << k.what << ": " << message();
+        for (const Row& r : k.rows) delete_row(r.end);
+    }
+}
+
 // Under "PROVISIONES" the return code is the provision's: its run-log write
 // failing gives a non-zero code, and OAHOR209 writes no entry of its own.
 TEST_F(Oahor209Rules, HandOverReturnsTheProvisionsReturnCode) {
