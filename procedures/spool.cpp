@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/host/clock.h"
 #include "platform/host/files.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
+#include "procedures/failure.h"
 
 namespace vq::spool {
 namespace {
@@ -19,6 +21,7 @@ constexpr std::string_view kHeaderFileName = "SPOLA01.DAT";
 // Statuses under which the spool reports a catalogue entry it cannot use.
 constexpr int kWrongRecordLength = 22;
 constexpr int kPathTooLong = 12;
+constexpr int kNoHeaderFileName = 12;
 
 void blank(char* p, std::size_t n) { std::memset(p, ' ', n); }
 
@@ -176,23 +179,40 @@ Draw draw_report_number(ca::CommonArea c, run::Frame& f, Report& r) {
     return Draw::kDrawn;
 }
 
-// The lines path: the header path with "SPOLA01.DAT" replaced by the
-// report's lines file name; false when the header path has no such name.
-bool build_lines_path(Report& r) {
-    const std::string_view header_path(r.header_file.file.path, kPathWidth);
+// Where "SPOLA01.DAT" starts in the header path, at any position where it
+// fits the path's 42 characters.
+std::optional<std::size_t> header_file_name_at(std::string_view header_path) {
+    for (std::size_t p = 0; p + kHeaderFileName.size() <= header_path.size(); ++p)
+        if (header_path.substr(p, kHeaderFileName.size()) == kHeaderFileName) return p;
+    return std::nullopt;
+}
+
+std::string_view header_path(const Report& r) { return std::string_view(r.header_file.file.path, kPathWidth); }
+
+// A header path without "SPOLA01.DAT" leaves no name for the lines files:
+// the open ends before any spool file is made or number drawn, reported
+// once through SCONR31 and to the report program with the error flag.
+bool header_path_names_the_lines_files(ca::CommonArea c, run::Frame& f, Report& r) {
+    if (header_file_name_at(header_path(r))) return true;
+    show_status(c, f, kHeaderLabel, rm::kOpen, kNoHeaderFileName);
+    ca::fail_status(c, fld::trimmed(std::string_view(r.program_id, sizeof r.program_id)), fld::trimmed(kHeaderLabel),
+                    rm::kOpen, kNoHeaderFileName);
+    r.lines_refused = true;
+    return false;
+}
+
+// The lines path: the header path with "SPOLA01.DAT" (found there at the
+// look-up) replaced by the report's lines file name.
+void build_lines_path(Report& r) {
+    const std::string_view path = header_path(r);
+    const std::size_t at = header_file_name_at(path).value_or(path.size());
     char lines_path[kPathWidth];
     blank(lines_path, sizeof lines_path);
-    for (std::size_t p = 0; p + kHeaderFileName.size() <= kPathWidth; ++p) {
-        if (header_path.substr(p, kHeaderFileName.size()) == kHeaderFileName) {
-            std::size_t q = p;
-            for (char ch : r.lines_file_name)
-                if (ch != ' ' && q < kPathWidth) lines_path[q++] = ch;
-            r.lines_file.file.set_path(std::string_view(lines_path, kPathWidth));
-            return true;
-        }
-        lines_path[p] = header_path[p];
-    }
-    return false;
+    std::memcpy(lines_path, path.data(), at);
+    std::size_t q = at;
+    for (char ch : r.lines_file_name)
+        if (ch != ' ' && q < kPathWidth) lines_path[q++] = ch;
+    r.lines_file.file.set_path(std::string_view(lines_path, kPathWidth));
 }
 
 void fill_header(ca::CommonArea c, Report& r) {
@@ -262,12 +282,14 @@ void Report::set_line(std::string_view carriage_control, std::string_view text) 
 
 void open_report(ca::CommonArea c, run::Frame& f, Report& r) {
     r.header_inserted = false;
+    r.lines_refused = false;
     textcopy::TextCopy& t = r.text_copy;
     if (!textcopy::switched_off(c)) textcopy::open_copy(c, t);
     else blank(t.name_area, sizeof t.name_area);
 
     if (!look_up_file(c, f, r, kLinesLabel, line::kSize, r.lines_file, false)) return;
     if (!look_up_file(c, f, r, kHeaderLabel, header::kSize, r.header_file, true)) return;
+    if (!header_path_names_the_lines_files(c, f, r)) return;
     host::exist(r.header_file.file.path_text(), r.exist_result);
     if (std::string_view(r.exist_result, 2) != "00") create_header_file(c, f, r);
     if (!look_up_file(c, f, r, kCopyLabel, copy::kSize, r.copy_file, true)) return;
@@ -289,7 +311,7 @@ void open_report(ca::CommonArea c, run::Frame& f, Report& r) {
     for (;;) {
         if (draw_report_number(c, f, r) != Draw::kDrawn) return;
         const std::int64_t number = header::report_number.num(r.header);
-        if (!build_lines_path(r)) return;
+        build_lines_path(r);
         fill_header(c, r);
         const int status = spool_call(c, f, h, rm::kInsert, r.header.span(), header::kKeySize);
         if (status == rm::kOk) break;
@@ -317,6 +339,7 @@ void open_report(ca::CommonArea c, run::Frame& f, Report& r) {
 
     if (spool_call(c, f, h, rm::kGetEqual, r.header.span(), header::kKeySize) != rm::kOk) {
         show(c, f, kHeaderLabel, rm::kGetEqual);
+        r.header_inserted = false;  // the header file is not positioned on it: no totals
         return;
     }
 
@@ -350,9 +373,10 @@ void write_line(ca::CommonArea c, run::Frame& f, Report& r) {
         line::sequence.set(l, (sequence + 1) % 100);
     }
 
-    if (line::page_number.num(l) != 0) {
-        ++r.line_counter;
-        if (spool_call(c, f, r.lines_file, rm::kInsert, l.span(), line::kKeySize) != rm::kOk)
+    if (line::page_number.num(l) != 0 && !r.lines_refused) {
+        if (spool_call(c, f, r.lines_file, rm::kInsert, l.span(), line::kKeySize) == rm::kOk)
+            ++r.line_counter;
+        else
             show(c, f, kLinesLabel, rm::kInsert);
     }
     ca::spool_scratch_area.set(c, "");

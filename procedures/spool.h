@@ -79,7 +79,15 @@
 //     path longer than the 42-character path fields is reported (status
 //     12) and ends the open, never cut.
 //   * "SPOLA01.DAT" is sought at every position where it fits the 42
-//     characters of the header path.
+//     characters of the header path.  A header path without it is refused
+//     at its look-up, before any spool file is made or number drawn:
+//     reported once under "SPOLA01 " (open, status 12) and to the report
+//     program with the error flag and a message naming it; the report's
+//     lines then reach only the text copy, with no report per line.
+//   * The line counter, and so the header's lines, counts the lines
+//     stored, not those whose insert failed.  A header that could not be
+//     read back leaves the header file on no record of this report, so
+//     record_totals writes nothing.
 #pragma once
 
 #include <cstddef>
@@ -166,10 +174,11 @@ struct Report {
     char print_density[2] = {'1', '0'};
     char width[3] = {'0', '8', '0'};
     std::int64_t page_counter = 0;  // 9(8): pages begun since the last close
-    std::int64_t line_counter = 0;  // 9(7): lines stored since the last close
+    std::int64_t line_counter = 0;  // 9(7): lines stored since the last close (a failed insert is not counted)
     char lines_file_name[12];
     char exist_result[2] = {' ', ' '};
-    bool header_inserted = false;   // the current open inserted its header
+    bool header_inserted = false;   // the current open inserted its header (and read it back)
+    bool lines_refused = false;     // the header path names no lines file: lines reach the text copy only
     catalogue::Lookup lookup;
     textcopy::TextCopy text_copy;
     Report();

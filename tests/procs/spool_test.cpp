@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "procedures/spool.h"
 #include "platform/host/clock.h"
@@ -308,5 +311,153 @@ TEST_F(SpoolTest, SpoolFilesAreCreatedWithTheirKeysAndTheCataloguesPageSizes) {
     EXPECT_EQ(definition_of("C:\\VARQ\\SPOOL\\00000001.1", ca()), (std::vector<int>{318, 2048, 1, 32, 1, 12, 3}));
     EXPECT_EQ(definition_of(procs_test::kCopyPath, ca()), (std::vector<int>{96, 1024, 1, 32, 1, 11, 3}));
 }
+
+}  // namespace
+
+namespace {
+
+// A header path without "SPOLA01.DAT" names no lines file: reported once,
+// with the error flag and a message, before any spool file is made or any
+// number drawn; the report's lines reach only the text copy.
+TEST_F(SpoolTest, HeaderPathWithoutItsFileNameIsReportedOnceWithTheFlag) {
+    const auto spool_folder = fx.root.path() / "VARQ" / "SPOOL";
+    procs_test::catalogue_entry("SPOLA01", "C:\\VARQ\\SPOOL\\CABECERA.DAT", 208);
+    ca::user_number.set(ca(), std::int64_t{1234});
+    one_report(3);
+    const auto reports = spool_reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("apertura (0) estado 12"), std::string::npos) << reports[0];
+    EXPECT_TRUE(procs_test::reports_for(fx.root.path(), "SPOLA02").empty()) << "no report per line";
+    EXPECT_TRUE(procs_test::reports_for(fx.root.path(), "SPOLA03").empty());
+    EXPECT_FALSE(ca::ok(ca()));
+    EXPECT_EQ(ca::message_text.str(ca()), "OAHOR88: SPOLA01 funcion 00000 resultado 12");
+    EXPECT_TRUE(std::filesystem::is_empty(spool_folder)) << "no spool file made";
+    const auto folder = fx.root.path() / "VARQ" / "TEXTOS" / "00001234";
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    EXPECT_EQ(testkit::read_file(*std::filesystem::directory_iterator(folder)),
+              "PAGINA 1\nDETALLE\nDETALLE\nDETALLE\n");
+
+    // With the catalogue mended, the first report is number 1: no number
+    // was used up.
+    ca::error_flag.set(ca(), "0");
+    procs_test::catalogue_entry("SPOLA01", procs_test::kHeaderPath, 208);
+    one_report();
+    ASSERT_EQ(headers().size(), 3u);
+    EXPECT_EQ(key_of(headers()[1]), "00100000001");
+    EXPECT_EQ(lines("00000001.1").size(), 2u);
+    EXPECT_TRUE(ca::ok(ca()));
+}
+
+// The spool's failure paths.  Each case makes one report (a "99" line and
+// a detail line, the totals and the close) with one call answering a
+// status: after a first report has made the spool, or on a new spool.
+// Every failure is shown through SCONR31 under its file's label, the step
+// it happens in ends, the report program is not told, and nothing is
+// passed off as written: the header's lines count only stored lines.
+struct SpoolFailure {
+    const char* what;
+    bool new_spool;
+    bool after_open;  // the status is injected once the report is open
+    const char* file;
+    int op;
+    int status;
+    // The reports shown, "label: operation (n) estado s" in order.
+    std::vector<std::string> shown;
+    const char* number;  // the number the report gets or would have got
+    // The report headers in SPOLA01 afterwards (control records left out).
+    std::vector<std::string> headers;
+    std::size_t copies;  // records of SPOLA03
+    bool lines_made;     // the report's lines file exists
+    std::size_t stored;  // lines in it
+    int total;           // lines in the report's header; -1: no header
+};
+
+void PrintTo(const SpoolFailure& k, std::ostream* os) { *os << k.what; }
+
+class SpoolFailureTest : public SpoolTest, public ::testing::WithParamInterface<SpoolFailure> {};
+
+const char* const kNotOpen = "SPOLA02: insercion (2) estado 3";
+const char* const kFirst = "00100000001";
+const char* const kSecond = "00100000002";
+
+const SpoolFailure kSpoolFailures[] = {
+    {"header insert answering 5: the next number is drawn", false, false, "SPOLA01", rm::kInsert, 5,
+     {}, "00000003", {kFirst, "00100000003"}, 2, true, 2, 2},
+    {"create of the header file", true, false, "SPOLA01", rm::kCreate, 2,
+     {"SPOLA01: creacion (14) estado 2", "SPOLA01: apertura (0) estado 12", kNotOpen, kNotOpen}, "00000001", {}, 0,
+     false, 0, -1},
+    {"open of the header file", false, false, "SPOLA01", rm::kOpen, 2,
+     {"SPOLA01: apertura (0) estado 2", kNotOpen, kNotOpen}, "00000002", {kFirst}, 1, false, 0, -1},
+    {"create of the copy-name file", true, false, "SPOLA03", rm::kCreate, 2,
+     {"SPOLA03: creacion (14) estado 2", "SPOLA03: apertura (0) estado 12", kNotOpen, kNotOpen}, "00000001",
+     {kFirst}, 0, false, 0, 0},
+    {"open of the copy-name file", false, false, "SPOLA03", rm::kOpen, 2,
+     {"SPOLA03: apertura (0) estado 2", kNotOpen, kNotOpen}, "00000002", {kFirst, kSecond}, 1, false, 0, 0},
+    {"insert of the copy record", false, false, "SPOLA03", rm::kInsert, 2,
+     {"SPOLA03: insercion (2) estado 2", kNotOpen, kNotOpen}, "00000002", {kFirst, kSecond}, 1, false, 0, 0},
+    // A header insert that answers 0 and stores nothing: the header is gone
+    // when it is read back.
+    {"read-back of the header", false, false, "SPOLA01", rm::kInsert, 0,
+     {"SPOLA01: lectura igual (5) estado 4", kNotOpen, kNotOpen}, "00000002", {kFirst}, 2, false, 0, -1},
+    {"create of the lines file", false, false, "00000002.1", rm::kCreate, 2,
+     {"SPOLA02: creacion (14) estado 2", "SPOLA02: apertura (0) estado 12", kNotOpen, kNotOpen}, "00000002",
+     {kFirst, kSecond}, 2, false, 0, 0},
+    {"open of the lines file", false, false, "00000002.1", rm::kOpen, 2,
+     {"SPOLA02: apertura (0) estado 2", kNotOpen, kNotOpen}, "00000002", {kFirst, kSecond}, 2, true, 0, 0},
+    {"insert of a line", false, true, "00000002.1", rm::kInsert, 2, {"SPOLA02: insercion (2) estado 2"}, "00000002",
+     {kFirst, kSecond}, 2, true, 1, 1},
+    {"update of the totals", false, true, "SPOLA01", rm::kUpdate, 2, {"SPOLA01: actualizacion (3) estado 2"},
+     "00000002", {kFirst, kSecond}, 2, true, 2, 0},
+    {"close of the header file", false, true, "SPOLA01", rm::kClose, 2, {"SPOLA01: cierre (1) estado 2"}, "00000002",
+     {kFirst, kSecond}, 2, true, 2, 2},
+};
+
+TEST_P(SpoolFailureTest, IsShownAndNothingIsPassedOffAsWritten) {
+    const SpoolFailure& k = GetParam();
+    if (!k.new_spool) one_report();
+    const std::size_t log_before = procs_test::system_log(fx.root.path()).size();
+    if (!k.after_open) rm::inject_status(k.file, k.op, k.status, 1);
+    spool::open_report(ca(), frame, report);
+    if (k.after_open) rm::inject_status(k.file, k.op, k.status, 1);
+    spool::write_line(ca(), frame, report, "99", "PAGINA 1");
+    spool::write_line(ca(), frame, report, "01", "DETALLE");
+    spool::record_totals(ca(), frame, report);
+    spool::close_report(ca(), frame, report);
+    rm::clear_injections();
+
+    const std::regex sconr31(R"(SCONR31.*archivo (SPOLA0[123]) +(.+? \(\d+\) estado \d+))");
+    std::vector<std::string> shown;
+    const auto log = procs_test::system_log(fx.root.path());
+    for (std::size_t i = log_before; i < log.size(); ++i) {
+        std::smatch m;
+        if (std::regex_search(log[i], m, sconr31)) shown.push_back(m[1].str() + ": " + m[2].str());
+    }
+    EXPECT_EQ(shown, k.shown);
+    EXPECT_TRUE(ca::ok(ca())) << "the report program is not told";
+
+    std::vector<std::string> keys;
+    std::optional<std::string> own;
+    for (const auto& h : headers()) {
+        if (h.substr(3, 8) == "00000000") continue;  // a control record
+        keys.push_back(key_of(h));
+        if (h.substr(3, 8) == k.number) own = h;
+    }
+    EXPECT_EQ(keys, k.headers);
+    EXPECT_EQ(copies().size(), k.copies);
+    const std::string lines_file = std::string(k.number) + ".1";
+    ASSERT_EQ(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / lines_file), k.lines_made);
+    if (k.lines_made) EXPECT_EQ(lines(lines_file).size(), k.stored);
+    if (k.total < 0) {
+        EXPECT_FALSE(own) << "no header of this report";
+    } else {
+        ASSERT_TRUE(own);
+        EXPECT_EQ(spool::header::lines.num(fld::CBytes(reinterpret_cast<const std::uint8_t*>(own->data()), 208)),
+                  k.total);
+    }
+    EXPECT_FALSE(report.header_file.file.open || report.lines_file.file.open || report.copy_file.file.open)
+        << "every open flag cleared by the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spool, SpoolFailureTest, ::testing::ValuesIn(kSpoolFailures));
 
 }  // namespace
