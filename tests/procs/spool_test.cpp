@@ -446,7 +446,9 @@ TEST_P(SpoolFailureTest, IsShownAndNothingIsPassedOffAsWritten) {
     EXPECT_EQ(copies().size(), k.copies);
     const std::string lines_file = std::string(k.number) + ".1";
     ASSERT_EQ(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / lines_file), k.lines_made);
-    if (k.lines_made) EXPECT_EQ(lines(lines_file).size(), k.stored);
+    if (k.lines_made) {
+        EXPECT_EQ(lines(lines_file).size(), k.stored);
+    }
     if (k.total < 0) {
         EXPECT_FALSE(own) << "no header of this report";
     } else {
