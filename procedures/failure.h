@@ -1,16 +1,39 @@
-// Operating errors: how a program reports a failure to its caller.
+// The error policy of the library: how a failure reaches the caller.
 //
-// A program never reports a failure as success.  An operating error (a
-// record-manager status no step handles in line, a refused call of another
-// program, a failed write) ends as the common area's error flag '1' with a
-// message text naming the program, the routine or file, the function, the
-// status and, where one was being worked, the account; the program then
-// takes its close-down (files closed, run log written) and returns.  The
-// caller tests the flag after every call and goes to its own close-down.
+// A program never reports a failure as success.  There are three ways a
+// failure travels, each for its own kind:
 //
-// Normal ends that a program makes silent on purpose (the end of a walk,
-// nothing to do) stay silent; numbered business messages go through
-// SCONR53 (procedures/messages.h).
+//   1. Statuses.  The record manager, the file-access routines and the
+//      host's file routines answer a status or result.  The calling step
+//      tests it in line: the statuses a step expects (the end of a walk, a
+//      key not found, a lock waited out) are part of its procedure; any
+//      other is an operating error (2).
+//
+//   2. The error flag.  An operating error (a record-manager status no
+//      step handles in line, a refused call of another program, a failed
+//      write) ends as the common area's error flag '1' with a message text
+//      naming the program, the routine or file, the function, the status
+//      and, where one was being worked, the account (`fail_status`,
+//      `status_text`); the program then takes its close-down (files closed,
+//      run log written) and returns.  The caller tests the flag after every
+//      call and goes to its own close-down.  Numbered business messages go
+//      through SCONR53 (procedures/messages.h); normal ends that a program
+//      makes silent on purpose (nothing to do) stay silent.
+//
+//   3. Thrown errors.  What C++ throws (a decimal overflow or division by
+//      zero, a failed allocation) is never caught inside a step.  A program
+//      takes its close-down on the way out (`with_close_down`), and the
+//      call boundary (host::call) turns the error into (2): error flag '1',
+//      the message "<PROGRAM>: error no previsto: <what>", the program's
+//      working data discarded, return code host::kThrownReturnCode.  No
+//      thrown error crosses a call between programs, and none reaches the
+//      host command as anything but a failed call.
+//
+// abort() is only for a broken invariant of the code itself, never for
+// data or an operating condition: a field outside its record, a program
+// called without a common area by a caller that skipped its check, two
+// entry points of one name, a file table that does not parse.  It prints
+// what broke first.
 #pragma once
 
 #include <string>
@@ -27,5 +50,19 @@ std::string status_text(std::string_view program, std::string_view routine, int 
                         std::string_view account = {});
 void fail_status(CommonArea c, std::string_view program, std::string_view routine, int function, int status,
                  std::string_view account = {});
+
+// Runs a program's `work`, then its `close_down` and returns what that
+// returns; when an error is thrown inside the work, the close-down runs
+// first and the error goes on to the call boundary (see 3 above).
+template <class Work, class CloseDown>
+int with_close_down(Work&& work, CloseDown&& close_down) {
+    try {
+        work();
+    } catch (...) {
+        close_down();
+        throw;
+    }
+    return close_down();
+}
 
 }  // namespace vq::ca

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
+#include "layouts/common_area.h"
 #include "layouts/fields.h"
 #include "platform/host/file_watch.h"
 
@@ -120,6 +122,21 @@ bool is_registered(std::string_view name) { return find(name) != nullptr; }
 
 void set_observer(Observer o) { observer() = std::move(o); }
 
+namespace {
+
+// An error thrown inside an entry, at its call boundary: the error flag
+// and message, and the entry's working data discarded (what it held may be
+// half done).
+int after_thrown(const Entry& e, std::string_view name, Args args, const char* what) {
+    const std::string text = upper(name) + ": error no previsto: " + what;
+    std::fprintf(stderr, "varq: %s\n", text.c_str());
+    if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize) ca::fail(ca::CommonArea{args[0].data}, text);
+    if (e.reset != nullptr) e.reset();
+    return kThrownReturnCode;
+}
+
+}  // namespace
+
 std::optional<int> try_call(std::string_view name, Args args) {
     observe(Event::Call, name);
     const Entry* e = find(name);
@@ -127,7 +144,12 @@ std::optional<int> try_call(std::string_view name, Args args) {
         std::fprintf(stderr, "varq: program not found: %s\n", upper(name).c_str());
         return std::nullopt;
     }
-    return e->entry(args);
+    // The end of the run (RunStopped) is no error and passes on.
+    try {
+        return e->entry(args);
+    } catch (const std::exception& error) {
+        return after_thrown(*e, name, args, error.what());
+    }
 }
 
 int call(std::string_view name, Args args) { return try_call(name, args).value_or(3); }

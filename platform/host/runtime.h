@@ -17,6 +17,14 @@
 //     name, and nothing named in data is run unless it was linked in.
 //   * `stop_run(code)` ends the whole run: it unwinds to the outermost
 //     `run_outermost` frame, which returns the code.  Nothing calls exit().
+//   * A call is the boundary of errors thrown inside the entry (a decimal
+//     overflow, a failed allocation): the exception goes no further than
+//     the call.  The error flag becomes '1' with the message
+//     "<NAME>: error no previsto: <what>" (when the first area is a common
+//     area), the entry's working data is discarded as by a CANCEL, and the
+//     call returns kThrownReturnCode.  A program takes its own close-down
+//     on the way out (ca::with_close_down); the caller tests the flag and
+//     takes its own, as after any failed call (procedures/failure.h).
 //
 // Caveats
 //   * Calls are synchronous on the caller's thread; the registry is built by
@@ -45,6 +53,9 @@ using ResetFn = void (*)();
 // Returns true so it can initialise a static.  Two entry points with the
 // same name are a build fault and abort at start-up.
 bool register_entry(std::string_view name, EntryFn entry, ResetFn reset = nullptr);
+
+// The return code of a call that ended with an error thrown inside it.
+inline constexpr int kThrownReturnCode = 1;
 
 // Registers a second entry name of a registered program: a call or CANCEL
 // by the alias reaches the same program and the same working data.

@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "layouts/account_record.h"
+#include "procedures/failure.h"
 #include "procedures/interest_call.h"
 #include "layouts/movement_record.h"
 #include "layouts/product_records.h"
@@ -146,13 +147,18 @@ int oahor140(host::Args args, Working& w) {
     w.factor_rate.reset();
     // The caller's base rate is only scratch for the tier choice; it comes
     // back as it was passed (fixed term: see close_down).
-    if (account::last_operation_date.text(in.account) == "00000000") {
-        account::accrued_interest.set(in.account, 0);
-    } else {
-        compute(w, in);
-    }
-    w.trace.close();
-    return close_down(w, in);
+    return ca::with_close_down(
+        [&] {
+            if (account::last_operation_date.text(in.account) == "00000000") {
+                account::accrued_interest.set(in.account, 0);
+            } else {
+                compute(w, in);
+            }
+        },
+        [&] {
+            w.trace.close();
+            return close_down(w, in);
+        });
 }
 
 }  // namespace

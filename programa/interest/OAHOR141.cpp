@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include "layouts/account_record.h"
+#include "procedures/failure.h"
 #include "procedures/interest_call.h"
 #include "layouts/movement_record.h"
 #include "layouts/product_records.h"
@@ -156,12 +157,15 @@ int oahor141(host::Args args, Working& w) {
 
     if (ca::context_is(in.c, ca::kCloseFiles)) return close_down(w, in);
 
-    if (account::last_operation_date.text(in.account) == "00000000") {
-        account::accrued_interest.set(in.account, 0);
-    } else {
-        compute(w, in);
-    }
-    return close_down(w, in);
+    return ca::with_close_down(
+        [&] {
+            if (account::last_operation_date.text(in.account) == "00000000") {
+                account::accrued_interest.set(in.account, 0);
+            } else {
+                compute(w, in);
+            }
+        },
+        [&] { return close_down(w, in); });
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "layouts/term_record.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
+#include "procedures/failure.h"
 #include "procedures/access_call.h"
 #include "procedures/interest_call.h"
 #include "procedures/run_frame.h"
@@ -275,8 +276,7 @@ private:
 
 int Walk::run() {
     start_up();
-    walk();
-    return close_down();
+    return ca::with_close_down([&] { walk(); }, [&] { return close_down(); });
 }
 
 void Walk::start_up() {

@@ -5,9 +5,11 @@
 #include <fstream>
 
 #include "layouts/common_area.h"
+#include "layouts/decimal.h"
 #include "platform/host/files.h"
 #include "platform/host/paths.h"
 #include "platform/host/runtime.h"
+#include "procedures/failure.h"
 #include "testkit/testkit.h"
 
 using namespace vq;
@@ -36,6 +38,30 @@ VQ_ENTRY(TSTOUTER, calls_stopper)
 
 const bool alias = host::register_alias("TSTCNT2", "TSTCOUNT");
 
+// A program whose work overflows a decimal after it counted the call; its
+// close-down counts too.
+struct ThrowerWorking {
+    int calls = 0;
+};
+int close_downs = 0;
+int thrower(host::Args, ThrowerWorking& w) {
+    ++w.calls;
+    return ca::with_close_down(
+        [&] {
+            Decimal big = Decimal::parse("99999999999999999999999999999999999");
+            if (w.calls > 1) big = big * big;
+        },
+        [&] { return ++close_downs; });
+}
+VQ_PROGRAM(TSTTHROW, ThrowerWorking, thrower)
+
+// Its caller tests the flag after the call, as every caller does.
+int thrower_caller(host::Args args) {
+    host::call("TSTTHROW", args);
+    return ca::ok(ca::from_args(args)) ? 0 : 8;
+}
+VQ_ENTRY(TSTCALLR, thrower_caller)
+
 TEST(Runtime, NamesCompareRegardlessOfCase) {
     std::uint8_t b[1] = {0};
     host::cancel("tstcount");
@@ -61,6 +87,27 @@ TEST(Runtime, TheEndOfASessionRestartsEveryProgramFromInitialValues) {
         EXPECT_EQ(host::call("TSTCOUNT", {host::area(b)}), 2);
     }
     EXPECT_EQ(host::call("TSTCOUNT", {host::area(b)}), 1);
+}
+
+// An error thrown inside a program ends at its call: close-down first, then
+// the error flag with the program's name, the working data discarded, and
+// the caller goes on.
+TEST(Runtime, AnErrorThrownInsideAProgramBecomesTheErrorFlagAtItsCall) {
+    testkit::HostFixture fx;
+    auto c = fx.ca();
+    host::cancel("TSTTHROW");
+    close_downs = 0;
+    EXPECT_EQ(host::call("TSTTHROW", {c.area()}), 1) << "the first call does not overflow";
+    EXPECT_TRUE(ca::ok(c));
+    EXPECT_EQ(host::call("TSTCALLR", {c.area()}), 8) << "control came back to the caller";
+    EXPECT_EQ(close_downs, 2);
+    EXPECT_FALSE(ca::ok(c));
+    EXPECT_EQ(ca::message_text.str(c), "TSTTHROW: error no previsto: decimal overflow");
+    ca::error_flag.set(c, "0");
+    EXPECT_EQ(host::call("TSTTHROW", {c.area()}), 3) << "the working data starts again after the error";
+    EXPECT_TRUE(ca::ok(c));
+    EXPECT_EQ(host::call("TSTTHROW", {c.area()}), host::kThrownReturnCode);
+    EXPECT_EQ(close_downs, 4);
 }
 
 TEST(Runtime, UnknownNamesAreReportedNeverRun) {
