@@ -148,13 +148,7 @@ int oahor140(host::Args args, Working& w) {
     // The caller's base rate is only scratch for the tier choice; it comes
     // back as it was passed (fixed term: see close_down).
     return ca::with_close_down(
-        [&] {
-            if (account::last_operation_date.text(in.account) == "00000000") {
-                account::accrued_interest.set(in.account, 0);
-            } else {
-                compute(w, in);
-            }
-        },
+        [&] { accrue_account(in.account, [&] { compute(w, in); }); },
         [&] {
             w.trace.close();
             return close_down(w, in);

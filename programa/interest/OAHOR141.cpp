@@ -158,13 +158,7 @@ int oahor141(host::Args args, Working& w) {
     if (ca::context_is(in.c, ca::kCloseFiles)) return close_down(w, in);
 
     return ca::with_close_down(
-        [&] {
-            if (account::last_operation_date.text(in.account) == "00000000") {
-                account::accrued_interest.set(in.account, 0);
-            } else {
-                compute(w, in);
-            }
-        },
+        [&] { accrue_account(in.account, [&] { compute(w, in); }); },
         [&] { return close_down(w, in); });
 }
 

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "layouts/account_record.h"
 #include "procedures/access_call.h"
 #include "layouts/common_area.h"
 #include "layouts/dates.h"
@@ -76,6 +77,16 @@ using AccruedInterest = Fixed<15, 4>;
 // date (both compared as 8 characters); then the product's day base, zero
 // when it is not numeric (such a call earns nothing).
 int day_base_of(fld::CBytes product, fld::CBytes account);
+
+// The work of a computing call: an account never operated on (last
+// operation date "00000000") has accrued nothing; any other is computed.
+template <class Compute>
+void accrue_account(fld::Bytes account, Compute compute) {
+    if (account::last_operation_date.text(account) == "00000000")
+        account::accrued_interest.set(account, 0);
+    else
+        compute();
+}
 
 // A read of the engine's files that ended the way no walk expects.
 struct ReadFailure {
