@@ -1,0 +1,15 @@
+// Inside the record manager: create (14), which makes or replaces a file
+// with its definition, and stat (15), which reports it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/rm/sessions.h"
+
+namespace vq::rm::detail {
+
+int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key);
+int op_stat(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length);
+
+}  // namespace vq::rm::detail

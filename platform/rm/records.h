@@ -1,0 +1,26 @@
+// Inside the record manager: the operations on records (the gets, insert,
+// update and delete) of one session.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/rm/sessions.h"
+
+namespace vq::rm::detail {
+
+// Get equal, next, previous, greater, greater or equal, less, less or
+// equal, first and last.
+int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data_length,
+           std::span<std::uint8_t> keybuf, int key_number);
+int op_insert(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length, std::span<std::uint8_t> keybuf,
+              int key_number);
+int op_update(Session& s, std::span<std::uint8_t> data, std::uint16_t data_length);
+int op_delete(Session& s);
+
+// Binds the keys of `record` from parameter 2 on; returns the next
+// parameter.  `keys` keeps the bound values.
+int bind_keys(sqlite3_stmt* st, const FileSpec& def, const std::uint8_t* record,
+              std::vector<std::vector<std::uint8_t>>& keys);
+
+}  // namespace vq::rm::detail
