@@ -14,4 +14,8 @@ void close(ca::CommonArea c, run::Frame& f, account::Record& record, KeyAreas& a
     call(c, f, rm::kClose, record, areas, 0, 0);
 }
 
+run::FileToClose to_close(ca::CommonArea c, account::Record& record, KeyAreas& areas) {
+    return {routine(c), record.span(), {areas.key2, areas.key3, areas.key4, areas.key5, areas.key6, areas.key7}};
+}
+
 }  // namespace vq::account_file

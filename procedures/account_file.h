@@ -44,5 +44,7 @@ int call(ca::CommonArea c, run::Frame& f, int function, account::Record& record,
 
 // The close of the routine at close-down (function "00001").
 void close(ca::CommonArea c, run::Frame& f, account::Record& record, KeyAreas& areas);
+// The same close as one of the files of run::close_down.
+run::FileToClose to_close(ca::CommonArea c, account::Record& record, KeyAreas& areas);
 
 }  // namespace vq::account_file

@@ -9,6 +9,11 @@
 //       (their characters fill its blanks),
 //       each line cut to the report's width, pages separated by a form
 //       feed.  --practice shows the report of run mode 2 with that number.
+//   varq-host reports holds --root DIR [--reasons 01,03,...] [session options]
+//       runs the holds listing (OAHOT19) over the data root, for the hold
+//       reasons given (every reason when none is given), and shows the
+//       report it spooled.  Exit status 1 when the listing ends with its
+//       error flag set (its message on standard error).
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -17,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "layouts/common_area.h"
+#include "modules/savings/file_access.h"
+#include "platform/host/runtime.h"
 #include "procedures/spool.h"
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
@@ -141,6 +149,48 @@ int show_report(const host::Session& s, const std::string& number, char mode, lo
     return 0;
 }
 
+// The number of the last report of run mode `mode` in the spool; empty
+// when there is none.
+std::string last_report(const host::Session& s, char mode) {
+    Reader headers(header_path(s), spool::header::kSize);
+    std::string last;
+    while (headers.ok() && headers.next()) {
+        auto h = headers.record();
+        if (spool::header::report_number.num(h) == 0 || spool::header::run_mode.get(h)[0] != mode) continue;
+        const std::string n(spool::header::report_number.text(h));
+        if (n > last) last = n;
+    }
+    return last;
+}
+
+struct HoldsArgs {
+    host::SessionOptions session;
+    std::vector<std::string> reasons;
+};
+
+int holds_listing(HoldsArgs& a) {
+    finish_session(a.session);
+    host::Session session(a.session);
+    ca::CommonArea c = session.ca();
+    std::string selection(100, ' ');
+    if (a.reasons.empty()) selection[99] = 'X';
+    for (const std::string& r : a.reasons) selection[static_cast<std::size_t>(std::stoi(r) - 1)] = 'X';
+    const char mode = session.options().run_mode;
+    const std::string before = last_report(session, mode);
+    const int rc = host::run_outermost("OAHOT19", {session.area(), host::Area{reinterpret_cast<std::uint8_t*>(selection.data()), 100}});
+    savings::close_all_files(c);
+    const bool ok = rc == 0 && ca::ok(c);
+    if (!ok) std::fprintf(stderr, "varq-host reports holds: %s\n", ca::message_text.str(c).c_str());
+    const std::string made = last_report(session, mode);
+    if (made.empty() || made == before) {
+        std::fprintf(stderr, "varq-host reports holds: no report was spooled\n");
+        return 1;
+    }
+    std::fprintf(stderr, "report %s.%c\n", made.c_str(), mode);
+    const int shown = show_report(session, made, mode, 0);
+    return ok ? shown : 1;
+}
+
 struct ReportsArgs {
     std::string root;
     bool practice = false;
@@ -182,6 +232,14 @@ void add_reports(Commands& commands) {
         return show_report(session, std::string(8 - std::min<std::size_t>(n.size(), 8), '0') + n,
                            session.options().run_mode, a->page);
     });
+
+    auto h = std::make_shared<HoldsArgs>();
+    CLI::App* holds = commands.add("holds", "run the holds listing and show the report it spooled", reports);
+    add_session_options(*holds, h->session);
+    holds->add_option("--reasons", h->reasons, "the hold reasons to list, 01 to 99 (every reason when none)")
+        ->delimiter(',')
+        ->check(digits_in_range(1, 99, "a hold reason from 01 to 99"));
+    commands.on_run(holds, [h] { return holds_listing(*h); });
 }
 
 }  // namespace

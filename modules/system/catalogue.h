@@ -44,8 +44,9 @@ bool create_journal(char drive, std::string* error = nullptr);
 
 // The configuration files SCONA03, SCONA05, SCONA06, SCONA17, SCONA62,
 // SCONA54, SCONA118, Scona148, Scona149 and the accounting tables FCONA15
-// (currencies), FCONA06 (numbering) and FCONA16 (exchange rates), and the
-// clients module's relation rows OCLIA49, empty but for the default printer set-up ("00000000") of SCONA54 and
+// (currencies), FCONA06 (numbering) and FCONA16 (exchange rates), the
+// clients module's relation rows OCLIA49 and the credits module's loan
+// file OCREA38, empty but for the default printer set-up ("00000000") of SCONA54 and
 // Scona148, written only where that record is missing.
 bool create_configuration_files(char drive, std::string* error = nullptr);
 

@@ -5,7 +5,12 @@
 //   CATALOGUE-RECORD (layouts/catalogue_record.h), keyed by logical name,
 //   through ACCESS-CALL without key areas (file_routines.h).  A get-equal
 //   answers 0 with the whole record, 4 for a name the catalogue lacks and
-//   84 while the entry is locked; any other status passes through.
+//   84 while the entry is locked; any other status passes through.  The
+//   catalogue keeps its names in capitals and compares names regardless
+//   of case: a search by name (get-equal, get-greater, get-greater-or-
+//   equal, get-less, get-less-or-equal) puts the name in the record area
+//   in capitals first, so a walk from "Oahoa   " in name order begins at
+//   the first "OAHOA" entry.
 //
 // SCONR01 — common area; file label X(8); path X(44); record length
 //   binary 2; page size binary 2; result X(2).  Called for a name the
@@ -28,13 +33,31 @@
 #include "layouts/catalogue_record.h"
 #include "layouts/common_area.h"
 #include "platform/host/runtime.h"
+#include "procedures/access_call.h"
 #include "modules/system/file_routines.h"
 #include "modules/system/system_files.h"
 
-VQ_SYSTEM_FILE_ROUTINE(SCONA02, "SCONA02")
-
 namespace vq::sys {
 namespace {
+
+RmFile& catalogue_file() {
+    static RmFile file("SCONA02");  // never released, as the file-access routines
+    return file;
+}
+
+bool is_search(int function) {
+    return function == rm::kGetEqual || function == rm::kGetGreater || function == rm::kGetGreaterOrEqual ||
+           function == rm::kGetLess || function == rm::kGetLessOrEqual;
+}
+
+int scona02(host::Args args) {
+    const access::Received r = access::receive(args, args.size() >= 6 ? args.size() - 6 : 0);
+    if (r.well_formed && is_search(r.function) && r.record.size() >= catalogue::kKeySize) {
+        const std::string name = fld::upper(catalogue::logical_name.get(r.record));
+        catalogue::logical_name.set(r.record, name);
+    }
+    return serve_access_call(args, catalogue_file(), "SCONA02");
+}
 
 int sconr01(host::Args args) {
     if (!arguments_fit(args, 6, {ca::kSize, 8, 44, 2, 2, 2})) {
@@ -66,6 +89,7 @@ int sconr991(host::Args args) {
 }  // namespace
 }  // namespace vq::sys
 
+VQ_ENTRY(SCONA02, vq::sys::scona02)
 VQ_ENTRY(SCONR01, vq::sys::sconr01)
 VQ_ENTRY(Sconr995, vq::sys::sconr995)
 VQ_ENTRY(Sconr991, vq::sys::sconr991)

@@ -17,8 +17,9 @@ namespace vq::sys {
 // layouts/catalogue_record.h (SCONA02), layouts/system_records.h
 // (SCONA03 to Scona149, SMENA04), layouts/currency_record.h
 // (FCONA15), layouts/accounting_records.h (FCONA06, FCONA16)
-// modules/accounting/journal.h (FCONR04) and layouts/client_records.h
-// (OCLIA49, the clients module's stand-in).
+// modules/accounting/journal.h (FCONR04), layouts/client_records.h
+// (OCLIA49, the clients module's stand-in) and layouts/loan_record.h
+// (OCREA38, the credits module's loans, modules/credits/loans.h).
 //
 // Every file has one key over the record's first bytes, unique and not
 // modifiable (key flags 0), and file flags 0.
@@ -43,6 +44,7 @@ const std::vector<SystemFile>& system_files() {
         file("FCONA16", 41, 15),    // exchange rates, institution + currency + date
         file("FCONR04", 574, 9),    // accounting journal, by entry number
         file("OCLIA49", 42, 29),    // client-account relations (clients module), client + account
+        file("OCREA38", 358, 30),   // loans of the credits module (modules/credits/loans.h)
     };
     return table;
 }

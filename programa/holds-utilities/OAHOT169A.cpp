@@ -445,9 +445,7 @@ int oahot169a(host::Args args, Working& w) {
     if (failure) ca::fail_status(c, kProgram, failure.routine, failure.function, failure.status, failure.where);
 
     run::close_files(c, w.frame,
-                     {{account_file::routine(c), w.account.span(),
-                       {w.account_keys.key2, w.account_keys.key3, w.account_keys.key4, w.account_keys.key5,
-                        w.account_keys.key6, w.account_keys.key7}},
+                     {account_file::to_close(c, w.account, w.account_keys),
                       w.hold.to_close(),
                       {kEvents, w.event.span()},
                       {kAttachments, w.row.span()}});
