@@ -64,15 +64,14 @@ void show_accounts(ca::CommonArea c, const AttachmentArgs& a) {
     std::string number = a.document;
     number.resize(18, ' ');
     const std::string holder = std::string(ca::institution_code.get(c)) + type + number;
-    std::memcpy(areas.key5.bytes, holder.data(), holder.size());
+    std::memcpy(areas.key5, holder.data(), holder.size());
     const std::string routine(account::file_routine(c));
     int function = rm::kGetGreaterOrEqual;
     int shown = 0;
     // One account per read along key 5; the walk ends at the holder's last.
     for (;;) {
         const int result = access::call(c, routine, function, r.span(),
-                                        {areas.key2.span(), areas.key3.span(), areas.key4.span(), areas.key5.span(),
-                                         areas.key6.span(), areas.key7.span()},
+                                        {areas.key2, areas.key3, areas.key4, areas.key5, areas.key6, areas.key7},
                                         5, 0);
         function = rm::kGetNext;
         if (result != rm::kOk) break;

@@ -40,23 +40,22 @@
 namespace vq::sys {
 namespace {
 
-RmFile& catalogue_file() {
-    static RmFile file("SCONA02");  // never released, as the file-access routines
-    return file;
-}
+struct CatalogueWorking {
+    RmFile file{"SCONA02"};
+};
 
 bool is_search(int function) {
     return function == rm::kGetEqual || function == rm::kGetGreater || function == rm::kGetGreaterOrEqual ||
            function == rm::kGetLess || function == rm::kGetLessOrEqual;
 }
 
-int scona02(host::Args args) {
+int scona02(host::Args args, CatalogueWorking& w) {
     const access::Received r = access::receive(args, args.size() >= 6 ? args.size() - 6 : 0);
     if (r.well_formed && is_search(r.function) && r.record.size() >= catalogue::kKeySize) {
         const std::string name = fld::upper(catalogue::logical_name.get(r.record));
         catalogue::logical_name.set(r.record, name);
     }
-    return serve_access_call(args, catalogue_file(), "SCONA02");
+    return serve_access_call(args, w.file, "SCONA02");
 }
 
 int sconr01(host::Args args) {
@@ -89,7 +88,7 @@ int sconr991(host::Args args) {
 }  // namespace
 }  // namespace vq::sys
 
-VQ_ENTRY(SCONA02, vq::sys::scona02)
+VQ_PROGRAM(SCONA02, vq::sys::CatalogueWorking, vq::sys::scona02)
 VQ_ENTRY(SCONR01, vq::sys::sconr01)
 VQ_ENTRY(Sconr995, vq::sys::sconr995)
 VQ_ENTRY(Sconr991, vq::sys::sconr991)
