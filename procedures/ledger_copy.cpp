@@ -1,0 +1,93 @@
+#include "procedures/ledger_copy.h"
+
+#include "layouts/account_record.h"
+#include "layouts/movement_record.h"
+#include "layouts/product_records.h"
+#include "platform/host/clock.h"
+#include "platform/rm/btrieve.h"
+
+namespace vq::ledger_copy {
+
+namespace {
+
+std::string_view view(fld::CBytes r, std::size_t offset, std::size_t width) {
+    return std::string_view(reinterpret_cast<const char*>(r.data()) + offset, width);
+}
+
+bool selector_asks(fld::CBytes product) {
+    const std::string_view s = product::ledger_copy_selector.get(product);
+    return s == "S" || s == "F" || s == "3" || s == "4";
+}
+
+}  // namespace
+
+Posting of_movement(fld::CBytes m) {
+    Posting p;
+    p.account_key = movement::account_key.get(m);
+    p.date = movement::movement_date.text(m);
+    p.office = view(m, 4, 3);  // the account's office, in the movement's key
+    p.code = movement::movement_code.get(m);
+    p.sub_type = view(m, 42, 1);
+    p.reference_kind = view(m, 43, 2);
+    p.operation_suffix = view(m, 47, 4);  // the operation without its leading "0" and first digit
+    p.operation_number = view(m, 51, 6);
+    p.reference_2 = movement::operation_reference_2.get(m);
+    p.reference_3 = movement::operation_reference_3.get(m);
+    p.reference_4 = movement::operation_reference_4.get(m);
+    p.amount = movement::amount.get(m);
+    p.second_date = view(m, 113, 8);
+    return p;
+}
+
+void build(ca::CommonArea c, fld::Bytes r, const Posting& p, const Writer& w, const Decimal& balance) {
+    const host::Stamp clock = host::now();
+    account_key.set(r, p.account_key);
+    fld::text_set(fld::bytes_of(movement_date, r), p.date);
+    fld::text_set(fld::bytes_of(time, r), w.time.empty() ? std::string_view(clock.time) : w.time);
+    office.set(r, p.office);
+    movement_code.set(r, p.code);
+    sub_type.set(r, p.sub_type);
+    reference_kind.set(r, p.reference_kind);
+    operation_suffix.set(r, p.operation_suffix);
+    operation_number.set(r, p.operation_number);
+    operation_reference_2.set(r, p.reference_2);
+    operation_reference_3.set(r, p.reference_3);
+    operation_reference_4.set(r, p.reference_4);
+    amount.set(r, p.amount);
+    balance_after.set(r, balance);
+    second_date.set(r, p.second_date);
+    marker_1.set(r, "1");
+    stamp_user.set(r, ca::user_number.get(c));
+    stamp_station.set(r, ca::station_number.get(c));
+    marker_2.set(r, "1");
+    stamp_date.set(r, w.stamp_date == StampDate::System ? Decimal::parse(clock.date) : ca::process_date.get(c));
+}
+
+int write(ca::CommonArea c, run::Frame& f, integra::Log& log, Record& copy, const Posting& posting,
+          const Writer& writer, const Decimal& balance, std::string_view image_program) {
+    build(c, copy, posting, writer, balance);
+    const int result = f.access(c, kRoutine, rm::kInsert, copy.span(), {}, 0, 0);
+    if (result == rm::kOk && writer.images)
+        integra::log_write(c, f.rm, log, integra::kInserted, kRoutine, image_program, copy.span());
+    return result;
+}
+
+bool asks_for_copy(fld::Bytes a, fld::CBytes product, MarkerRule rule) {
+    switch (rule) {
+        case MarkerRule::Run:
+            if (!selector_asks(product)) return false;
+            if (account::ledger_copy_switch.equals(a, "S") || account::ledger_copy_switch.equals(a, " "))
+                account::ledger_copy_switch.set(a, "L");
+            break;
+        case MarkerRule::Charge:
+            if (account::ledger_copy_switch.equals(a, "S") ||
+                (account::ledger_copy_switch.equals(a, " ") && selector_asks(product)))
+                account::ledger_copy_switch.set(a, "L");
+            break;
+        case MarkerRule::Journal:
+            return !account::ledger_copy_switch.equals(a, "N");
+    }
+    return account::ledger_copy_switch.equals(a, "L");
+}
+
+}  // namespace vq::ledger_copy
