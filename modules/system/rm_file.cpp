@@ -45,6 +45,24 @@ const std::vector<SystemFile>& system_files() {
         file("FCONR04", 574, 9),    // accounting journal, by entry number
         file("OCLIA49", 42, 29),    // client-account relations (clients module), client + account
         file("OCREA38", 358, 30),   // loans of the credits module (modules/credits/loans.h)
+        // The operations, tax and credits modules and the originating
+        // modules' journals: layouts/operation_records.h (OPERA01),
+        // layouts/operations_module_records.h (OPERA05, OPERA13, OPERA53),
+        // layouts/tax_records.h (OITFA03), modules/tax/tax_module.h
+        // (OITFA02), modules/credits/office_days.h (OCREA75) and
+        // modules/journals/journal_lines.h (DIARIOS).
+        file("OPERA01", 121, 9),    // operation definitions, institution + code + variant
+        file("OPERA05", 37, 11),    // operation counters, institution + office + year
+        file("OPERA13", 56, 32),    // hold days, institution + reference + text
+        file("OPERA53", 37, 9),     // operation holds, by the operation's key
+        file("OITFA03", 137, 4),    // tax parameters, by institution
+        file("OITFA02", 87, 9),     // tax register, by entry number
+        file("OCREA75", 40, 15),    // office holidays, institution + office + date
+        // Journal lines: by entry number, and by routine and line key
+        // (bytes 10-112) with duplicates, for reading a line back.
+        SystemFile{"DIARIOS", rm::FileSpec(347, 4096, 0)
+                                  .key({{1, 9}}, 0)
+                                  .key({{10, 103}}, rm::kFlagDuplicates | rm::kFlagModifiable)},
     };
     return table;
 }

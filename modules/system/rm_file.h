@@ -105,6 +105,7 @@ public:
     // handle appended before only while the file is the one of the
     // caller's data root and nothing was undone since; otherwise it is
     // read.
+    static constexpr int kAppendTries = 20;
     template <class Record, class Fill>
     int append(ca::CommonArea c, Record& record, Fill fill);
 
@@ -143,7 +144,6 @@ int RmFile::walk(char drive, std::string_view name, const std::function<void(con
 
 template <class Record, class Fill>
 int RmFile::append(ca::CommonArea c, Record& record, Fill fill) {
-    constexpr int kTries = 20;
     static_assert(sizeof(Record::bytes) <= sizeof(last_appended_));
     // The caller's data root first: the file of another root is closed and
     // what was remembered of it forgotten.
@@ -154,7 +154,7 @@ int RmFile::append(ca::CommonArea c, Record& record, Fill fill) {
     // last record is read) or this process's writes were undone.
     bool use_remembered =
         remembered_ && remembered_at_ == opened_at_ && remembered_mark_ == rm::undone_transactions();
-    for (int attempt = 0; attempt < kTries; ++attempt) {
+    for (int attempt = 0; attempt < kAppendTries; ++attempt) {
         Record last;
         if (use_remembered) {
             std::memcpy(last.bytes, last_appended_, sizeof last.bytes);
