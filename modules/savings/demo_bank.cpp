@@ -14,6 +14,7 @@
 #include "layouts/schedule_record.h"
 #include "layouts/term_record.h"
 #include "platform/rm/btrieve.h"
+#include "modules/savings/demo_operations.h"
 #include "procedures/file_definitions.h"
 #include "layouts/accounting_records.h"
 #include "layouts/currency_record.h"
@@ -319,7 +320,7 @@ private:
         product_class::description.set(k, plan.description);
         product_class::product_class.set(k, plan.product_class);
         product_class::renewable_flag.set(k, fixed ? "S" : "N");
-        product_class::item_switch.set(k, "N");
+        product_class::item_switch.set(k, plan.code == std::string_view("001") ? "S" : "N");
         product_class::cheque_release_switch.set(k, "N");
         product_class::first_inactivity_days.set(k, 180);
         product_class::second_inactivity_days.set(k, 360);
@@ -544,8 +545,7 @@ private:
         account::account_rate.set(a, rate5(tier_rate(plan, balance, process_)));
         account::period_opening_balance.set(a, cents(opening_balance));
         account::balance.set(a, cents(balance));
-        dates::Ymd pd = dates::from_serial(process_);
-        account::next_period_end_date.set(a, dates::as_number({pd.year, pd.month, dates::days_in_month(pd.year, pd.month)}));
+        account::next_period_end_date.set(a, demo_period_end(to_number(process_)));
         account::last_operation_date.set(a, posted.empty() ? 0 : to_number(posted.back().day));
         stamp_account(a);
         if (!insert_account(a, error)) return false;
@@ -695,7 +695,8 @@ private:
 
 bool load_demo_bank(ca::CommonArea c, long accounts, std::uint64_t seed, SetupReport& report, std::string& error) {
     Loader loader(c, seed, report);
-    return loader.run(accounts, error) && load_statement_requests(c, report, error);
+    return loader.run(accounts, error) && load_statement_requests(c, report, error) &&
+           load_demo_operations(c, report, error);
 }
 
 }  // namespace vq::savings

@@ -21,7 +21,11 @@
 //     the balance after the last interest credit;
 //   * for each fixed-term account its schedule rows (rows due by the
 //     process date paid, later rows pending), its term snapshot, and the
-//     product-level TERM-RECORDs of its product and currency.
+//     product-level TERM-RECORDs of its product and currency;
+//   * what operations on the accounts need (demo_operations.h): operation
+//     definitions, counters, calendar, hold and tax parameters, limits,
+//     interest-reversal rows and item series; the savings accounts' next
+//     period-end date makes them due on the process date.
 // Loading runs in record-manager transactions of a few hundred accounts.
 #pragma once
 
