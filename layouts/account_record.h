@@ -175,10 +175,6 @@ inline constexpr fld::Packed<0x1ad, 5, 0, false> stamp_date{};
 
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 
-// The six further areas of the account routines' 12-argument call
-// (keys 2 to 7), which callers pass without filling or reading them.
-inline constexpr std::array<std::size_t, 6> kKeyAreaSizes = {29, 12, 44, 24, 22, 21};
-
 // Texts of the holder type, "" for a value outside the table.
 std::string_view holder_type_text(std::string_view type);
 
