@@ -13,10 +13,11 @@
 namespace vq::credits {
 namespace {
 
-sys::RmFile& holiday_file() {
-    static sys::RmFile file(kHolidayFile);
-    return file;
-}
+// OCRER75's working data: its session on the holiday file, closed with the
+// working data (its callers release the routine after every call).
+struct Working {
+    sys::RmFile holidays{kHolidayFile};
+};
 
 // Saturday or Sunday: days counted from Monday 2000-01-03.
 bool is_weekend(const dates::Ymd& d) {
@@ -27,14 +28,14 @@ bool is_weekend(const dates::Ymd& d) {
 
 // 0 and whether the day is a holiday of the office or of every office; the
 // status of a look-up that failed otherwise.
-int holiday(ca::CommonArea c, std::string_view office, const dates::Ymd& d, bool& found) {
+int holiday(ca::CommonArea c, Working& w, std::string_view office, const dates::Ymd& d, bool& found) {
     found = false;
     for (std::string_view who : {office, holiday::kEveryOffice}) {
         holiday::Record h;
         holiday::institution_code.set(h, ca::institution_code.get(c));
         holiday::office.set(h, who);
         holiday::date.set(h, dates::as_number(d));
-        int status = holiday_file().call(c, rm::kGetEqual, h.span());
+        int status = w.holidays.call(c, rm::kGetEqual, h.span());
         if (status == rm::kOk) {
             found = true;
             return rm::kOk;
@@ -44,7 +45,7 @@ int holiday(ca::CommonArea c, std::string_view office, const dates::Ymd& d, bool
     return rm::kOk;
 }
 
-int ocrer75(host::Args args) {
+int ocrer75(host::Args args, Working& w) {
     if (!sys::arguments_fit(args, 7, {ca::kSize, 8, 8, 4, 1, 3, kWorkAreaSize})) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
             ca::fail(ca::from_args(args), "OCRER75: lista de argumentos no valida");
@@ -74,7 +75,7 @@ int ocrer75(host::Args args) {
         d = dates::add_days(d, 1);
         if (is_weekend(d)) continue;
         bool is_holiday = false;
-        int status = holiday(c, office, d, is_holiday);
+        int status = holiday(c, w, office, d, is_holiday);
         if (status != rm::kOk) {
             ca::fail_status(c, kOfficeDays, kHolidayFile, rm::kGetEqual, status);
             return 0;
@@ -88,4 +89,4 @@ int ocrer75(host::Args args) {
 }  // namespace
 }  // namespace vq::credits
 
-VQ_ENTRY(OCRER75, ::vq::credits::ocrer75)
+VQ_PROGRAM(OCRER75, ::vq::credits::Working, ::vq::credits::ocrer75)

@@ -20,7 +20,8 @@
 //     mode other than "8", days or an office that are not digits, a holiday
 //     file that cannot be read (any result but 0 and 4 on a look-up), an
 //     argument list that does not fit (return code 1; otherwise 0).
-//   * It keeps nothing between calls (callers release it after each call).
+//   * Its callers release it after each call, which also closes its
+//     session on the holiday file.
 //
 // Where it knowingly differs from the real module
 //   * Only mode "8" is known to the library, so only mode "8" is served.

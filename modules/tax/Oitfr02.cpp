@@ -20,10 +20,12 @@ VQ_SYSTEM_FILE_ROUTINE(OITFA03, "OITFA03")
 namespace vq::tax {
 namespace {
 
-sys::RmFile& register_file() {
-    static sys::RmFile file(kRegister);
-    return file;
-}
+// Oitfr02's working data: its session on the tax register, opened on the
+// first entry and closed with the working data (its callers release the
+// routine after every call).
+struct Working {
+    sys::RmFile register_file{kRegister};
+};
 
 struct Computed {
     Decimal amount_taxed;
@@ -49,9 +51,9 @@ Computed compute(fld::CBytes input, fld::CBytes parameters, const Decimal& amoun
     return out;
 }
 
-int keep_in_register(ca::CommonArea c, fld::CBytes input, const Computed& t) {
+int keep_in_register(ca::CommonArea c, Working& w, fld::CBytes input, const Computed& t) {
     register_entry::Record e;
-    return register_file().append(c, e, [&](const register_entry::Record* last, register_entry::Record& next) {
+    return w.register_file.append(c, e, [&](const register_entry::Record* last, register_entry::Record& next) {
         host::Stamp now = host::now();
         register_entry::entry_number.set(next, last == nullptr ? 1 : register_entry::entry_number.num(*last) + 1);
         register_entry::date.set(next, Decimal::parse(now.date));
@@ -68,7 +70,7 @@ int keep_in_register(ca::CommonArea c, fld::CBytes input, const Computed& t) {
     });
 }
 
-int oitfr02(host::Args args) {
+int oitfr02(host::Args args, Working& w) {
     if (!sys::arguments_fit(args, 4, {ca::kSize, tax_input::kSize, tax_result::kSize, block::kSize})) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
             ca::fail(ca::from_args(args), "Oitfr02: lista de argumentos no valida");
@@ -95,7 +97,7 @@ int oitfr02(host::Args args) {
     }
     Computed t = compute(input, parameters, amount);
     if (!ca::context_is(c, ca::kComputeOnly)) {
-        int kept = keep_in_register(c, input, t);
+        int kept = keep_in_register(c, w, input, t);
         if (kept != rm::kOk) {
             ca::fail_status(c, kRoutine, kRegister, rm::kInsert, kept);
             return 0;
@@ -111,4 +113,4 @@ int oitfr02(host::Args args) {
 }  // namespace
 }  // namespace vq::tax
 
-VQ_ENTRY(Oitfr02, ::vq::tax::oitfr02)
+VQ_PROGRAM(Oitfr02, ::vq::tax::Working, ::vq::tax::oitfr02)

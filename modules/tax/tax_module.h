@@ -37,8 +37,8 @@
 //     argument list that does not fit (nothing else is touched then).
 //     Success leaves the flag as it was.  The return code is 0, or 1 for an
 //     argument list that does not fit.
-//   * It keeps nothing between calls (its callers release it after each
-//     call); the operation block is passed and not read.
+//   * Its callers release it after each call, which also closes its session
+//     on the register; the operation block is passed and not read.
 //
 // Where it knowingly differs from the real module
 //   * Rate and exemptions are this stand-in's: one rate per institution, and
