@@ -17,6 +17,16 @@ void account_key(CBytes r, Bytes key21) {
     account::check_character.set(key21, check_character.get(r));
 }
 
+bool created_account(CBytes r, std::int64_t user_number, std::int64_t station_number, Bytes a) {
+    account::Record key;
+    account_key(r, key);
+    if (!account::has_account_shape(key)) return false;
+    account::key.set(a, account::key.get(key));
+    account::set_creation_values(a, user_number, station_number);
+    account::accrual_start_date.set(a, start_date.get(r));
+    return true;
+}
+
 std::string_view operation_date_or_none(CBytes r) {
     std::string_view d = fld::text_get(r.subspan(operation_date.offset, operation_date.width));
     return d == "99999999" ? std::string_view("00000000") : d;

@@ -104,6 +104,16 @@ static_assert(description.offset + description.width == kMinSize);
 // office, product, currency, account number, check character.
 void account_key(CBytes request, Bytes key21);
 
+// The ACCOUNT-RECORD the operation driver creates for an account it does
+// not find: the key from the request, every other field its creation value
+// (account::set_creation_values), the accrual start date the request's
+// start date, the last-update stamp the user and station numbers, time
+// zero, "1", date zero.  An account is created only from a key that has the
+// account's shape (account::has_account_shape): for any other key this
+// returns false and leaves the record as it was, and the driver reports the
+// key instead of creating it.
+bool created_account(CBytes request, std::int64_t user_number, std::int64_t station_number, Bytes account_record);
+
 // The request's operation date as the block and the request row take it:
 // "00000000" when the request has "00000000" or "99999999".
 std::string_view operation_date_or_none(CBytes request);

@@ -251,6 +251,36 @@ TEST(AccountRecord, KeyFromTheRequestAndTheShapeACreatedAccountNeeds) {
     }
 }
 
+TEST(AccountRecord, AnAccountIsCreatedOnlyFromAKeyOfTheAccountsShape) {
+    std::vector<std::uint8_t> req(request::kMinSize, ' ');
+    request::institution_code.set(req, "0001");
+    request::account_office.set(req, "002");
+    request::product.set(req, "001");
+    request::currency.set(req, "000");
+    request::account_number_text.set(req, "0004321");
+    request::check_character.set(req, "5");
+    request::start_date.set(req, 20261215);
+    account::Record a;
+    a.fill('x');
+    ASSERT_TRUE(request::created_account(req, 12, 34, a));
+    EXPECT_EQ(account::key.get(a), "0001002001000" "0004321" "5");
+    EXPECT_EQ(account::accrual_start_date.text(a), "20261215");
+    EXPECT_EQ(account::holder_type.get(a), "0");
+    EXPECT_EQ(account::next_period_end_date.text(a), "00000000");
+    EXPECT_EQ(account::stamp_user.num(a), 12);
+    EXPECT_EQ(account::stamp_station.num(a), 34);
+    EXPECT_EQ(a.bytes[account::balance.offset + 7], 0x0C);
+    EXPECT_EQ(a.bytes[account::stamp_date.offset + 4], 0x0F);
+
+    for (const char* number : {"00043 1", "ABC4321", "       "}) {
+        request::account_number_text.set(req, number);
+        account::Record untouched;
+        untouched.fill('x');
+        EXPECT_FALSE(request::created_account(req, 12, 34, untouched)) << "'" << number << "'";
+        EXPECT_EQ(untouched.view(), std::string(account::kSize, 'x'));
+    }
+}
+
 TEST(AccountRecord, TheAccountFileIsOahoa110OnlyForTheExactProcessCode) {
     std::vector<std::uint8_t> area(ca::kSize, ' ');
     ca::CommonArea c{area.data()};

@@ -20,6 +20,7 @@
 #include "modules/journals/journal_lines.h"
 #include "modules/system/catalogue.h"
 #include "modules/system/rm_file.h"
+#include "operations/journal_kit.h"
 #include "savings/savings_kit.h"
 
 namespace vq {
@@ -218,41 +219,8 @@ TEST_F(StandIns, Ocrer75RefusesWhatItCannotCount) {
     }
 }
 
-// The 14 areas of a journal call over one journal record.
-struct JournalCall {
-    journal_record::Record line;
-    std::array<std::vector<std::uint8_t>, 8> areas;
-    char function[5], result[7], key_number[4] = {'0', '0', '0', '0'}, mode[3] = {'0', '0', '0'};
-    JournalCall() {
-        for (std::size_t i = 0; i < 8; ++i) areas[i].assign(journal_record::kAreaSizes[i], ' ');
-    }
-    int call(ca::CommonArea c, std::string_view routine, int f) {
-        std::string digits = std::to_string(100000 + f).substr(1);
-        std::memcpy(function, digits.data(), 5);
-        std::vector<host::Area> args{c.area(), host::area(function), host::area(line.span())};
-        for (auto& a : areas) args.push_back(host::area(std::span<std::uint8_t>(a)));
-        for (host::Area a : {host::area(result), host::area(key_number), host::area(mode)}) args.push_back(a);
-        host::call(routine, host::Args(args.data(), args.size()));
-        return std::atoi(std::string(result, 7).c_str());
-    }
-};
-
-journal_record::Record line_of(const char* code, const char* time, std::int64_t cents) {
-    journal_record::Record j;
-    journal_record::institution_code.set(j, "0001");
-    journal_record::office.set(j, "001");
-    journal_record::process_date.set(j, 20261231);
-    journal_record::user_number.set(j, 1);
-    journal_record::currency.set(j, "000");
-    journal_record::group.set(j, "004");
-    journal_record::operation_code.set(j, code);
-    journal_record::line_class.set(j, journal_record::line_class_of(code));
-    journal_record::time.set(j, Decimal::parse(time));
-    journal_record::description.set(j, "DEPOSITO EN EFECTIVO");
-    journal_record::line_amount.set(j, Decimal(cents, 2));
-    journal_record::mark.set(j, "1");
-    return j;
-}
+using operations_kit::JournalCall;
+using operations_kit::line_of;
 
 class JournalRoutines : public StandIns {
 protected:
