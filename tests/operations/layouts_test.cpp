@@ -223,14 +223,21 @@ TEST(OperationBlock, AmountSlotsOneToSixteenThenSeventeenToThirty) {
     EXPECT_EQ(b.bytes[0x1dc + 7], 0x0C);
 }
 
-TEST(AccountRecord, KeyFromTheRequestAndTheShapeACreatedAccountNeeds) {
+// A request for account office-product-currency-number-check of "0001".
+std::vector<std::uint8_t> request_for(const char* office, const char* product, const char* number,
+                                      const char* check) {
     std::vector<std::uint8_t> req(request::kMinSize, ' ');
     request::institution_code.set(req, "0001");
-    request::account_office.set(req, "001");
-    request::product.set(req, "002");
+    request::account_office.set(req, office);
+    request::product.set(req, product);
     request::currency.set(req, "000");
-    request::account_number_text.set(req, "0001234");
-    request::check_character.set(req, "7");
+    request::account_number_text.set(req, number);
+    request::check_character.set(req, check);
+    return req;
+}
+
+TEST(AccountRecord, KeyFromTheRequestAndTheShapeACreatedAccountNeeds) {
+    const auto req = request_for("001", "002", "0001234", "7");
     account::Record a;
     request::account_key(req, a);
     EXPECT_EQ(account::key.get(a), "0001001002000" "0001234" "7");
@@ -252,13 +259,7 @@ TEST(AccountRecord, KeyFromTheRequestAndTheShapeACreatedAccountNeeds) {
 }
 
 TEST(AccountRecord, AnAccountIsCreatedOnlyFromAKeyOfTheAccountsShape) {
-    std::vector<std::uint8_t> req(request::kMinSize, ' ');
-    request::institution_code.set(req, "0001");
-    request::account_office.set(req, "002");
-    request::product.set(req, "001");
-    request::currency.set(req, "000");
-    request::account_number_text.set(req, "0004321");
-    request::check_character.set(req, "5");
+    auto req = request_for("002", "001", "0004321", "5");
     request::start_date.set(req, 20261215);
     account::Record a;
     a.fill('x');
