@@ -33,18 +33,19 @@ const bool kRegistered = [] {
 
 void blank(std::uint8_t* p, std::size_t n) { std::memset(p, ' ', n); }
 
-void post(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& form, std::string_view routine) {
+int post(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& form, std::string_view routine) {
     if (ca::is_automatic_close(c) && !form.origin.empty()) form.origin[0] = 'Z';
     host::call("SCONR999", {host::area(form.origin), host::area(f.rm.file_label)});
     load_module_libraries();
     p.item_5[0] = 0x00;
     p.item_5[1] = 0x08;
-    host::call(routine, {c.area(), host::area(p.line.bytes), host::area(p.area_3), host::area(p.item_4),
+    const int rc = host::call(routine, {c.area(), host::area(p.line.bytes), host::area(p.area_3), host::area(p.item_4),
                          host::area(p.item_5), host::area(p.code_6), host::area(p.module_7), host::area(form.arg_8),
                          host::area(ca::institution_name.span(c.bytes())), host::area(form.arg_10),
                          host::area(form.arg_11), host::area(form.arg_12), host::area(form.arg_13),
                          host::area(p.code_6), host::area(p.module_15), host::area(f.rm.file_label)});
     host::cancel(routine);
+    return rc;
 }
 
 }  // namespace
@@ -83,12 +84,12 @@ FormItems operation_form(std::span<std::uint8_t> block) {
                      block.subspan(0x113, 20),       block.subspan(0xdc, 1),  block.subspan(0x127, 10)};
 }
 
-void post_line(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& form) {
-    post(c, f, p, form, "FCONR04");
+int post_line(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& form) {
+    return post(c, f, p, form, "FCONR04");
 }
 
-void close_voucher(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& form) {
-    post(c, f, p, form, "FCONR96");
+int close_voucher(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& form) {
+    return post(c, f, p, form, "FCONR96");
 }
 
 void close_down_call(ca::CommonArea c, run::Frame& f, Posting& p, std::span<std::uint8_t> origin) {

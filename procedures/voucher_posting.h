@@ -167,10 +167,12 @@ inline constexpr std::size_t kBlockOrigin = 0x1e4;
 FormItems operation_form(std::span<std::uint8_t> operation_block);
 
 // One line: FCONR04.  The frame's file label receives the voucher-routine
-// name.
-void post_line(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& form);
-// The voucher's close: FCONR96 with the same items as they stand.
-void close_voucher(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& form);
+// name.  Returns FCONR04's return code, which the runs store and never
+// test (the operation posting tests it, with the error flag).
+int post_line(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& form);
+// The voucher's close: FCONR96 with the same items as they stand; its
+// return code.
+int close_voucher(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& form);
 
 // The close-down call of the voucher routine: the frame's function field
 // set to "00001", the voucher line as it stands, seven areas no posting

@@ -1,0 +1,1214 @@
+// OAHOR04: the settlement and posting of one operation on one account.
+//
+// The operation driver (once per operation, after the step program) and
+// the fixed-term runs call it with the OPERATION-PARAMETER-SET and the
+// product's HOLD-PARAMETER-RECORD:
+//   1 COMMON-AREA   2 OPERATION-BLOCK   3 OPERATION-RECORD   4 PRODUCT-RECORD
+//   5 ACCOUNT-RECORD   6 PRODUCT-CLASS-RECORD   7 CURRENCY-RECORD (not read)
+//   8 HOLD-PARAMETER-RECORD (174 bytes, file OAHOA47)
+// It numbers the operation when the block has no number yet, turns the
+// account's rows of the pending-operation file OAHOA99 into movements
+// (OAHOA04) with the transaction tax of each (Oitfr02) and at most one tax
+// movement, changes the account in memory (the caller writes it, except for
+// operation groups "004" and "010", written here), writes the tax row back
+// to OAHOA99 and posts the accounting voucher (FCONR04, closed by FCONR96).
+//
+// The procedure, in order:
+//   start-up      voucher switch "S"; the early-cancellation operation
+//                 "0987"/"2" of a fixed-term account cancelled before
+//                 maturity; the operation number (OPERA05); the dormancy
+//                 reversal; the operation's hold definition (OPERA53), the
+//                 product's hold days (OAHOA83), the block's sums, the
+//                 calendar's next-day flag (OAHOA45), the period-end date
+//   rows          each row of the account in key order, by its case
+//                 (ordinary, settlement "18", cancellation "03"), each with
+//                 its movement step
+//   end phase     tax row, account changes of "03" and "18", vouchers,
+//                 account update of groups "004" and "010", closing steps
+//
+// All or nothing: called with a transaction open (the driver's, a run's)
+// the settlement joins it; called alone it is its own transaction, kept
+// only when it ends with the error flag '0'.
+//
+// Mended where the procedure as first written went wrong:
+//   * File errors, a refused numbering and failed writes (movement, tax
+//     movement, extra-interest movement, tax row, account update) ended
+//     the program or were passed over without a message, the error flag
+//     left '0', so the caller went on and the close-down closed a
+//     half-posted voucher.  Every failure sets the flag '1' with a message
+//     naming the routine, the function, the status and the account, and
+//     the close-down then leaves the voucher open (no FCONR96).
+//   * The balance was changed before the movement insert: it changes only
+//     once the movement is written.
+//   * The operation counter wrapped from 999999 to "000000", which means
+//     "to be numbered": a used-up counter is refused.
+//   * The voucher scheme started as four zero bytes, the voucher kind byte
+//     as a zero byte before the first row, and an account category outside
+//     "0" to "3" gave 30 zero bytes as ledger account: the scheme starts at
+//     "0000", the kind byte at "2", and such a category is refused before
+//     a line would carry it.
+//   * A posting's outcome was never looked at: posting stops at the first
+//     line that FCONR04 refuses.
+//   * The extra-interest movement took its code and text from whatever
+//     its work record held when the second read of "0987"/"2" failed: it
+//     takes the definition read at start-up, or when there was none the
+//     defined values of an early-cancellation interest debit.
+//   * Caller text cut into movement descriptions and the voucher reference
+//     (groups "004" and "010", common area 0x4d7) goes through as printable
+//     characters and digits only; anything else becomes a blank or a zero.
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "layouts/account_record.h"
+#include "layouts/common_area.h"
+#include "layouts/dates.h"
+#include "layouts/movement_record.h"
+#include "layouts/operation_records.h"
+#include "layouts/operations_module_records.h"
+#include "layouts/pending_operation_record.h"
+#include "layouts/product_records.h"
+#include "layouts/side_records.h"
+#include "platform/host/clock.h"
+#include "platform/host/runtime.h"
+#include "procedures/access_call.h"
+#include "procedures/failure.h"
+#include "procedures/holds.h"
+#include "procedures/integra_log.h"
+#include "procedures/messages.h"
+#include "procedures/movement_file.h"
+#include "procedures/operation_numbering.h"
+#include "procedures/operation_voucher.h"
+#include "procedures/pending_operations.h"
+#include "procedures/run_frame.h"
+#include "procedures/transaction.h"
+#include "procedures/transaction_tax.h"
+#include "procedures/voucher_posting.h"
+
+namespace vq::operations {
+namespace {
+
+constexpr std::string_view kProgram = "OAHOR04";
+constexpr std::string_view kRunName = "Oahor04";
+constexpr std::string_view kAccountImageProgram = "OPERT01";
+
+constexpr std::string_view kDefinitions = "OPERA01";
+constexpr std::string_view kOperationHolds = "OPERA53";
+constexpr std::string_view kHoldDays = "OPERA13";
+constexpr std::string_view kCalendar = "OAHOA45";
+constexpr std::string_view kSecondMovements = "OAHOA46";
+constexpr std::string_view kHoldParameters = "OAHOA47";
+constexpr std::string_view kInterestReversal = "OAHOA82";
+constexpr std::string_view kProductHoldDays = "OAHOA83";
+constexpr std::string_view kSchedule = "OAHOA87";
+constexpr std::string_view kDayCount = "OAHOR11";
+constexpr std::string_view kAddDays = "SCONR38";
+
+constexpr std::string_view kEarlyCancellationCode = "0987";
+constexpr std::string_view kEarlyCancellationVariant = "2";
+constexpr std::string_view kEarlyCancellationOperation = "009872";
+
+constexpr std::string_view kMissingEarlyCancellation = "000114743";
+constexpr std::string_view kNoPendingRows = "000110838";
+
+constexpr std::string_view kInterestPaymentText = "PAGO INTERES";
+constexpr std::string_view kInterestCreditText = "ABONO DE INTERES";
+constexpr std::string_view kExtraInterestText = "EXT. PAGO INTESES DEMAS";
+constexpr std::string_view kEarlyInterestText = "PAGO INTERESES";
+constexpr std::string_view kTaxText = "IMP.TRANSAC.FINANCIERA   ";
+constexpr std::string_view kInterestCreditsText = "ABONO INTERESES";
+constexpr std::string_view kDormancyText = "REVERSION INMOVILIZADA ";
+constexpr std::string_view kReversedWord = "AL REVES";
+
+constexpr std::string_view kOaho = "OAHO";
+constexpr std::string_view kXxxx = "XXXX";
+constexpr std::string_view kOcop = "OCOP";
+
+constexpr std::size_t kCreditsAreaSize = 2451;
+constexpr std::size_t kLedgerSize = 30;
+
+// Days of January to December; February is set per year.
+constexpr std::string_view kDaysPerMonth = "312831303130313130313031";
+
+struct Working {
+    run::Frame frame;
+    integra::Log log;
+    tx::Unit unit;
+
+    // Start-up values the later stages read.
+    operation::Record early_cancellation;
+    Decimal start_operation_amount{0, 2};
+    Decimal start_tax_amount{0, 2};
+    Decimal start_balance{0, 2};
+    bool has_operation_hold = false;
+    char next_day_flag = 'N';
+    bool deposit_withdrawal = false;
+    std::string edited_account;
+
+    // The rows: the walk's area and the copy of the row being settled.
+    pending::Record row;
+    pending::Record last_row;
+    Decimal non_principal_total{0, 2};
+    Decimal settlement_row_amount{0, 2};
+    Decimal extra_interest_amount{0, 2};
+
+    // The movement step.
+    movements::MovementArea movement;
+    tax::Areas tax_areas;
+    bool extra_interest_taken = false;
+    Decimal extra_interest_copy{0, 2};
+    Decimal interest_row_total{0, 2};
+    Decimal settlement_tax_total{0, 2};
+    bool tax_movement_written = false;
+
+    // The vouchers.
+    voucher::Posting posting;
+    std::uint8_t category_ledger[kLedgerSize];
+    bool category_ledger_chosen = false;
+
+    // Records of the other files.
+    operation::Record definition_read;
+    std::uint8_t definition_area_1[operation::kWorkAreaSize];
+    std::uint8_t definition_area_2[operation::kWorkAreaSize];
+    operation_counter::Record counter;
+    operation_hold::Record operation_hold;
+    product_hold_days::Record product_hold_days;
+    calendar::Record calendar;
+    hold_days::Record hold_days;
+    holds::HoldArea hold;
+    schedule::Record schedule_row;
+    interest_reversal::Record reversal;
+    movements::MovementArea second_movement;  // OAHOA46, only closed
+    std::uint8_t credits_area[kCreditsAreaSize];
+
+    // A failure met on the way: the close-down is taken and the voucher is
+    // left open.
+    bool failed = false;
+
+    Working() {
+        std::memset(category_ledger, 0, sizeof category_ledger);
+        std::memset(definition_area_1, ' ', sizeof definition_area_1);
+        std::memset(definition_area_2, ' ', sizeof definition_area_2);
+        std::memset(credits_area, '0', sizeof credits_area);
+        // The voucher scheme starts as "0000" (Posting's own start value)
+        // and the voucher kind byte as "2".
+        posting.line.bytes[voucher::operation_line::kind_byte.offset] = '2';
+    }
+};
+
+bool is_one_of(std::string_view v, std::initializer_list<std::string_view> set) {
+    for (std::string_view s : set)
+        if (v == s) return true;
+    return false;
+}
+
+// Printable characters as they are, anything else a blank.
+std::string printable_text(std::string_view v) {
+    std::string out(v);
+    for (char& ch : out)
+        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7e) ch = ' ';
+    return out;
+}
+
+// Digits as they are, anything else "0".
+std::string digit_text(std::string_view v) {
+    std::string out(v);
+    for (char& ch : out)
+        if (ch < '0' || ch > '9') ch = '0';
+    return out;
+}
+
+// The period-end date of an account that has none: the last day of the
+// period of the product's interest frequency that holds the process date,
+// in the process year (leap years by the Gregorian rule).
+std::string period_end_date(std::string_view process_date8, std::string_view frequency2) {
+    const int year = std::stoi(std::string(process_date8.substr(0, 4)));
+    const int month = std::stoi(std::string(process_date8.substr(4, 2)));
+    std::string days(kDaysPerMonth);
+    const std::string february = dates::is_leap(year) ? "29" : "28";
+    days.replace(2, 2, february);
+    int target = month;
+    if (frequency2 == "02") target = (month + 1) / 2 * 2;
+    else if (frequency2 == "03") target = (month + 2) / 3 * 3;
+    else if (frequency2 == "04") target = (month + 3) / 4 * 4;
+    else if (frequency2 == "06") target = month <= 6 ? 6 : 12;
+    else if (frequency2 == "12") target = 12;
+    const std::string day = days.substr(static_cast<std::size_t>(target - 1) * 2, 2);
+    char out[9];
+    std::snprintf(out, sizeof out, "%04d%02d%s", year, target, day.c_str());
+    return out;
+}
+
+class Settlement {
+public:
+    Settlement(const parameter_set::ParameterSet& p, Working& w)
+        : c_(p.c), block_(p.block), op_(p.operation), product_(p.product), account_(p.account),
+          class_(p.product_class), hold_parameters_(p.eighth), w_(w) {}
+
+    int run() {
+        run::start_up(c_, w_.frame, kRunName);
+        if (const int begun = w_.unit.begin(c_); begun != rm::kOk) {
+            ca::fail_status(c_, kProgram, "TRANSACCION", rm::kBeginTransaction, begun, w_.edited_account);
+            return run::finish(c_, w_.frame);
+        }
+        const bool ended = start_up() && settle_rows() && end_phase();
+        if (!ended) close_down();
+        end_transaction();
+        return run::finish(c_, w_.frame);
+    }
+
+private:
+    // --- Items of the call -------------------------------------------------
+
+    std::string_view operation_code() const { return operation::code.get(op_); }
+    std::string_view operation_group() const { return operation::group.get(op_); }
+    std::string_view product_class() const { return product_class::product_class.get(class_); }
+    bool fixed_term() const { return product_class() == product_class::kFixedTerm; }
+    std::string_view process_date() const { return ca::process_date.text(c_); }
+    std::string_view maturity_date() const { return account::maturity_date.text(account_); }
+    bool caller_group() const { return is_one_of(operation_group(), {"004", "010"}); }
+    bool voucher_switch_on() const { return ca::settlement_marker.equals(c_, "S"); }
+    // A fixed-term account cancelled before maturity that pays its interest
+    // at maturity.
+    bool early_cancellation() const {
+        return operation_code() == "03" && account::interest_period.text(account_) == "9999" &&
+               maturity_date() > process_date();
+    }
+
+    // --- Failures ------------------------------------------------------------
+
+    // A call that answered what no step expects: flag '1' with the message.
+    bool failed(std::string_view routine, int function, int status) {
+        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        w_.failed = true;
+        return false;
+    }
+    // A failure whose message is already in the common area.
+    bool stopped() {
+        w_.failed = true;
+        return false;
+    }
+    bool refused(const std::string& text) {
+        ca::fail(c_, std::string(kProgram) + ": " + text);
+        w_.failed = true;
+        return false;
+    }
+
+    void image(std::string_view kind, std::string_view routine, std::string_view program, fld::CBytes record) {
+        integra::log_write(c_, w_.frame.rm, w_.log, kind, routine, program, record);
+    }
+
+    // --- Start-up ----------------------------------------------------------
+
+    bool start_up() {
+        w_.edited_account = account::display_key(account_);
+        ca::settlement_marker.set(c_, "S");
+        clear_early_cancellation();
+        w_.start_operation_amount = Decimal(0, 2);
+        w_.extra_interest_amount = Decimal(0, 2);
+        if (fixed_term() && operation_code() == "03" && maturity_date() > process_date())
+            if (!read_early_cancellation()) return false;
+
+        w_.start_tax_amount = block::slot<6>.get(block_);
+        block::step_status.set(block_, block::kStepRunning);
+        ca::message_program_name.set(c_, kRunName);
+        ca::message_code.set(c_, std::int64_t{0});
+        std::memset(w_.credits_area, '0', sizeof w_.credits_area);
+        w_.start_balance = account::balance.get(account_);
+
+        const bool numbered = number_operation();
+        operation_counter::Record& counter = w_.counter;
+        w_.frame.access(c_, numbering::kCounters, rm::kClose, counter.span());  // result not tested
+        if (!numbered) return false;
+
+        if (account::category.get(account_) > "1" && operation::voucher_flag.equals(op_, "S"))
+            if (!post_dormancy_reversal()) return false;
+        if (!read_operation_hold()) return false;
+        read_product_hold_days();
+        w_.deposit_withdrawal = is_one_of(operation_code(), {"04", "05", "06", "07"});
+        if (operation_code() != "03") {
+            for (int n = 1; n <= 5; ++n) block::set_slot_amount(block_, n, Decimal(0, 2));
+            w_.non_principal_total = Decimal(0, 2);
+        }
+        block::kind_digit.set(block_, "0");
+        block::item_count.set(block_, "000");
+        block::operation_reference_3.set(block_, "");
+        block::item_number.set(block_, "");
+        if (!read_calendar()) return false;
+        if (account::next_period_end_date.text(account_) == "00000000") {
+            if (fixed_term())
+                fld::copy_bytes(account::next_period_end_date, account_, account::maturity_date, account_);
+            else
+                account::next_period_end_date.set(
+                    account_, Decimal::parse(period_end_date(process_date(),
+                                                             product::capitalisation_frequency.get(product_))));
+        }
+        return true;
+    }
+
+    void clear_early_cancellation() {
+        w_.early_cancellation = operation::Record();
+        operation::key.set(w_.early_cancellation, "000000000");
+    }
+
+    bool is_early_cancellation_definition(fld::CBytes op) const {
+        return operation::definition_code.equals(op, kEarlyCancellationCode) &&
+               operation::variant.equals(op, kEarlyCancellationVariant);
+    }
+
+    // Reads "0987"/"2" of the institution into `into`; the result.
+    int read_early_cancellation_definition(operation::Record& into) {
+        operation::Record key;
+        operation::institution_code.set(key, ca::institution_code.get(c_));
+        operation::definition_code.set(key, kEarlyCancellationCode);
+        operation::variant.set(key, kEarlyCancellationVariant);
+        into = key;
+        return w_.frame.access(c_, kDefinitions, rm::kGetEqual, into.span(),
+                               {w_.definition_area_1, w_.definition_area_2}, 0, -2);
+    }
+
+    // A fixed-term account cancelled before its maturity date needs the
+    // early-cancellation operation; the caller's OPERATION-RECORD is not
+    // touched.
+    bool read_early_cancellation() {
+        operation::Record read;
+        const int result = read_early_cancellation_definition(read);
+        if (result == rm::kNotOpen || result == rm::kKeyNotFound) {
+            ca::raise_message(c_, kMissingEarlyCancellation);
+            return stopped();
+        }
+        if (result != rm::kOk) return failed(kDefinitions, rm::kGetEqual, result);
+        w_.start_operation_amount = block::slot<1>.get(block_);
+        w_.early_cancellation = read;
+        return true;
+    }
+
+    // The operation number of a block that has none: the office's counter
+    // for the process year.
+    bool number_operation() {
+        if (block::operation_number.text(block_) != "000000") return true;
+        std::string key(operation::institution_code.get(op_));
+        key += block::operating_office.get(block_);
+        key += process_date().substr(0, 4);
+        const numbering::Result r = numbering::next_number(c_, w_.frame, w_.log, w_.counter, key, kProgram);
+        if (r.failed()) {
+            ca::fail(c_, numbering::failure_text(kProgram, r, key));
+            return stopped();
+        }
+        block::operation_number.set(block_, r.number);
+        return true;
+    }
+
+    bool read_operation_hold() {
+        operation_hold::Record& h = w_.operation_hold;
+        h = operation_hold::Record();
+        operation_hold::key.set(h, operation::key.get(op_));
+        const int result = w_.frame.access(c_, kOperationHolds, rm::kGetEqual, h.span());
+        if (result == rm::kOk) {
+            w_.has_operation_hold = true;
+            return true;
+        }
+        if (result == rm::kNotOpen || result == rm::kKeyNotFound) return true;
+        return failed(kOperationHolds, rm::kGetEqual, result);
+    }
+
+    // Every result is accepted: a product without a record has no hold days.
+    void read_product_hold_days() {
+        product_hold_days::Record& r = w_.product_hold_days;
+        r = product_hold_days::Record();
+        std::string key(account::institution.get(account_));
+        key += account::product.get(account_);
+        key += account::currency.get(account_);
+        product_hold_days::key.set(r, key);
+        product_hold_days::hold_days.set(r, std::int64_t{0});
+        if (w_.frame.access(c_, kProductHoldDays, rm::kGetEqual, r.span()) != rm::kOk ||
+            !product_hold_days::hold_days.is_numeric(r))
+            product_hold_days::hold_days.set(r, std::int64_t{0});
+    }
+
+    bool read_calendar() {
+        calendar::Record& r = w_.calendar;
+        r = calendar::Record();
+        calendar::institution_code.set(r, product::institution_code.get(product_));
+        calendar::date.set(r, ca::process_date.get(c_));
+        calendar::next_day_flag.set(r, "N");
+        const int result = w_.frame.access(c_, kCalendar, rm::kGetEqual, r.span());
+        if (result != rm::kOk && result != rm::kNotOpen && result != rm::kKeyNotFound)
+            return failed(kCalendar, rm::kGetEqual, result);
+        w_.next_day_flag = result == rm::kOk ? static_cast<char>(r.bytes[calendar::next_day_flag.offset]) : 'N';
+        return true;
+    }
+
+    // --- The rows ------------------------------------------------------------
+
+    bool settle_rows() {
+        std::uint8_t key[account::kKeySize];
+        std::memcpy(key, account_.data(), sizeof key);
+        pending::Walk walk(c_, fld::CBytes(key, sizeof key), w_.row, pending::kSettlementWalk);
+        while (walk.next()) {
+            w_.last_row = w_.row;
+            w_.posting.line.bytes[voucher::operation_line::kind_byte.offset] =
+                operation::kind_digit.equals(op_, "3") ? '1' : '2';
+            if (!apply_row()) return false;
+        }
+        switch (walk.end()) {
+            case pending::Walk::End::kEmpty:
+                ca::raise_message(c_, kNoPendingRows);
+                return true;
+            case pending::Walk::End::kFailure:
+                return failed(pending::kRoutine, walk.function(), walk.status());
+            default:
+                return true;
+        }
+    }
+
+    fld::Bytes row() { return w_.last_row.span(); }
+    Decimal row_amount() { return pending::amount.get(row()); }
+    std::string_view row_type() { return pending::row_type.get(row()); }
+    std::string_view row_sub_type() { return pending::sub_type.get(row()); }
+    bool interest_text_row() { return pending::description.equals(row(), pending::kInterestDescription); }
+
+    bool apply_row() {
+        if (operation_code() == "18") {
+            if (row_type() == "18") w_.settlement_row_amount = row_amount();
+            return settlement_case();
+        }
+        if (operation_code() == "03") return cancellation_case();
+        return ordinary_case();
+    }
+
+    // The sub-type's block sum: "0" slot 2, "1" slot 5, "2" and "4" slot 4,
+    // "3" slot 3, any other none.
+    void add_to_sub_type_sum(const Decimal& amount) {
+        const std::string_view sub = row_sub_type();
+        int slot = 0;
+        if (sub == "0") slot = 2;
+        else if (sub == "1") slot = 5;
+        else if (sub == "2" || sub == "4") slot = 4;
+        else if (sub == "3") slot = 3;
+        if (slot != 0) block::set_slot_amount(block_, slot, block::slot_amount(block_, slot) + amount);
+    }
+
+    bool ordinary_case() {
+        count_days();
+        const bool credit = pending::is_credit_row_type(row_type());
+        const Decimal amount = row_amount();
+        if (!movement_step()) return false;
+        // The balance follows the movement once it is written.
+        account::balance.set(account_, credit ? account::balance.get(account_) + amount
+                                              : account::balance.get(account_) - amount);
+        block::slot<1>.set(block_, block::slot<1>.get(block_) + amount);
+        add_to_sub_type_sum(amount);
+        if (!credit && row_sub_type() != "0") w_.non_principal_total += amount;
+        return true;
+    }
+
+    // The day count of the row's interest adjustment: the engine's count is
+    // asked for as the procedure does; with no per-row interest factor the
+    // adjustment is zero, so the days feed nothing.
+    void count_days() {
+        std::uint8_t from[8], to[8], days[4];
+        const std::string_view op_date = pending::operation_date.text(row());
+        std::memcpy(from, (op_date == "00000000" ? process_date() : op_date).data(), 8);
+        const bool savings_class = is_one_of(product_class(), {"01", "03", "04", "05"});
+        std::memcpy(to, (savings_class ? account::next_period_end_date.text(account_) : maturity_date()).data(), 8);
+        std::memset(days, '0', sizeof days);
+        host::call(kDayCount, {c_.area(), host::area(product_), host::area(class_), host::area(from),
+                               host::area(to), host::area(days)});
+        host::cancel(kDayCount);
+    }
+
+    bool settlement_case() {
+        const Decimal amount = row_amount();
+        if (row_type() == "01") block::slot<3>.set(block_, block::slot<3>.get(block_) + amount);
+        block::slot<1>.set(block_, block::slot<1>.get(block_) + amount);
+        account::settled_amount.set(account_, account::settled_amount.get(account_) + amount);
+        return movement_step();
+    }
+
+    bool cancellation_case() {
+        auto kept_description = fld::keep(operation::description, op_);
+        if (row_type() == "01") {
+            operation::description.set(op_, kInterestPaymentText);
+            block::slot<2>.set(block_, row_amount());
+            w_.extra_interest_amount = block::slot<24>.get(block_);
+        }
+        if (product_class::product_code.equals(class_, "002") && w_.extra_interest_taken) {
+            const Decimal net = row_amount() - w_.extra_interest_copy - block::slot<2>.get(block_);
+            pending::amount.set(row(), net);
+            block::slot<17>.set(block_, net);
+        }
+        const Decimal amount = row_amount();
+        block::slot<3>.set(block_, block::slot<3>.get(block_) + amount);
+        w_.non_principal_total += amount;
+        const bool written = movement_step();
+        kept_description.put_back(op_);
+        if (!written) return false;
+        // The account closes for interest once the row's movement is written.
+        account::balance.set(account_, Decimal(0, 2));
+        account::accrued_interest.set(account_, Decimal(0, 2));
+        account::next_period_end_date.set(account_, Decimal::parse(account::kCancelledDate));
+        return true;
+    }
+
+    // --- The movement step ---------------------------------------------------
+
+    movement::Record& mv() { return w_.movement.record; }
+
+    std::string current_time() const { return host::now().time; }
+
+    void set_movement_time() {
+        if (block::batch_marker.equals(block_, block::kBatch))
+            movement::movement_time.set(mv(), Decimal::parse(current_time()));
+        else
+            fld::copy_bytes(movement::movement_time, mv(), block::operation_time, block_);
+    }
+
+    void set_operation_field(std::string_view operation6) { movement::operation.set(mv(), operation6); }
+    std::string operation_of_definition() const {
+        return "0" + std::string(operation::definition_code.get(op_)) + std::string(operation::variant.get(op_));
+    }
+
+    bool movement_step() {
+        if (!w_.extra_interest_amount.is_zero() && fixed_term()) {
+            w_.extra_interest_copy = w_.extra_interest_amount;
+            w_.extra_interest_taken = true;
+            if (!write_extra_interest_movement()) return false;
+        }
+        block::slot<6>.set(block_, Decimal(0, 2));
+
+        if (!build_row_movement()) return false;
+        Decimal tax(0, 2);
+        bool post_movement = true;
+        bool taxed = false;
+        if (early_cancellation() && (row_type() == "07" || row_type() == "18")) {
+            movement::description.set(mv(), row_type() == "07" ? kExtraInterestText : kEarlyInterestText);
+        }
+        if (early_cancellation() && row_type() == "18") {
+            post_movement = row_amount().signum() > 0;
+        } else if (row_sub_type() == "0" || interest_text_row()) {
+            w_.interest_row_total += row_amount();
+        } else if (operation_code() == "18" &&
+                   ((row_sub_type() == "3" && is_one_of(row_type(), {"01", "29"})) || row_sub_type() == "4")) {
+            // posted without tax
+        } else {
+            if (operation_code() == "03") movement::amount.set(mv(), cancellation_tax_amount(true));
+            if (caller_group()) {
+                movement::description.set(mv(), caller_description());
+            } else {
+                if (!ask_tax(tax)) return false;
+                taxed = true;
+            }
+        }
+        if (!taxed) tax::set_no_tax(w_.tax_areas);
+        if (post_movement) {
+            finish_row_movement();
+            if (const int result = movements::write(c_, w_.frame, w_.log, w_.movement, kProgram); result != rm::kOk)
+                return failed(movements::kRoutine, rm::kInsert, result);
+            if (!write_tax_movement(tax)) return false;
+        }
+        return true;
+    }
+
+    // Steps 2 to 7: the row's movement as built before the tax.
+    bool build_row_movement() {
+        movement::Record& m = mv();
+        m = movement::Record();
+        fld::copy_bytes(movement::account_key, m, account::key, account_);
+        fld::copy_bytes(movement::movement_date, m, ca::process_date, c_);
+        set_movement_time();
+        movement::office.set(m, block::operating_office.get(block_));
+        movement::movement_code.set(m, row_type());
+        movement::debit_credit_class.set(m, pending::is_credit_row_type(row_type()) ? movement::kCredit
+                                                                                    : movement::kDebit);
+        set_operation_field(operation_of_definition());
+        fld::text_set(fld::bytes_of(movement::movement_kind, m.span()), row_sub_type());
+        stamp_movement(ca::process_date.get(c_));
+        const bool early_debit = row_sub_type() == "0" && fixed_term() && row_amount().is_negative();
+        if (early_debit) {
+            movement::debit_credit_class.set(m, movement::kDebit);
+            set_operation_field(kEarlyCancellationOperation);
+        }
+        if (row_sub_type() == "1") {
+            fld::copy_bytes(movement::reference_kind, m, pending::detail_code, row());
+            fld::copy_bytes(movement::operation_reference_2, m, pending::operation_reference_2, row());
+            movement::reference_text.set(m, pending::description.get(row()).substr(0, 15));
+        } else {
+            movement::reference_kind.set(m, std::int64_t{0});
+            movement::operation_reference_2.set(m, "000");
+            movement::reference_text.set(m, "");
+        }
+        fld::copy_bytes(movement::operation_reference_3, m, pending::operation_reference_3, row());
+        fld::copy_bytes(movement::operation_reference_4, m, pending::operation_reference_4, row());
+        fld::copy_bytes(movement::operation_number, m, block::operation_number, block_);
+        movement::amount.set(m, row_amount());
+        fld::copy_bytes(movement::operation_date, m, pending::operation_date, row());
+
+        if (operation_code() == "27")
+            movement::description.set(m, pending::operation_reference_3.get(row()));
+        else
+            fld::copy_bytes(movement::description, m, operation::description, op_);
+        if (early_debit) fld::copy_bytes(movement::description, m, operation::description, w_.early_cancellation);
+        if (operation_code() == "18" && row_type() == "01") movement::description.set(m, kInterestCreditText);
+        const bool flag_was_clear = ca::ok(c_);
+        movement::value_date.set(m, Decimal::parse(value_date()));
+        if (flag_was_clear && !ca::ok(c_)) return stopped();  // the date routine's message stands
+        return true;
+    }
+
+    void stamp_movement(const Decimal& date_written) {
+        movement::stamp_user.set(mv(), ca::user_number.get(c_));
+        movement::stamp_station.set(mv(), ca::station_number.get(c_));
+        movement::stamp_marker.set(mv(), "1");
+        movement::stamp_date.set(mv(), date_written);
+    }
+
+    // The date from which the movement counts for interest, each rule
+    // overriding the ones before it.
+    std::string value_date() {
+        const std::string_view sub = row_sub_type();
+        const std::string_view same_day = product::same_day_availability.get(product_);
+        const std::string_view code = operation_code();
+        std::string date(sub == "1" ? "00000000" : process_date());
+        if (sub == "1" && same_day == "S") date = process_date();
+        if (sub == "1" && pending::detail_code.text(row()) == "03") date = process_date();
+        if (pending::operation_date.text(row()) != "00000000") date = pending::operation_date.text(row());
+        if (is_one_of(code, {"02", "03", "05", "06", "16", "18", "20"})) date = process_date();
+        if (w_.next_day_flag == 'S' &&
+            !is_one_of(code, {"02", "03", "05", "06", "15", "16", "18", "20", "28", "99"}) &&
+            !(sub == "1" && same_day == "N"))
+            date = next_day();
+        return date;
+    }
+
+    // The process date plus one day through the system module's date routine.
+    std::string next_day() {
+        const std::string_view p = process_date();
+        std::string start = std::string(p.substr(6, 2)) + std::string(p.substr(4, 2)) + std::string(p.substr(0, 4));
+        std::uint8_t from[8], result[8], days[4] = {'0', '0', '0', '1'}, mode[1] = {'2'};
+        std::memcpy(from, start.data(), 8);
+        std::memset(result, '0', sizeof result);
+        host::call(kAddDays, {c_.area(), host::area(from), host::area(result), host::area(days), host::area(mode)});
+        host::cancel(kAddDays);
+        const std::string r(reinterpret_cast<const char*>(result), 8);
+        return r.substr(4, 4) + r.substr(2, 2) + r.substr(0, 2);
+    }
+
+    // The amount a cancellation row is taxed on and posted with, X being
+    // the cancellation step's interest (slot 18).  `before_tax`: the early
+    // cancellation with X below zero takes the start balance plus X before
+    // the tax and slot 1 after it.
+    Decimal cancellation_tax_amount(bool before_tax) {
+        const Decimal x = block::slot<18>.get(block_);
+        if (early_cancellation() && (before_tax || !x.is_negative())) return w_.start_balance + x;
+        if (x.is_negative()) return block::slot<1>.get(block_);
+        return block::slot<17>.get(block_) + w_.interest_row_total;
+    }
+
+    // Groups "004" and "010": the description from the reference the caller
+    // left in the common area, printable characters only.
+    std::string caller_description() {
+        const std::string text = printable_text(ca::calling_program_name.get(c_).substr(0, 35));
+        if (operation_group() == "004")
+            return text.substr(0, 8) + text.substr(9, 2) + text.substr(12, 4) + text.substr(17, 4) +
+                   text.substr(22, 6) + " ";
+        return text.substr(0, 8);
+    }
+
+    // Step 11: the tax of the movement, added to the totals.
+    bool ask_tax(Decimal& tax) {
+        tax::fill_areas(w_.tax_areas, op_, mv(), product_, class_, account_);
+        tax = tax::ask(c_, w_.tax_areas, block_, tax::Caller::kSettlement);
+        ca::enter_program(c_, kProgram);
+        if (!ca::ok(c_)) return stopped();  // the tax routine's message stands
+        movement::amount.set(mv(), row_amount());
+        if (operation_code() == "03") {
+            movement::amount.set(mv(), cancellation_tax_amount(false));
+            movement::movement_time.set(mv(), Decimal::parse("99999999"));
+            movement::amount.set(mv(), movement::amount.get(mv()) - tax);
+        }
+        w_.settlement_tax_total += tax;
+        block::slot<6>.set(block_, block::slot<6>.get(block_) + tax);
+        return true;
+    }
+
+    // Steps 12 and 13: the final amount, the date written and the kind.
+    void finish_row_movement() {
+        movement::Record& m = mv();
+        if (row_type() == "18") movement::amount.set(m, movement::amount.get(m) - w_.settlement_tax_total);
+        if (movement::operation.equals(m, kEarlyCancellationOperation)) {
+            const Decimal a = movement::amount.get(m);
+            if (a.is_negative()) movement::amount.set(m, -a);
+            fld::copy_bytes(movement::movement_code, m, operation::code, w_.early_cancellation);
+            fld::copy_bytes(movement::description, m, operation::description, w_.early_cancellation);
+        }
+        if (row_sub_type() == "3" && fixed_term() && operation_code() == "03")
+            movement::amount.set(m, movement::amount.get(m) - w_.extra_interest_copy);
+        stamp_movement(Decimal::parse(host::now().date));
+        if (movement::movement_kind.text(m) == "0") {
+            if (interest_text_row())
+                movement::movement_kind.set(m, std::int64_t{4});
+            else
+                fld::copy_bytes(movement::movement_kind, m, operation::kind_digit, op_);
+        }
+    }
+
+    // Step 15: the one tax movement of the call, on the row's movement.
+    bool write_tax_movement(const Decimal& tax) {
+        if (tax.is_zero() || w_.tax_movement_written || caller_group()) return true;
+        movement::Record& m = mv();
+        const std::string_view code = operation_code();
+        const bool deposit_withdrawal = is_one_of(code, {"04", "05", "06", "07"});
+        std::string_view dc = movement::kDebit;
+        std::string_view movement_code = "29";
+        int balance_sign = 0;
+        if (code == "03") {
+            movement::movement_time.set(m, Decimal::parse(current_time()));
+        } else if (row_type() == "18") {
+        } else if (fixed_term() && deposit_withdrawal) {
+            dc = movement::kCredit;
+            movement_code = "30";
+        } else if (deposit_withdrawal) {
+            dc = movement::kCredit;
+            movement_code = "30";
+            balance_sign = 1;
+        } else if (fixed_term() && code == "01") {
+        } else {
+            balance_sign = -1;
+        }
+        movement::debit_credit_class.set(m, dc);
+        movement::movement_code.set(m, movement_code);
+        movement::amount.set(m, tax);
+        movement::description.set(m, kTaxText);
+        if (const int result = movements::write(c_, w_.frame, w_.log, w_.movement, kProgram); result != rm::kOk)
+            return failed(movements::kRoutine, rm::kInsert, result);
+        w_.tax_movement_written = true;
+        if (balance_sign != 0)
+            account::balance.set(account_, balance_sign > 0 ? account::balance.get(account_) + tax
+                                                            : account::balance.get(account_) - tax);
+        return true;
+    }
+
+    // The extra interest of an early cancellation, debited under
+    // "0987"/"2".  Its code, kind and text come from the definition read
+    // again now, or the one read at start-up, or when neither is there the
+    // defined values of an extra-interest debit: never from a record that
+    // holds something else.
+    bool write_extra_interest_movement() {
+        operation::Record& def = w_.definition_read;
+        const int read = read_early_cancellation_definition(def);
+        const operation::Record* source = nullptr;
+        if (read == rm::kOk && is_early_cancellation_definition(def))
+            source = &def;
+        else if (is_early_cancellation_definition(w_.early_cancellation))
+            source = &w_.early_cancellation;
+
+        movement::Record& m = mv();
+        m = movement::Record();
+        fld::copy_bytes(movement::account_key, m, account::key, account_);
+        fld::copy_bytes(movement::movement_date, m, ca::process_date, c_);
+        set_movement_time();
+        movement::office.set(m, block::operating_office.get(block_));
+        fld::copy_bytes(movement::operation_number, m, block::operation_number, block_);
+        if (source != nullptr) {
+            fld::copy_bytes(movement::movement_code, m, operation::code, *source);
+            fld::copy_bytes(movement::movement_kind, m, operation::kind_digit, *source);
+            fld::copy_bytes(movement::description, m, operation::description, *source);
+        } else {
+            movement::movement_code.set(m, "07");
+            movement::movement_kind.set(m, std::int64_t{4});
+            movement::description.set(m, kExtraInterestText);
+        }
+        set_operation_field(kEarlyCancellationOperation);
+        movement::reference_kind.set(m, std::int64_t{0});
+        movement::operation_reference_2.set(m, "000");
+        movement::operation_reference_3.set(m, "");
+        movement::operation_reference_4.set(m, "");
+        movement::reference_text.set(m, "");
+        movement::amount.set(m, w_.extra_interest_amount);
+        movement::operation_date.set(m, std::int64_t{0});
+        movement::value_date.set(m, std::int64_t{0});
+        movement::debit_credit_class.set(m, movement::kDebit);
+        stamp_movement(Decimal::parse(host::now().date));
+        const int result = movements::write(c_, w_.frame, w_.log, w_.movement, kProgram);
+        w_.extra_interest_amount = Decimal(0, 2);
+        if (result != rm::kOk) return failed(movements::kRoutine, rm::kInsert, result);
+        return true;
+    }
+
+    // --- Vouchers ------------------------------------------------------------
+
+    enum class Ledger { kCategory, kBlank, kGiven };
+
+    struct LineSpec {
+        Ledger ledger = Ledger::kCategory;
+        std::string_view given_ledger = {};  // kGiven: the product's 30 characters
+        std::string_view indicator;
+        std::string text;
+        Decimal amount{0, 2};
+        std::string_view module;
+        std::optional<std::string> scheme = {};  // 4 digits; unset leaves the scheme as it is
+        char kind = 0;                            // 0 leaves the kind byte as it is
+        bool reversed = false;
+        const operation::Record* operation_part = nullptr;
+        bool process_date_stamp = false;
+    };
+
+    std::string_view category_ledger_of(char category) const {
+        switch (category) {
+            case '0': return product::ledger_account_category0.get(product_);
+            case '1': return product::ledger_account_category1.get(product_);
+            case '2': return product::ledger_account_category2.get(product_);
+            case '3': return product::ledger_account_category3.get(product_);
+            default: return {};
+        }
+    }
+
+    char category() const { return static_cast<char>(account_[account::category.offset]); }
+
+    // The product's ledger account of the account's category.  A category
+    // outside "0" to "3" has none: the account is refused before a line
+    // would be posted with it.
+    bool choose_category_ledger() {
+        const std::string_view ledger = category_ledger_of(category());
+        if (ledger.empty()) {
+            if (!posts_vouchers()) return true;
+            return refused("categoria de la cuenta " + printable_text(std::string(1, category())) +
+                           " sin cuenta contable en la cuenta " + w_.edited_account);
+        }
+        std::memcpy(w_.category_ledger, ledger.data(), kLedgerSize);
+        w_.category_ledger_chosen = true;
+        return true;
+    }
+
+    // Whether the operation's voucher cases can post a line at all.
+    bool posts_vouchers() const {
+        const std::string_view code = operation_code();
+        if (!voucher_switch_on()) return false;
+        if (code == "03" || code == "18") return !operation::voucher_flag.equals(op_, "N");
+        return operation::voucher_flag.equals(op_, "S");
+    }
+
+    void module_code_step() {
+        voucher::Posting& p = w_.posting;
+        namespace line = voucher::operation_line;
+        line::reference.fill(p.line, '0');
+        const std::string_view group = operation_group();
+        const std::string_view code = operation_code();
+        const std::string caller = digit_text(ca::calling_program_name.get(c_).substr(0, 35));
+        if (group == "004") {
+            std::memcpy(p.module_7, kOcop.data(), 4);
+            line::reference.set(p.line, caller.substr(0, 8) + caller.substr(9, 2) + caller.substr(12, 4) +
+                                            caller.substr(17, 4) + caller.substr(22, 2) + caller.substr(24, 4));
+        }
+        if (group == "010") {
+            std::memcpy(p.module_7, kOcop.data(), 4);
+            line::reference.set(p.line, caller.substr(0, 8) + std::string(16, '0'));
+        }
+        if (group == "004" && code == "04") std::memcpy(p.module_7, kXxxx.data(), 4);
+        if (group == "010" && (code == "01" || code == "02")) {
+            std::memcpy(p.module_7, kXxxx.data(), 4);
+            std::memcpy(p.module_15, kXxxx.data(), 4);
+        }
+    }
+
+    // Builds one line, performs the module-code step and posts it; false
+    // once the posting failed (flag '1' with a message).
+    bool post(const LineSpec& s) {
+        namespace line = voucher::operation_line;
+        voucher::Posting& p = w_.posting;
+        line::fill(p.line, c_, block_, op_, account_);
+        switch (s.ledger) {
+            case Ledger::kCategory:
+                if (!w_.category_ledger_chosen)
+                    return refused("cuenta contable de la categoria no elegida en la cuenta " + w_.edited_account);
+                std::memcpy(p.line.bytes + line::ledger_account.offset, w_.category_ledger, kLedgerSize);
+                break;
+            case Ledger::kBlank: line::ledger_account.set(p.line, ""); break;
+            case Ledger::kGiven: line::ledger_account.set(p.line, s.given_ledger); break;
+        }
+        line::indicator.set(p.line, s.indicator);
+        line::text.set(p.line, s.text);
+        line::amount.set(p.line, s.amount);
+        if (s.kind != 0) p.line.bytes[line::kind_byte.offset] = static_cast<std::uint8_t>(s.kind);
+        if (s.operation_part != nullptr) line::set_operation_part(p.line, *s.operation_part);
+        if (s.process_date_stamp) line::posting_date.set(p.line, ca::process_date.get(c_));
+        std::memcpy(p.module_7, s.module.data(), 4);
+        if (s.scheme) std::memcpy(p.code_6, s.scheme->data(), 4);
+        module_code_step();
+
+        if (s.reversed) ca::set_context(c_, kReversedWord);
+        const bool flag_was_clear = ca::ok(c_);
+        const int rc = voucher::post_line(c_, w_.frame, p, voucher::operation_form(block_));
+        if (s.reversed) ca::clear_context(c_);
+        if (rc == 0 && (!flag_was_clear || ca::ok(c_))) return true;
+        if (ca::ok(c_)) return failed("FCONR04", rm::kInsert, rc);
+        return stopped();  // the accounting routine's message stands
+    }
+
+    std::string scheme_of_operation() const { return std::string(operation::voucher_scheme.text(op_)); }
+    std::string interest_scheme() const { return std::string(product::interest_credit_scheme.text(product_)); }
+    std::string_view indicator_of_operation() const { return operation::debit_credit_indicator.get(op_); }
+    std::string account_line_text() const { return w_.edited_account; }
+
+    // The dormant account goes back to the active ledger accounts of its
+    // category before any row; the category changes whether or not the
+    // lines were posted.
+    bool post_dormancy_reversal() {
+        const char cat = category();
+        if (cat != '2' && cat != '3')
+            return refused("categoria de la cuenta " + printable_text(std::string(1, cat)) +
+                           " sin cuenta contable en la cuenta " + w_.edited_account);
+        if (voucher_switch_on()) {
+            const Decimal amount = account::balance.get(account_);
+            LineSpec out{.ledger = Ledger::kGiven,
+                         .given_ledger = category_ledger_of(cat),
+                         .indicator = "1",
+                         .text = std::string(kDormancyText),
+                         .amount = amount,
+                         .module = kXxxx,
+                         .kind = '2',
+                         .process_date_stamp = true};
+            if (!post(out)) return false;
+            LineSpec back = out;
+            back.given_ledger = category_ledger_of(cat == '2' ? '0' : '1');
+            back.indicator = "2";
+            if (!post(back)) return false;
+        }
+        account::category.set(account_, cat == '2' ? "0" : "1");
+        return true;
+    }
+
+    // The end-phase cases of every code but "03" and "18": the first that
+    // applies posts its lines.
+    bool post_operation_vouchers() {
+        if (block::slot<1>.get(block_).signum() <= 0 || !operation::voucher_flag.equals(op_, "S") ||
+            !voucher_switch_on())
+            return true;
+        const std::string_view code = operation_code();
+        const std::string_view group = operation_group();
+        const bool number_0994_9 = operation::definition_code.equals(op_, "0994") && operation::variant.equals(op_, "9");
+        LineSpec l{.ledger = Ledger::kCategory,
+                   .indicator = indicator_of_operation(),
+                   .text = account_line_text(),
+                   .amount = block::slot<1>.get(block_),
+                   .module = kOaho,
+                   .scheme = scheme_of_operation()};
+        if (code != "20" && group == "004") return post(l);
+        if (code == "01" && group == "010") {
+            l.indicator = "2";
+            return post(l);
+        }
+        if (code != "20" && !number_0994_9) return post(l);
+        if (code != "20") {
+            l.module = kXxxx;
+            return post(l);
+        }
+        l.module = kXxxx;
+        if (!post(l)) return false;
+        l.ledger = Ledger::kBlank;
+        l.module = kOaho;
+        return post(l);
+    }
+
+    // The cancellation of a savings account: the account's total and the
+    // interest credit.
+    bool post_savings_cancellation() {
+        if (operation::voucher_flag.equals(op_, "N") || !voucher_switch_on()) return true;
+        const Decimal interest = block::slot<2>.get(block_);
+        if (!w_.non_principal_total.is_zero()) {
+            LineSpec l{.ledger = Ledger::kCategory,
+                       .indicator = indicator_of_operation(),
+                       .text = account_line_text(),
+                       .amount = w_.non_principal_total - interest,
+                       .module = kOaho,
+                       .scheme = scheme_of_operation()};
+            if (!post(l)) return false;
+        }
+        if (!interest.is_zero() && interest_scheme() != "0000") {
+            LineSpec l{.ledger = Ledger::kCategory,
+                       .indicator = "2",
+                       .text = std::string(kInterestCreditsText),
+                       .amount = interest,
+                       .module = kXxxx,
+                       .scheme = interest_scheme(),
+                       .kind = '2'};
+            if (!post(l)) return false;
+            l.ledger = Ledger::kBlank;
+            l.module = kOaho;
+            if (!post(l)) return false;
+        }
+        return true;
+    }
+
+    // The settlement of a fixed-term deposit before maturity: four lines of
+    // the settlement row amount, the last one on the interest scheme.
+    bool post_early_settlement() {
+        if (operation::voucher_flag.equals(op_, "N")) return true;
+        block::slot<1>.set(block_, w_.settlement_row_amount);
+        if (w_.settlement_row_amount.is_zero() || !voucher_switch_on()) return true;
+        LineSpec l{.ledger = Ledger::kCategory,
+                   .indicator = indicator_of_operation(),
+                   .text = account_line_text(),
+                   .amount = w_.settlement_row_amount,
+                   .module = kXxxx,
+                   .scheme = scheme_of_operation()};
+        if (!post(l)) return false;
+        l.ledger = Ledger::kBlank;
+        l.module = kOaho;
+        if (!post(l)) return false;
+        l.ledger = Ledger::kCategory;
+        l.indicator = "2";
+        l.module = kXxxx;
+        if (!post(l)) return false;
+        // The last line takes the interest scheme through the operation's
+        // scheme field, which gets its value back after the posting.
+        auto kept_scheme = fld::keep(operation::voucher_scheme, op_);
+        fld::copy_bytes(operation::voucher_scheme, op_, product::interest_credit_scheme, product_);
+        l.ledger = Ledger::kBlank;
+        l.indicator = "1";
+        l.module = kOaho;
+        l.scheme = scheme_of_operation();
+        const bool posted = post(l);
+        kept_scheme.put_back(op_);
+        return posted;
+    }
+
+    // --- End phase -------------------------------------------------------------
+
+    bool end_phase() {
+        if (!write_tax_row()) return false;
+        const std::string_view code = operation_code();
+        if (code == "03") {
+            account::next_period_end_date.set(account_, Decimal::parse(account::kCancelledDate));
+            account::balance.set(account_, Decimal(0, 2));
+            account::accrued_interest.set(account_, Decimal(0, 2));
+            account::held_amount.set(account_, Decimal(0, 2));
+        }
+        if (code == "18")
+            account::accrued_interest.set(account_, account::accrued_interest.get(account_) - block::slot<3>.get(block_));
+        if (code == "03") {
+            if (!choose_category_ledger() || !post_savings_cancellation()) return false;
+            return closing_steps(true);
+        }
+        if (code == "18") {
+            if (!choose_category_ledger() || !post_early_settlement()) return false;
+            return closing_steps(true);
+        }
+        if (w_.deposit_withdrawal && !operation::debit_credit_indicator.equals(op_, operation::kDebit))
+            operation::debit_credit_indicator.set(op_, operation::kCredit);
+        if (!choose_category_ledger() || !post_operation_vouchers()) return false;
+        if (caller_group() && !update_account()) return false;
+        return closing_steps(false);
+    }
+
+    bool write_tax_row() {
+        if (w_.settlement_tax_total.is_zero()) return true;
+        pending::Record tax_row = w_.last_row;
+        pending::row_type.set(tax_row, pending::tax_row_type(operation_code()));
+        pending::amount.set(tax_row, w_.settlement_tax_total);
+        const int result = pending::insert(c_, tax_row, pending::kTaxRowMode);
+        if (result != rm::kOk) return failed(pending::kRoutine, rm::kInsert, result);
+        return true;
+    }
+
+    // Groups "004" and "010": the account is written here.
+    bool update_account() {
+        const host::Stamp now = host::now();
+        account::stamp_user.set(account_, ca::user_number.get(c_));
+        account::stamp_station.set(account_, ca::station_number.get(c_));
+        account::stamp_time.set(account_, Decimal::parse(now.time));
+        account::stamp_marker.set(account_, "1");
+        account::stamp_date.set(account_, Decimal::parse(now.date));
+        const std::string_view routine = account::file_routine(c_);
+        // The six key areas are passed without an area: an update of the
+        // record on key 0 needs none.
+        const int result = w_.frame.access(c_, routine, rm::kUpdate, account_, {{}, {}, {}, {}, {}, {}}, 0, 0);
+        if (result != rm::kOk) return failed(routine, rm::kUpdate, result);
+        image(integra::kUpdated, account::kImageRoutine, kAccountImageProgram, account_);
+        return true;
+    }
+
+    // The normal end: files, step status, log close, voucher close.
+    bool closing_steps(bool status_first) {
+        if (status_first) block::step_status.set(block_, block::kStepDone);
+        if (!close_files()) return false;
+        if (!status_first) block::step_status.set(block_, block::kStepDone);
+        if (operation_code() == "03") block::slot<3>.set(block_, block::slot<1>.get(block_));
+        integra::close_step(c_, w_.frame.rm, w_.log);
+        const bool flag_was_clear = ca::ok(c_);
+        const int rc = voucher::close_voucher(c_, w_.frame, w_.posting, voucher::operation_form(block_));
+        if (rc != 0 || (flag_was_clear && !ca::ok(c_))) {
+            if (ca::ok(c_)) return failed("FCONR96", rm::kInsert, rc);
+            return stopped();
+        }
+        return true;
+    }
+
+    // The close-down a failure takes: the voucher stays open unless the
+    // flag is '0', the files are closed and the log too.
+    void close_down() {
+        if (ca::ok(c_) && !w_.failed)
+            voucher::close_voucher(c_, w_.frame, w_.posting, voucher::operation_form(block_));
+        close_files();
+        integra::close_step(c_, w_.frame.rm, w_.log);
+    }
+
+    // Every file of the settlement's own work, "00001", results not
+    // tested; the voucher routine's close-down call among them.  False when
+    // the voucher routine could not be called.
+    bool close_files() {
+        run::close_files(c_, w_.frame,
+                         {w_.movement.to_close(), w_.hold.to_close(), {numbering::kCounters, w_.counter.span()}});
+        const bool flag_was_clear = ca::ok(c_);
+        voucher::close_down_call(c_, w_.frame, w_.posting, block_.subspan(voucher::kBlockOrigin, 1));
+        const bool routine_closed = !flag_was_clear || ca::ok(c_);
+        run::close_files(c_, w_.frame,
+                         {{kCalendar, w_.calendar.span()},
+                          {kSecondMovements, w_.second_movement.record.span(),
+                           {std::span<std::uint8_t>(w_.second_movement.key1),
+                            std::span<std::uint8_t>(w_.second_movement.key3)}},
+                          {kHoldParameters, hold_parameters_},
+                          {kInterestReversal, w_.reversal.span()},
+                          {kProductHoldDays, w_.product_hold_days.span()},
+                          {kSchedule, w_.schedule_row.span()},
+                          {pending::kRoutine, w_.row.span()},
+                          {kHoldDays, w_.hold_days.span()},
+                          {kOperationHolds, w_.operation_hold.span()}});
+        if (!routine_closed) return stopped();
+        return true;
+    }
+
+    // A transaction of its own is kept only when the settlement ended with
+    // the flag '0'; one it joined is the caller's to end.
+    void end_transaction() {
+        if (!w_.unit.own()) return;
+        if (ca::ok(c_) && !w_.failed) {
+            if (const int ended = w_.unit.commit(c_); ended != rm::kOk)
+                ca::fail_status(c_, kProgram, "TRANSACCION", rm::kEndTransaction, ended, w_.edited_account);
+        } else {
+            w_.unit.abort(c_);
+        }
+    }
+
+    ca::CommonArea c_;
+    fld::Bytes block_, op_, product_, account_, class_, hold_parameters_;
+    Working& w_;
+};
+
+int oahor04(host::Args args, Working& w) {
+    const auto set = parameter_set::receive(args, hold_parameter::kSize);
+    if (!set) {
+        if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
+            ca::fail(ca::from_args(args), std::string(kProgram) + ": lista de argumentos no valida");
+        return 1;
+    }
+    return Settlement(*set, w).run();
+}
+
+}  // namespace
+}  // namespace vq::operations
+
+VQ_PROGRAM(OAHOR04, vq::operations::Working, vq::operations::oahor04)
