@@ -37,7 +37,11 @@ int append(sys::RmFile& journal, ca::CommonArea c, Record& entry, char entry_kin
         std::int64_t number = 1, voucher_no = 1, line_no = 0;
         if (last != nullptr) {
             number = entry_number.num(*last) + 1;
-            bool voucher_open = kind.get(*last)[0] == kLine;
+            // A voucher routine's close-down call may come between a
+            // voucher's lines and its close: it keeps the voucher open, and
+            // carries its line count on.
+            const char last_kind = kind.get(*last)[0];
+            bool voucher_open = last_kind == kLine || (last_kind == kRoutineClose && line_count.num(*last) > 0);
             std::int64_t last_voucher = voucher.num(*last);
             std::int64_t last_line = voucher_open ? line_count.num(*last) : 0;
             switch (entry_kind) {
@@ -51,7 +55,7 @@ int append(sys::RmFile& journal, ca::CommonArea c, Record& entry, char entry_kin
                     break;
                 default:
                     voucher_no = last_voucher;
-                    line_no = 0;
+                    line_no = last_line;
                     break;
             }
         } else {

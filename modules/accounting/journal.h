@@ -11,7 +11,10 @@
 //                           the last close, and that close, share it
 //   18          5  9(5)     'L': the line's number in its voucher;
 //                           'C': the number of lines the voucher closed;
-//                           'F': 0
+//                           'F': the lines of the voucher still open when
+//                           the routine was called (0 when none: a close
+//                           coming between a voucher's lines and its
+//                           FCONR96 leaves that voucher open)
 //   23          1  X        entry kind: 'L' line (FCONR04), 'C' voucher
 //                           closed (FCONR96), 'F' close-down call of the
 //                           voucher routine

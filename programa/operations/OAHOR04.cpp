@@ -70,6 +70,7 @@
 #include "layouts/operations_module_records.h"
 #include "layouts/pending_operation_record.h"
 #include "layouts/product_records.h"
+#include "layouts/schedule_record.h"
 #include "layouts/side_records.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
