@@ -57,6 +57,9 @@ inline constexpr fld::Digits<47, 3> cheque_bank{};
 inline constexpr fld::Text<50, 16> cheque_account{};
 inline constexpr fld::Text<66, 4> reserved{};
 inline constexpr fld::Text<70, 10> cheque_number{};
+// Bytes 50-69 as one field: where the settlement's holds carry the
+// movement's 20-character operation reference 3.
+inline constexpr fld::Text<50, 20> cheque_account_and_reserved{};
 inline constexpr fld::Text<80, 2> state{};
 inline constexpr fld::Text<82, 15> location{};
 inline constexpr fld::Packed<97, 8, 2, true> held_amount{};

@@ -21,10 +21,16 @@
 //                 product's hold days (OAHOA83), the block's sums, the
 //                 calendar's next-day flag (OAHOA45), the period-end date
 //   rows          each row of the account in key order, by its case
-//                 (ordinary, settlement "18", cancellation "03"), each with
-//                 its movement step
-//   end phase     tax row, account changes of "03" and "18", vouchers,
-//                 account update of groups "004" and "010", closing steps
+//                 (ordinary, settlement "18", cancellation "03"), the
+//                 spread over a fixed-term account's schedule rows
+//                 (OAHOA87), and the movement step: the movement, its tax,
+//                 the interest refund of a "19" with the schedule reopened,
+//                 the hold of the movement and the release of the related
+//                 operation's holds (OAHOA05)
+//   end phase     tax row, account changes of "03" and "18", vouchers (the
+//                 fixed-term cancellation's paths A and B with the
+//                 interest-reversal record OAHOA82), account update of
+//                 groups "004" and "010", closing steps
 //
 // All or nothing: called with a transaction open (the driver's, a run's)
 // the settlement joins it; called alone it is its own transaction, kept
@@ -56,6 +62,19 @@
 //   * Caller text cut into movement descriptions and the voucher reference
 //     (groups "004" and "010", common area 0x4d7) goes through as printable
 //     characters and digits only; anything else becomes a blank or a zero.
+//   * The held totals were changed before the hold was written or deleted
+//     and stayed changed when the write failed: they follow the hold once
+//     it is written.  A locked hold in the release was retried for as long
+//     as it stayed locked: the retry is bounded.
+//   * The interest refund went on while its remainder was not zero, so a
+//     refund smaller than the latest paid period drove it below zero and
+//     reopened older periods that were never refunded: it stops at zero or
+//     below, and below zero is reported ("000114763").
+//   * An ordinary hold that matched no reason kept the reason of the hold
+//     before it: it is filed under "04" ("OTRAS").
+//   * The interest-reversal record was zeroed even when its provision line
+//     failed: posting stops at the failed line and the record is rewritten
+//     only with the flag '0'.
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -106,6 +125,7 @@ constexpr std::string_view kProductHoldDays = "OAHOA83";
 constexpr std::string_view kSchedule = "OAHOA87";
 constexpr std::string_view kDayCount = "OAHOR11";
 constexpr std::string_view kAddDays = "SCONR38";
+constexpr std::string_view kOfficeDays = "OCRER75";
 
 constexpr std::string_view kEarlyCancellationCode = "0987";
 constexpr std::string_view kEarlyCancellationVariant = "2";
@@ -113,6 +133,8 @@ constexpr std::string_view kEarlyCancellationOperation = "009872";
 
 constexpr std::string_view kMissingEarlyCancellation = "000114743";
 constexpr std::string_view kNoPendingRows = "000110838";
+constexpr std::string_view kScheduleNotRefunded = "000114762";
+constexpr std::string_view kRefundBelowPeriod = "000114763";
 
 constexpr std::string_view kInterestPaymentText = "PAGO INTERES";
 constexpr std::string_view kInterestCreditText = "ABONO DE INTERES";
@@ -122,6 +144,12 @@ constexpr std::string_view kTaxText = "IMP.TRANSAC.FINANCIERA   ";
 constexpr std::string_view kInterestCreditsText = "ABONO INTERESES";
 constexpr std::string_view kDormancyText = "REVERSION INMOVILIZADA ";
 constexpr std::string_view kReversedWord = "AL REVES";
+constexpr std::string_view kInterestRefundText = "DEVOLUCION PAGO INTERES";
+constexpr std::string_view kTermCancellationText = "CANCELACION PLAZO FIJO ";
+constexpr std::string_view kCapitalisationText = "CAPITALIZACION INTERES";
+constexpr std::string_view kExcessInterestText = "EXT.INTERES DEMAS      ";
+constexpr std::string_view kInterestDiscountText = "DESCUENTO INTERESES";
+constexpr std::string_view kProvisionText = "PROVISION INTERESES";
 
 constexpr std::string_view kOaho = "OAHO";
 constexpr std::string_view kXxxx = "XXXX";
@@ -129,6 +157,7 @@ constexpr std::string_view kOcop = "OCOP";
 
 constexpr std::size_t kCreditsAreaSize = 2451;
 constexpr std::size_t kLedgerSize = 30;
+constexpr std::size_t kScheduleKeySize = 29;
 
 // Days of January to December; February is set per year.
 constexpr std::string_view kDaysPerMonth = "312831303130313130313031";
@@ -157,12 +186,16 @@ struct Working {
 
     // The movement step.
     movements::MovementArea movement;
+    movement::Record row_movement;  // the row's own, as written
     tax::Areas tax_areas;
     bool extra_interest_taken = false;
     Decimal extra_interest_copy{0, 2};
     Decimal interest_row_total{0, 2};
     Decimal settlement_tax_total{0, 2};
     bool tax_movement_written = false;
+    Decimal open_schedule_paid{0, 2};
+    Decimal reversal_amount{0, 2};
+    bool reversal_read = false;
 
     // The vouchers.
     voucher::Posting posting;
@@ -224,22 +257,18 @@ std::string digit_text(std::string_view v) {
 // The period-end date of an account that has none: the last day of the
 // period of the product's interest frequency that holds the process date,
 // in the process year (leap years by the Gregorian rule).
-std::string period_end_date(std::string_view process_date8, std::string_view frequency2) {
-    const int year = std::stoi(std::string(process_date8.substr(0, 4)));
-    const int month = std::stoi(std::string(process_date8.substr(4, 2)));
+std::string period_end_date(const dates::Ymd& process, std::string_view frequency2) {
     std::string days(kDaysPerMonth);
-    const std::string february = dates::is_leap(year) ? "29" : "28";
-    days.replace(2, 2, february);
+    days.replace(2, 2, dates::is_leap(process.year) ? "29" : "28");
+    const int month = process.month;
     int target = month;
     if (frequency2 == "02") target = (month + 1) / 2 * 2;
     else if (frequency2 == "03") target = (month + 2) / 3 * 3;
     else if (frequency2 == "04") target = (month + 3) / 4 * 4;
     else if (frequency2 == "06") target = month <= 6 ? 6 : 12;
     else if (frequency2 == "12") target = 12;
-    const std::string day = days.substr(static_cast<std::size_t>(target - 1) * 2, 2);
-    char out[9];
-    std::snprintf(out, sizeof out, "%04d%02d%s", year, target, day.c_str());
-    return out;
+    const int day = std::stoi(days.substr(static_cast<std::size_t>(target - 1) * 2, 2));
+    return dates::yyyymmdd({process.year, target, day});
 }
 
 class Settlement {
@@ -339,12 +368,16 @@ private:
         block::item_number.set(block_, "");
         if (!read_calendar()) return false;
         if (account::next_period_end_date.text(account_) == "00000000") {
-            if (fixed_term())
+            if (fixed_term()) {
                 fld::copy_bytes(account::next_period_end_date, account_, account::maturity_date, account_);
-            else
+            } else {
+                // The period-end date needs a real process date.
+                const auto process = dates::parse_yyyymmdd(process_date());
+                if (!process) return refused("fecha de proceso no valida: " + printable_text(process_date()));
                 account::next_period_end_date.set(
-                    account_, Decimal::parse(period_end_date(process_date(),
-                                                             product::capitalisation_frequency.get(product_))));
+                    account_,
+                    Decimal::parse(period_end_date(*process, product::capitalisation_frequency.get(product_))));
+            }
         }
         return true;
     }
@@ -526,7 +559,10 @@ private:
         if (row_type() == "01") block::slot<3>.set(block_, block::slot<3>.get(block_) + amount);
         block::slot<1>.set(block_, block::slot<1>.get(block_) + amount);
         account::settled_amount.set(account_, account::settled_amount.get(account_) + amount);
-        return movement_step();
+        if (!movement_step()) return false;
+        // Only the periods up to the process date are paid, unless the
+        // deposit pays its interest at maturity.
+        return !fixed_term() || distribute_over_schedule(amount);
     }
 
     bool cancellation_case() {
@@ -544,7 +580,9 @@ private:
         const Decimal amount = row_amount();
         block::slot<3>.set(block_, block::slot<3>.get(block_) + amount);
         w_.non_principal_total += amount;
-        const bool written = movement_step();
+        // A fixed-term account's interest rows pay its open periods.
+        const bool written =
+            (!fixed_term() || row_sub_type() != "0" || distribute_over_schedule(amount)) && movement_step();
         kept_description.put_back(op_);
         if (!written) return false;
         // The account closes for interest once the row's movement is written.
@@ -604,13 +642,17 @@ private:
             }
         }
         if (!taxed) tax::set_no_tax(w_.tax_areas);
+        if (post_movement) finish_row_movement();
+        // The holds are the row's movement's, whatever the work movement
+        // becomes for the refund and the tax.
+        w_.row_movement = mv();
         if (post_movement) {
-            finish_row_movement();
             if (const int result = movements::write(c_, w_.frame, w_.log, w_.movement, kProgram); result != rm::kOk)
                 return failed(movements::kRoutine, rm::kInsert, result);
+            if (movement::movement_code.equals(mv(), "19") && !write_interest_refund()) return false;
             if (!write_tax_movement(tax)) return false;
         }
-        return true;
+        return apply_hold_rules();
     }
 
     // Steps 2 to 7: the row's movement as built before the tax.
@@ -651,10 +693,14 @@ private:
             movement::description.set(m, pending::operation_reference_3.get(row()));
         else
             fld::copy_bytes(movement::description, m, operation::description, op_);
-        if (early_debit) fld::copy_bytes(movement::description, m, operation::description, w_.early_cancellation);
+        if (early_debit) {
+            movement::description.set(m, early_cancellation_debit(false).description);
+        }
         if (operation_code() == "18" && row_type() == "01") movement::description.set(m, kInterestCreditText);
         const bool flag_was_clear = ca::ok(c_);
-        movement::value_date.set(m, Decimal::parse(value_date()));
+        // The date's eight characters as they are: from the row, the
+        // process date or the date routine.
+        fld::text_set(fld::bytes_of(movement::value_date, m.span()), value_date());
         if (flag_was_clear && !ca::ok(c_)) return stopped();  // the date routine's message stands
         return true;
     }
@@ -742,8 +788,9 @@ private:
         if (movement::operation.equals(m, kEarlyCancellationOperation)) {
             const Decimal a = movement::amount.get(m);
             if (a.is_negative()) movement::amount.set(m, -a);
-            fld::copy_bytes(movement::movement_code, m, operation::code, w_.early_cancellation);
-            fld::copy_bytes(movement::description, m, operation::description, w_.early_cancellation);
+            const DebitDefinition d = early_cancellation_debit(false);
+            movement::movement_code.set(m, d.code);
+            movement::description.set(m, d.description);
         }
         if (row_sub_type() == "3" && fixed_term() && operation_code() == "03")
             movement::amount.set(m, movement::amount.get(m) - w_.extra_interest_copy);
@@ -792,20 +839,34 @@ private:
         return true;
     }
 
-    // The extra interest of an early cancellation, debited under
-    // "0987"/"2".  Its code, kind and text come from the definition read
-    // again now, or the one read at start-up, or when neither is there the
-    // defined values of an extra-interest debit: never from a record that
-    // holds something else.
-    bool write_extra_interest_movement() {
+    // The definition a debit under "0987"/"2" takes its code, kind and text
+    // from: the one read again now (the extra interest only), or the one
+    // read at start-up, or one read now when the start-up read none, or,
+    // when the institution has none, the defined values of an
+    // extra-interest debit.  Never a record that holds something else.
+    struct DebitDefinition {
+        std::string code;
+        std::string kind;
+        std::string description;
+    };
+    DebitDefinition early_cancellation_debit(bool read_again) {
         operation::Record& def = w_.definition_read;
-        const int read = read_early_cancellation_definition(def);
         const operation::Record* source = nullptr;
-        if (read == rm::kOk && is_early_cancellation_definition(def))
-            source = &def;
-        else if (is_early_cancellation_definition(w_.early_cancellation))
+        if (read_again || !is_early_cancellation_definition(w_.early_cancellation)) {
+            const int read = read_early_cancellation_definition(def);
+            if (read == rm::kOk && is_early_cancellation_definition(def)) source = &def;
+        }
+        if (source == nullptr && is_early_cancellation_definition(w_.early_cancellation))
             source = &w_.early_cancellation;
+        if (source == nullptr) return {"07", "4", std::string(kExtraInterestText)};
+        return {std::string(operation::code.get(*source)), std::string(operation::kind_digit.get(*source)),
+                std::string(operation::description.get(*source))};
+    }
 
+    // The extra interest of an early cancellation, debited under
+    // "0987"/"2".
+    bool write_extra_interest_movement() {
+        const DebitDefinition d = early_cancellation_debit(true);
         movement::Record& m = mv();
         m = movement::Record();
         fld::copy_bytes(movement::account_key, m, account::key, account_);
@@ -813,15 +874,9 @@ private:
         set_movement_time();
         movement::office.set(m, block::operating_office.get(block_));
         fld::copy_bytes(movement::operation_number, m, block::operation_number, block_);
-        if (source != nullptr) {
-            fld::copy_bytes(movement::movement_code, m, operation::code, *source);
-            fld::copy_bytes(movement::movement_kind, m, operation::kind_digit, *source);
-            fld::copy_bytes(movement::description, m, operation::description, *source);
-        } else {
-            movement::movement_code.set(m, "07");
-            movement::movement_kind.set(m, std::int64_t{4});
-            movement::description.set(m, kExtraInterestText);
-        }
+        movement::movement_code.set(m, d.code);
+        fld::text_set(fld::bytes_of(movement::movement_kind, m.span()), d.kind);
+        movement::description.set(m, d.description);
         set_operation_field(kEarlyCancellationOperation);
         movement::reference_kind.set(m, std::int64_t{0});
         movement::operation_reference_2.set(m, "000");
@@ -837,6 +892,343 @@ private:
         w_.extra_interest_amount = Decimal(0, 2);
         if (result != rm::kOk) return failed(movements::kRoutine, rm::kInsert, result);
         return true;
+    }
+
+    // --- Schedule rows ----------------------------------------------------------
+
+    schedule::Record& sched() { return w_.schedule_row; }
+
+    int schedule_call(int function) { return w_.frame.access(c_, kSchedule, function, sched().span()); }
+
+    void position_on_schedule() {
+        sched() = schedule::Record();
+        schedule::account_key.set(sched(), account::key.get(account_));
+        schedule::due_date.set(sched(), std::int64_t{0});
+    }
+
+    void stamp_schedule_row() {
+        const host::Stamp now = host::now();
+        schedule::stamp_user.set(sched(), ca::user_number.get(c_));
+        schedule::stamp_station.set(sched(), ca::station_number.get(c_));
+        schedule::stamp_marker.set(sched(), "1");
+        schedule::stamp_time.set(sched(), Decimal::parse(now.time));
+        schedule::stamp_date.set(sched(), Decimal::parse(now.date));
+    }
+
+    bool is_accounts_row() { return schedule::account_key.equals(sched(), account::key.get(account_)); }
+    bool after_accrual_start() {
+        return schedule::due_date.text(sched()) > account::accrual_start_date.text(account_);
+    }
+
+    // Spreads an amount over the account's open periods, oldest first; a
+    // period paid in full is closed on the process date, and a cancellation
+    // closes every period it touches.  What exceeds the eligible periods is
+    // dropped.  These updates are not imaged.
+    bool distribute_over_schedule(const Decimal& amount) {
+        Decimal remaining = amount;
+        const bool settlement = operation_code() == "18";
+        const bool cancellation = operation_code() == "03";
+        const bool at_maturity = account::interest_period.text(account_) == "9999";
+        position_on_schedule();
+        int function = rm::kGetGreaterOrEqual;
+        // Each read moves one period on; the walk ends at the account's last
+        // period or once the amount is spread.
+        for (;;) {
+            const int result = schedule_call(function);
+            if (result == rm::kEndOfFile || (result == rm::kNotOpen && function == rm::kGetGreaterOrEqual)) return true;
+            if (result != rm::kOk) return failed(kSchedule, function, result);
+            if (!is_accounts_row()) return true;
+            function = rm::kGetNext;
+            if (!schedule::is_pending(sched()) || !after_accrual_start()) continue;
+            if (settlement && !at_maturity && schedule::due_date.text(sched()) > process_date()) continue;
+            const Decimal due = schedule::period_interest.get(sched());
+            const Decimal paid = schedule::interest_paid.get(sched());
+            const Decimal outstanding = due - paid;
+            if (remaining <= outstanding) {
+                schedule::interest_paid.set(sched(), paid + remaining);
+                remaining = Decimal(0, 2);
+            } else {
+                // An overpaid period comes down to its due amount and its
+                // excess rejoins what is left to spread.
+                schedule::interest_paid.set(sched(), paid + outstanding);
+                remaining -= outstanding;
+            }
+            if (due == schedule::interest_paid.get(sched()) && due.signum() > 0) {
+                schedule::row_state.set(sched(), std::string(1, schedule::kPaid));
+                schedule::payment_date.set(sched(), ca::process_date.get(c_));
+            }
+            if (cancellation) schedule::row_state.set(sched(), std::string(1, schedule::kPaid));
+            stamp_schedule_row();
+            if (const int updated = schedule_call(rm::kUpdate); updated != rm::kOk)
+                return failed(kSchedule, rm::kUpdate, updated);
+            if (remaining.signum() <= 0) return true;
+        }
+    }
+
+    // The totals of the account's periods after its accrual start, whatever
+    // their state: due into slot 5, paid kept for the vouchers.
+    bool open_schedule_sums() {
+        Decimal due(0, 2);
+        w_.open_schedule_paid = Decimal(0, 2);
+        block::slot<5>.set(block_, due);
+        position_on_schedule();
+        int function = rm::kGetGreaterOrEqual;
+        // Each read moves one period on; the walk ends at the account's last.
+        for (;;) {
+            const int result = schedule_call(function);
+            const bool first = function == rm::kGetGreaterOrEqual;
+            if (result == rm::kEndOfFile || (first && result == rm::kNotOpen)) break;
+            if (result != rm::kOk) return failed(kSchedule, function, result);
+            if (!is_accounts_row()) break;
+            function = rm::kGetNext;
+            if (!after_accrual_start()) continue;
+            due += schedule::period_interest.get(sched());
+            w_.open_schedule_paid += schedule::interest_paid.get(sched());
+        }
+        block::slot<5>.set(block_, due);
+        return true;
+    }
+
+    // The interest refunded by a movement of code "19" reopens the paid
+    // periods, the latest first, until the refund is used up.  It stops as
+    // soon as the remainder is zero or below: a refund smaller than the
+    // period it reaches is reported, and no earlier period is reopened for
+    // it.  A remainder above zero (nothing left to reopen) is reported too.
+    bool refund_interest(const Decimal& refund) {
+        Decimal remainder = refund;
+        // Each pass reopens one period or ends the walk; the periods are
+        // finite, so the passes are too.
+        for (;;) {
+            position_on_schedule();
+            int result = schedule_call(rm::kGetGreaterOrEqual);
+            if (result == rm::kNotOpen || result == rm::kEndOfFile) {
+                ca::raise_message(c_, kScheduleNotRefunded);
+                break;
+            }
+            if (result != rm::kOk) return failed(kSchedule, rm::kGetGreaterOrEqual, result);
+            std::optional<std::string> remembered;
+            bool reopened = false;
+            // Each read moves one period on; the walk ends at the account's
+            // last period or at the period to reopen.
+            for (;;) {
+                if (!is_accounts_row()) break;
+                if (after_accrual_start()) {
+                    if (!schedule::interest_paid.get(sched()).is_zero()) {
+                        remembered = std::string(reinterpret_cast<const char*>(sched().bytes), kScheduleKeySize);
+                    } else if (remembered) {
+                        // The last paid period before this unpaid one.
+                        schedule::Record& r = sched();
+                        std::memcpy(r.bytes, remembered->data(), kScheduleKeySize);
+                        result = schedule_call(rm::kGetEqual);
+                        if (result == rm::kOk) {
+                            remainder -= schedule::interest_paid.get(r);
+                            schedule::interest_paid.set(r, Decimal(0, 2));
+                            schedule::row_state.set(r, std::string(1, schedule::kPending));
+                            schedule::payment_date.set(r, std::int64_t{0});
+                            stamp_schedule_row();
+                            if (const int updated = schedule_call(rm::kUpdate); updated != rm::kOk)
+                                return failed(kSchedule, rm::kUpdate, updated);
+                            image(integra::kUpdated, kSchedule, kProgram, r);
+                            reopened = true;
+                            break;
+                        }
+                        if (result != rm::kNotOpen && result != rm::kKeyNotFound)
+                            return failed(kSchedule, rm::kGetEqual, result);
+                        remembered.reset();
+                    }
+                }
+                result = schedule_call(rm::kGetNext);
+                if (result == rm::kEndOfFile) break;
+                if (result != rm::kOk) return failed(kSchedule, rm::kGetNext, result);
+            }
+            if (!reopened || remainder.signum() <= 0) break;
+        }
+        if (remainder.signum() > 0) ca::raise_message(c_, kScheduleNotRefunded);
+        if (remainder.signum() < 0) ca::raise_message(c_, kRefundBelowPeriod);
+        return true;
+    }
+
+    // The credit that goes with a movement of code "19": the refunded
+    // interest back on the account, then the schedule reopened for it.
+    bool write_interest_refund() {
+        movement::Record& m = mv();
+        movement::movement_code.set(m, "01");
+        movement::debit_credit_class.set(m, movement::kCredit);
+        movement::movement_kind.set(m, std::int64_t{4});
+        movement::description.set(m, kInterestRefundText);
+        const Decimal amount = movement::amount.get(m);
+        if (const int result = movements::write(c_, w_.frame, w_.log, w_.movement, kProgram); result != rm::kOk)
+            return failed(movements::kRoutine, rm::kInsert, result);
+        account::balance.set(account_, account::balance.get(account_) + amount);
+        return refund_interest(amount);
+    }
+
+    // --- Holds -------------------------------------------------------------------
+
+    std::string_view hold_parameter_days() const { return hold_parameter::hold_days.text(hold_parameters_); }
+    std::string_view product_days() const { return product_hold_days::hold_days.text(w_.product_hold_days); }
+    bool reason_two_flag() const { return hold_parameter::reason_flag.equals(hold_parameters_, "T"); }
+
+    bool apply_hold_rules() {
+        const std::string_view cls = product_class();
+        if (row_sub_type() == "1" || is_one_of(cls, {"02", "04", "05"}) || reason_two_flag() ||
+            operation_code() == "22" || w_.has_operation_hold)
+            if (!new_hold()) return false;
+        if (is_one_of(operation_code(), {"04", "07"}) && !release_holds()) return false;
+        return true;
+    }
+
+    bool new_hold() {
+        if (w_.has_operation_hold) return write_hold(false);
+        const std::string_view code = operation_code();
+        const std::string_view cls = product_class();
+        if (is_one_of(code, {"02", "03", "04", "07", "15", "16", "18", "20"})) return true;
+        if (row_sub_type() == "1" && pending::detail_code.text(row()) == "03" && cls != "02") return true;
+        if (is_one_of(cls, {"02", "04"})) return write_hold(true);
+        if (hold_parameter_days() == "000" && product_days() > "000") return write_hold(true);
+        if (reason_two_flag() && hold_parameter_days() == "000" && row_sub_type() != "1") return true;
+        if (code == "22" && hold_parameter_days() == "000") return true;
+        return write_hold(true);
+    }
+
+    // The reason of an ordinary hold, each rule overriding the ones before;
+    // a hold that no rule names is filed under "04" ("OTRAS").
+    std::string ordinary_hold_reason() {
+        const std::string_view cls = product_class();
+        const std::string_view code = operation_code();
+        std::string reason(hold::kReasonOther);
+        if (cls == "02") reason = "07";
+        if (cls == "04" && code == "01" && row_sub_type() != "1") reason = "09";
+        if (cls == "05" && code == "01") reason = "05";
+        if (cls == "06" && code == "01") reason = "00";
+        if (cls == "01" || cls == "03") reason = "0" + std::string(movement::movement_kind.text(w_.row_movement));
+        if (code == "22") reason = "02";
+        if (reason_two_flag()) reason = "02";
+        return reason;
+    }
+
+    // The release date of an ordinary hold: the row's date moved on by the
+    // hold days for the row's office, or the maturity date, or none.
+    bool ordinary_release_date(std::string& release) {
+        std::int64_t days = pending::detail_code.text(row()) == "01" ? 3 : 15;
+        hold_days::Record& d = w_.hold_days;
+        d = hold_days::Record();
+        hold_days::institution_code.set(d, pending::account_key.get(row()).substr(0, 4));
+        fld::copy_bytes(hold_days::operation_reference_2, d, pending::operation_reference_2, row());
+        fld::copy_bytes(hold_days::row_text, d, pending::description, row());
+        const int read = w_.frame.access(c_, kHoldDays, rm::kGetEqual, d.span());
+        if (read == rm::kOk) days = hold_days::days.num(d);
+        else if (read != rm::kNotOpen && read != rm::kKeyNotFound) return failed(kHoldDays, rm::kGetEqual, read);
+        if (product_days() != "000") days = product_hold_days::hold_days.num(w_.product_hold_days);
+        if (hold_parameter_days() != "000") days = hold_parameter::hold_days.num(hold_parameters_);
+
+        std::uint8_t start[8], result[8], count[4], mode[1] = {'8'}, office[3];
+        std::memcpy(start, pending::entry_date.text(row()).data(), 8);
+        std::memcpy(result, start, 8);
+        fld::Digits<0, 4>{}.set(fld::Bytes(count, 4), days);
+        std::memcpy(office, row().data() + account::office.offset, 3);
+        const bool flag_was_clear = ca::ok(c_);
+        host::call(kOfficeDays, {c_.area(), host::area(start), host::area(result), host::area(count), host::area(mode),
+                                 host::area(office), host::area(w_.credits_area)});
+        host::cancel(kOfficeDays);
+        if (flag_was_clear && !ca::ok(c_)) return stopped();  // the credits module's message stands
+        const std::string_view cls = product_class();
+        if (is_one_of(cls, {"00", "01", "03", "06"}) || product_days() > "000" || hold_parameter_days() > "000")
+            release.assign(reinterpret_cast<const char*>(result), 8);
+        else
+            release.assign(maturity_date());
+        if (cls == "04" || cls == "05") release = std::string(hold::kNoExpiry);
+        return true;
+    }
+
+    // Writes the hold of the row's movement: an ordinary hold, or the hold
+    // the operation's definition makes.  The reason-02 total follows the
+    // hold once it is written.
+    bool write_hold(bool ordinary) {
+        hold::Record& h = w_.hold.record;
+        std::string release = "00000000";
+        std::string reason;
+        Decimal amount = row_amount();
+        if (ordinary) {
+            if (!ordinary_release_date(release)) return false;
+            reason = ordinary_hold_reason();
+        } else {
+            reason = std::string(operation_hold::reason.get(w_.operation_hold));
+            amount = Decimal::divide(amount * operation_hold::percentage.get(w_.operation_hold),
+                                     Decimal(100, 0), 2, Round::Cut);
+        }
+        const movement::Record& m = w_.row_movement;
+        h = hold::Record();
+        fld::copy_bytes(hold::account_key, h, account::key, account_);
+        fld::text_set(fld::bytes_of(hold::expiry_date, h.span()), release);
+        fld::copy_bytes(hold::hold_date, h, movement::movement_date, m);
+        fld::copy_bytes(hold::sub_code, h, movement::movement_code, m);
+        hold::reason.set(h, reason);
+        fld::copy_bytes(hold::reference, h, movement::operation_number, m);
+        fld::copy_bytes(hold::cheque_bank, h, movement::operation_reference_2, m);
+        fld::copy_bytes(hold::cheque_account_and_reserved, h, movement::operation_reference_3, m);
+        fld::copy_bytes(hold::cheque_number, h, movement::operation_reference_4, m);
+        fld::copy_bytes(hold::state, h, movement::reference_kind, m);
+        hold::location.set(h, pending::description.get(row()).substr(0, 15));
+        hold::held_amount.set(h, amount);
+        hold::loan_reference.fill(h, '0');
+        holds::stamp(c_, h);
+        if (const int result = w_.hold.call(c_, w_.frame, rm::kInsert); result != rm::kOk)
+            return failed(holds::kRoutine, rm::kInsert, result);
+        image(integra::kInserted, holds::kRoutine, kProgram, h);
+        if (ordinary && (movement::movement_code.equals(m, "22") || reason_two_flag()))
+            account::reason02_held_amount.set(account_, account::reason02_held_amount.get(account_) + amount);
+        return true;
+    }
+
+    // Codes "04" and "07": the holds that the related operation made on the
+    // account today go, and their amounts leave the held totals once each
+    // is deleted.  A locked hold is waited for a bounded time.
+    bool release_holds() {
+        const std::string key(account::key.get(account_));
+        hold::Record& h = w_.hold.record;
+        // Each pass deletes one hold or ends the release; an account has
+        // finitely many holds.
+        for (;;) {
+            h = hold::Record();
+            std::memset(h.bytes, '0', hold::kKey0Size);
+            hold::account_key.set(h, key);
+            hold::cheque_account_and_reserved.set(h, "");
+            hold::cheque_number.set(h, "");
+            int function = rm::kGetGreaterOrEqual;
+            int result = w_.hold.call(c_, w_.frame, function);
+            bool deleted = false;
+            // Each read moves one hold on; the walk ends at the account's
+            // last hold or at the hold to release.
+            for (int tries = 0;;) {
+                if (result == rm::kLocked && function == rm::kGetNext && direct::pause_before_retry(tries++)) {
+                    result = w_.hold.call(c_, w_.frame, function);
+                    continue;
+                }
+                if (result == rm::kEndOfFile || (result == rm::kNotOpen && function == rm::kGetGreaterOrEqual))
+                    break;
+                if (result != rm::kOk) return failed(holds::kRoutine, function, result);
+                tries = 0;
+                if (!hold::account_key.equals(h, key)) break;
+                if (hold::hold_date.text(h) == process_date() &&
+                    hold::reference.equals(h, block::related_operation_number.text(block_))) {
+                    const Decimal amount = hold::held_amount.get(h);
+                    const bool reason_two = hold::sub_code.equals(h, "22");
+                    if (const int gone = w_.hold.call(c_, w_.frame, rm::kDelete); gone != rm::kOk)
+                        return failed(holds::kRoutine, rm::kDelete, gone);
+                    account::held_amount.set(account_, account::held_amount.get(account_) - amount);
+                    if (reason_two)
+                        account::reason02_held_amount.set(account_,
+                                                          account::reason02_held_amount.get(account_) - amount);
+                    image(integra::kDeleted, holds::kRoutine, kProgram, h);
+                    deleted = true;
+                    break;
+                }
+                function = rm::kGetNext;
+                result = w_.hold.call(c_, w_.frame, function);
+            }
+            if (!deleted) return true;
+        }
     }
 
     // --- Vouchers ------------------------------------------------------------
@@ -1015,9 +1407,10 @@ private:
     }
 
     // The cancellation of a savings account: the account's total and the
-    // interest credit.
+    // interest credit.  A fixed-term account's principal and interest are
+    // posted by path A instead.
     bool post_savings_cancellation() {
-        if (operation::voucher_flag.equals(op_, "N") || !voucher_switch_on()) return true;
+        if (fixed_term() || operation::voucher_flag.equals(op_, "N") || !voucher_switch_on()) return true;
         const Decimal interest = block::slot<2>.get(block_);
         if (!w_.non_principal_total.is_zero()) {
             LineSpec l{.ledger = Ledger::kCategory,
@@ -1077,11 +1470,263 @@ private:
         return posted;
     }
 
+    // --- Fixed-term cancellation vouchers -------------------------------------
+
+    interest_reversal::Record& reversal() { return w_.reversal; }
+
+    // The interest provisioned for the account, which the cancellation
+    // reverses; none when the account has no record.
+    bool read_reversal() {
+        w_.reversal_amount = Decimal(0, 2);
+        reversal() = interest_reversal::Record();
+        fld::copy_bytes(interest_reversal::account_key, reversal(), account::key, account_);
+        interest_reversal::provisioned_interest.set(reversal(), Decimal(0, 2));
+        const int result = w_.frame.access(c_, kInterestReversal, rm::kGetEqual, reversal().span());
+        if (result == rm::kOk) {
+            w_.reversal_amount = interest_reversal::provisioned_interest.get(reversal());
+            w_.reversal_read = true;
+            return true;
+        }
+        if (result == rm::kNotOpen || result == rm::kKeyNotFound) return true;
+        return failed(kInterestReversal, rm::kGetEqual, result);
+    }
+
+    // The provision reversal: the line of the provisioned interest, then
+    // the record at zero.  `scheme_from_product`: the line takes the
+    // provision scheme through the operation's scheme field (path A).
+    bool reverse_provision(bool scheme_from_product) {
+        if (w_.reversal_amount < Decimal(1, 2) || product::provision_reversal_scheme.text(product_) == "0000")
+            return true;
+        // An operation that posts no cancellation voucher reverses no
+        // provision either: the record keeps it.
+        if (operation::voucher_flag.equals(op_, "N")) return true;
+        if (lines_allowed()) {
+            LineSpec l{.ledger = Ledger::kBlank,
+                       .indicator = indicator_of_operation(),
+                       .text = std::string(kProvisionText),
+                       .amount = w_.reversal_amount,
+                       .module = kOaho,
+                       .kind = '2',
+                       .reversed = true};
+            if (scheme_from_product) {
+                fld::copy_bytes(operation::voucher_scheme, op_, product::provision_reversal_scheme, product_);
+                l.scheme = scheme_of_operation();
+            }
+            if (!post(l)) return false;
+        }
+        w_.reversal_amount = Decimal(0, 2);
+        return rewrite_reversal();
+    }
+
+    // The reversal record at zero, only once its line is posted: with the
+    // voucher switch off, a flag not '0' or no record, it is left alone.
+    bool rewrite_reversal() {
+        if (!voucher_switch_on() || !ca::ok(c_) || !w_.reversal_read) return true;
+        const host::Stamp now = host::now();
+        interest_reversal::Record& r = reversal();
+        interest_reversal::stamp_user.set(r, ca::user_number.get(c_));
+        interest_reversal::stamp_station.set(r, ca::station_number.get(c_));
+        interest_reversal::stamp_marker.set(r, "1");
+        interest_reversal::stamp_time.set(r, Decimal::parse(now.time));
+        interest_reversal::stamp_date.set(r, Decimal::parse(now.date));
+        interest_reversal::provisioned_interest.set(r, w_.reversal_amount);
+        if (const int result = w_.frame.access(c_, kInterestReversal, rm::kUpdate, r.span()); result != rm::kOk)
+            return failed(kInterestReversal, rm::kUpdate, result);
+        image(integra::kUpdated, kInterestReversal, kProgram, r);
+        return true;
+    }
+
+    bool lines_allowed() const { return voucher_switch_on() && !operation::voucher_flag.equals(op_, "N"); }
+    bool interest_scheme_set() const { return interest_scheme() != "0000"; }
+    std::string operation_description_text() const { return std::string(operation::description.get(op_)); }
+
+    // Path A: every cancellation after the savings cases; the principal,
+    // interest and early-cancellation lines for a fixed-term account whose
+    // interest is paid by period, and the provision reversal.
+    bool cancellation_path_a() {
+        if (fixed_term() && !read_reversal()) return false;
+        if (account::interest_period.text(account_) == "9999" && maturity_date() > process_date() &&
+            account::holder_type.equals(account_, "2"))
+            return open_schedule_sums();
+        block::slot<2>.set(block_, block::slot<18>.get(block_));
+        const bool posts = lines_allowed() && fixed_term() && interest_scheme_set();
+        const Decimal principal = block::slot<1>.get(block_);
+        const Decimal interest = block::slot<2>.get(block_);
+        const auto kept_scheme = fld::keep(operation::voucher_scheme, op_);
+        bool interest_posted = false, discount_posted = false, pair_posted = false;
+
+        if (posts && !principal.is_zero()) {
+            LineSpec first{.ledger = Ledger::kCategory,
+                           .indicator = indicator_of_operation(),
+                           .text = account_line_text(),
+                           .amount = principal,
+                           .module = kXxxx,
+                           .scheme = scheme_of_operation()};
+            LineSpec second{.ledger = Ledger::kBlank,
+                            .indicator = "2",
+                            .text = account_line_text(),
+                            .amount = principal,
+                            .module = kOaho,
+                            .scheme = scheme_of_operation()};
+            if (interest.is_zero()) {
+                first.text = operation_description_text();
+                second.text = std::string(kInterestCreditsText);
+            } else if (interest.is_negative()) {
+                first.amount = principal - interest;
+                second.text = std::string(kInterestDiscountText);
+                second.amount = -interest;
+                second.scheme = interest_scheme();
+                second.reversed = true;
+                discount_posted = true;
+            }
+            if (!post(first) || !post(second)) return false;
+        }
+
+        // The interest pair by the maturity date against the process date.
+        bool pair_may_follow = true;
+        if (posts && interest.signum() > 0) {
+            fld::copy_bytes(operation::voucher_scheme, op_, product::interest_credit_scheme, product_);
+            LineSpec category{.ledger = Ledger::kCategory,
+                              .indicator = "2",
+                              .text = std::string(kInterestCreditsText),
+                              .amount = interest,
+                              .module = kXxxx,
+                              .scheme = interest_scheme(),
+                              .kind = '1'};
+            LineSpec blank{.ledger = Ledger::kBlank,
+                           .indicator = indicator_of_operation(),
+                           .text = std::string(kInterestCreditsText),
+                           .amount = interest,
+                           .module = kOaho,
+                           .scheme = interest_scheme(),
+                           .kind = '2'};
+            if (maturity_date() == process_date()) {
+                category.kind = '2';
+                category.reversed = true;
+                if (!post(blank) || !post(category)) return false;
+                pair_may_follow = false;
+            } else if (maturity_date() < process_date()) {
+                if (!post(category) || !post(blank)) return false;
+                pair_may_follow = false;
+            } else {
+                blank.indicator = "1";
+                if (!post(category) || !post(blank)) return false;
+            }
+            interest_posted = true;
+        }
+
+        // The early-cancellation pair: the extra interest under "0987"/"2".
+        const operation::Record& early = w_.early_cancellation;
+        if (pair_may_follow && lines_allowed() && fixed_term() && interest_scheme_set() &&
+            block::slot<24>.get(block_).signum() > 0 &&
+            account::term_days.text(account_) != account::interest_period.text(account_) &&
+            maturity_date() > process_date() && is_early_cancellation_definition(early) &&
+            operation::voucher_flag.equals(early, "S")) {
+            const std::string text(operation::description.get(early));
+            LineSpec first{.ledger = Ledger::kCategory,
+                           .indicator = "1",
+                           .text = text,
+                           .amount = block::slot<24>.get(block_),
+                           .module = kXxxx,
+                           .scheme = interest_scheme(),
+                           .kind = '1'};
+            LineSpec second = first;
+            second.ledger = Ledger::kBlank;
+            second.indicator = "2";
+            second.module = kOaho;
+            second.kind = '2';
+            second.reversed = true;
+            second.operation_part = &early;
+            if (!post(first) || !post(second)) return false;
+            fld::copy_bytes(operation::voucher_scheme, op_, operation::voucher_scheme, early);
+            pair_posted = true;
+        }
+
+        // What the operation's scheme field keeps: the early-cancellation
+        // operation's after its pair, the interest scheme after an interest
+        // pair or a discount line with a provision reversal, otherwise the
+        // caller's value.
+        const bool provision_applies = w_.reversal_amount >= Decimal(1, 2) &&
+                                       product::provision_reversal_scheme.text(product_) != "0000";
+        const auto scheme_before_provision = fld::keep(operation::voucher_scheme, op_);
+        if (!reverse_provision(true)) return false;
+        if (pair_posted || interest_posted)
+            scheme_before_provision.put_back(op_);
+        else if (discount_posted && provision_applies)
+            fld::copy_bytes(operation::voucher_scheme, op_, product::interest_credit_scheme, product_);
+        else
+            kept_scheme.put_back(op_);
+        return true;
+    }
+
+    // Path B: the cancellation of a fixed-term deposit that pays its
+    // interest at maturity, before any change to the account.
+    bool cancellation_path_b() {
+        if (operation::voucher_flag.equals(op_, "N")) return true;
+        if (!choose_category_ledger() || !open_schedule_sums() || !read_reversal()) return false;
+        const Decimal due = block::slot<5>.get(block_);
+        const Decimal paid = w_.open_schedule_paid;
+        const bool posts = voucher_switch_on() && fixed_term() && interest_scheme_set();
+        if (posts && !block::slot<17>.get(block_).is_zero()) {
+            LineSpec l{.ledger = Ledger::kCategory,
+                       .indicator = indicator_of_operation(),
+                       .text = std::string(kTermCancellationText),
+                       .amount = w_.start_balance,
+                       .module = kXxxx};
+            if (!post(l)) return false;
+            l.ledger = Ledger::kBlank;
+            l.indicator = "1";
+            l.amount = w_.start_balance - (paid - due);
+            l.module = kOaho;
+            if (!post(l)) return false;
+        }
+        const Decimal interest = block::slot<18>.get(block_);
+        std::optional<Decimal> capitalised;
+        if (posts && account::interest_period.text(account_) == "9999" && operation_code() == "03") {
+            if (interest.signum() > 0 && paid == due && maturity_date() == process_date())
+                capitalised = interest;
+            else if (interest.signum() > 0 && paid == due && maturity_date() > process_date())
+                capitalised = interest;
+            else if (paid.signum() > 0 && paid == due && maturity_date() > process_date())
+                capitalised = paid;
+            else if (paid.signum() > 0 && paid < due && maturity_date() > process_date())
+                capitalised = paid;
+        }
+        if (capitalised) {
+            const LineSpec lines[] = {
+                {.ledger = Ledger::kCategory, .indicator = "1", .text = std::string(kCapitalisationText),
+                 .amount = *capitalised, .module = kXxxx, .kind = '2'},
+                {.ledger = Ledger::kCategory, .indicator = "2", .text = std::string(kCapitalisationText),
+                 .amount = *capitalised, .module = kXxxx, .kind = '2'},
+                {.ledger = Ledger::kBlank, .indicator = "1", .text = std::string(kInterestCreditsText),
+                 .amount = *capitalised, .module = kOaho, .kind = '2'},
+                {.ledger = Ledger::kBlank, .indicator = "1", .text = std::string(kInterestCreditsText),
+                 .amount = *capitalised, .module = kOaho, .kind = '2'},
+            };
+            for (const LineSpec& l : lines)
+                if (!post(l)) return false;
+        } else if (posts && !paid.is_zero() && paid > due) {
+            LineSpec l{.ledger = Ledger::kBlank,
+                       .indicator = "2",
+                       .text = std::string(kExcessInterestText),
+                       .amount = paid - due,
+                       .module = kOaho,
+                       .kind = '2',
+                       .reversed = true};
+            if (!post(l)) return false;
+        }
+        return reverse_provision(false);
+    }
+
     // --- End phase -------------------------------------------------------------
 
     bool end_phase() {
         if (!write_tax_row()) return false;
         const std::string_view code = operation_code();
+        if (code == "03" && fixed_term() && account::interest_period.text(account_) == "9999") {
+            if (!cancellation_path_b()) return false;
+            return closing_steps(true);
+        }
         if (code == "03") {
             account::next_period_end_date.set(account_, Decimal::parse(account::kCancelledDate));
             account::balance.set(account_, Decimal(0, 2));
@@ -1091,7 +1736,7 @@ private:
         if (code == "18")
             account::accrued_interest.set(account_, account::accrued_interest.get(account_) - block::slot<3>.get(block_));
         if (code == "03") {
-            if (!choose_category_ledger() || !post_savings_cancellation()) return false;
+            if (!choose_category_ledger() || !post_savings_cancellation() || !cancellation_path_a()) return false;
             return closing_steps(true);
         }
         if (code == "18") {

@@ -191,6 +191,7 @@ TEST(SettlementMainLine, StartUpPreparesTheBlockAndTheAccount) {
         Items it = savings_items(code);
         for (int n = 1; n <= 5; ++n) block::set_slot_amount(it.block, n, dec("7.00"));
         block::slot<17>.set(it.block, dec("0.00"));
+        block::slot<18>.set(it.block, dec("7.00"));  // a cancellation's slot 2 ends as its interest
         block::item_count.set(it.block, "123");
         bank.settle(it);
         const Decimal expected = std::string(code) == "03" ? dec("7.00") : dec("0.00");

@@ -125,6 +125,7 @@ Items fixed_term_items(const std::string& code) {
     Items it;
     common_items(it, "020", "02", kFixedTermKey, code);
     account::balance.set(it.account, dec("1000.00"));
+    account::accrual_start_date.set(it.account, dec("20240115"));
     account::maturity_date.set(it.account, dec("20241115"));
     account::next_period_end_date.set(it.account, dec("20240615"));
     account::term_days.set(it.account, std::int64_t{360});
@@ -209,6 +210,89 @@ void Bank::put_calendar(const std::string& date8, char next_day_flag) {
 }
 
 void Bank::put_row(const pending::Record& r) { put("OAHOA99", r.span()); }
+
+void Bank::put_period(const std::string& due_date, const std::string& due, const std::string& paid, char state,
+                      const std::string& payment_date) {
+    schedule::Record r;
+    schedule::account_key.set(r, kFixedTermKey);
+    schedule::due_date.set(r, dec(due_date));
+    schedule::period_start_date.set(r, std::int64_t{0});
+    schedule::row_state.set(r, std::string(1, state));
+    schedule::accrual_rule.set(r, "1");
+    schedule::period_interest.set(r, dec(due));
+    schedule::interest_paid.set(r, dec(paid));
+    schedule::payment_date.set(r, dec(payment_date));
+    schedule::second_date.set(r, std::int64_t{0});
+    schedule::spare_amount.set(r, Decimal(0, 2));
+    schedule::stamp_user.set(r, std::int64_t{1});
+    schedule::stamp_station.set(r, std::int64_t{1});
+    schedule::stamp_marker.set(r, "1");
+    schedule::stamp_time.set(r, std::int64_t{0});
+    schedule::stamp_date.set(r, std::int64_t{20240101});
+    put("OAHOA87", r.span());
+}
+
+void Bank::put_hold(const Items& items, const std::string& hold_date, const std::string& code,
+                    const std::string& operation_number, const std::string& amount) {
+    hold::Record h;
+    hold::account_key.set(h, account::key.get(items.account));
+    hold::expiry_date.set(h, dec("20241231"));
+    hold::hold_date.set(h, dec(hold_date));
+    hold::sub_code.set(h, code);
+    hold::reason.set(h, "01");
+    hold::reference.set(h, operation_number);
+    hold::cheque_bank.set(h, std::int64_t{0});
+    hold::state.set(h, "00");
+    hold::held_amount.set(h, dec(amount));
+    hold::loan_reference.fill(h, '0');
+    hold::stamp_user.set(h, std::int64_t{1});
+    hold::stamp_station.set(h, std::int64_t{1});
+    hold::stamp_marker.set(h, "1");
+    hold::stamp_time.set(h, std::int64_t{0});
+    hold::stamp_date.set(h, dec(hold_date));
+    put("OAHOA05", h.span());
+}
+
+void Bank::put_reversal(const Items& items, const std::string& amount) {
+    interest_reversal::Record r;
+    interest_reversal::account_key.set(r, account::key.get(items.account));
+    interest_reversal::last_provision_date.set(r, dec("20240430"));
+    interest_reversal::provisioned_interest.set(r, dec(amount));
+    interest_reversal::stamp_user.set(r, std::int64_t{1});
+    interest_reversal::stamp_station.set(r, std::int64_t{1});
+    interest_reversal::stamp_time.set(r, std::int64_t{0});
+    interest_reversal::stamp_marker.set(r, "1");
+    interest_reversal::stamp_date.set(r, dec("20240430"));
+    put("OAHOA82", r.span());
+}
+
+void Bank::put_product_hold_days(const Items& items, int days) {
+    product_hold_days::Record r;
+    product_hold_days::key.set(r, std::string(account::key.get(items.account)).substr(0, 4) +
+                                      std::string(account::product.get(items.account)) +
+                                      std::string(account::currency.get(items.account)));
+    product_hold_days::hold_days.set(r, std::int64_t{days});
+    put("OAHOA83", r.span());
+}
+
+void Bank::put_hold_days(const std::string& reference2, const std::string& text, int days) {
+    hold_days::Record r;
+    hold_days::institution_code.set(r, "0001");
+    hold_days::operation_reference_2.set(r, reference2);
+    hold_days::row_text.set(r, text);
+    hold_days::days.set(r, std::int64_t{days});
+    std::string error;
+    ASSERT_TRUE(sys::put_configuration_record('C', "OPERA13", r.span(), &error)) << error;
+}
+
+void Bank::put_operation_hold(const operation::Record& op, const std::string& reason, const std::string& percentage) {
+    operation_hold::Record r;
+    operation_hold::key.set(r, operation::key.get(op));
+    operation_hold::reason.set(r, reason);
+    operation_hold::percentage.set(r, dec(percentage));
+    std::string error;
+    ASSERT_TRUE(sys::put_configuration_record('C', "OPERA53", r.span(), &error)) << error;
+}
 void Bank::put_and_read_account(const std::string& routine, const account::Record& a) {
     put(routine, a.span());
     account::Record read = a;
@@ -279,6 +363,11 @@ std::vector<movement::Record> Bank::movements() {
     return as_records<movement::Record>(raw);
 }
 std::vector<pending::Record> Bank::pending_rows() { return as_records<pending::Record>(records("OAHOA99")); }
+std::vector<schedule::Record> Bank::schedule() { return as_records<schedule::Record>(records("OAHOA87")); }
+std::vector<hold::Record> Bank::holds() { return as_records<hold::Record>(records("OAHOA05")); }
+std::vector<interest_reversal::Record> Bank::reversals() {
+    return as_records<interest_reversal::Record>(records("OAHOA82"));
+}
 
 std::vector<operation_counter::Record> Bank::counters() {
     return as_records<operation_counter::Record>(

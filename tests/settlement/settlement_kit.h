@@ -16,12 +16,14 @@
 
 #include "layouts/account_record.h"
 #include "layouts/currency_record.h"
+#include "layouts/hold_record.h"
 #include "layouts/movement_record.h"
 #include "layouts/operation_records.h"
 #include "layouts/operations_module_records.h"
 #include "layouts/pending_operation_record.h"
 #include "layouts/product_records.h"
 #include "layouts/schedule_record.h"
+#include "layouts/side_records.h"
 #include "modules/accounting/journal.h"
 #include "procedures/integra_log.h"
 #include "procedures/voucher_posting.h"
@@ -51,7 +53,8 @@ struct Items {
 // indicator "2", voucher flag "S", scheme "0100", group "001").
 Items savings_items(const std::string& code);
 // A fixed-term account (product "020", class "02", capital 1,000.00,
-// maturity 2024-11-15, interest period "0030") with the operation `code`.
+// accrual start 2024-01-15, maturity 2024-11-15, term 360 days, interest
+// period "0030") with the operation `code`.
 Items fixed_term_items(const std::string& code);
 // An operation definition of the institution.
 operation::Record definition(const std::string& code4, const std::string& variant, const std::string& description,
@@ -79,6 +82,19 @@ public:
     void put_calendar(const std::string& date8, char next_day_flag);  // OAHOA45
     void put_row(const pending::Record& r);                          // OAHOA99
     void put(const std::string& logical_name, fld::CBytes record);   // any savings file
+    // The fixed-term account's period: due date, interest due and paid,
+    // state, payment date (stamped by user 1 on 2024-01-01).
+    void put_period(const std::string& due_date, const std::string& due, const std::string& paid, char state,
+                    const std::string& payment_date);
+    // A hold of the items' account: hold date, movement code, operation
+    // number, amount; released on 2024-12-31.
+    void put_hold(const Items& items, const std::string& hold_date, const std::string& code,
+                  const std::string& operation_number, const std::string& amount);
+    void put_reversal(const Items& items, const std::string& amount);            // OAHOA82
+    void put_product_hold_days(const Items& items, int days);                     // OAHOA83
+    void put_hold_days(const std::string& reference2, const std::string& text, int days);  // OPERA13
+    void put_operation_hold(const operation::Record& op, const std::string& reason,
+                            const std::string& percentage);                       // OPERA53
     // The account put in place and read through its routine, as the
     // driver does before the settlement: the routine stays on the record.
     void put_and_read_account(const std::string& routine, const account::Record& a);
@@ -96,6 +112,9 @@ public:
     std::vector<pending::Record> pending_rows();
     std::vector<std::string> records(const std::string& logical_name);
     std::vector<operation_counter::Record> counters();
+    std::vector<schedule::Record> schedule();
+    std::vector<hold::Record> holds();
+    std::vector<interest_reversal::Record> reversals();
     std::vector<std::string> images();  // INTEGRA-RECORDs, in the log's key order
     std::vector<journal::Record> journal();
     std::vector<journal::Record> voucher_lines();  // the 'L' entries only
