@@ -8,10 +8,12 @@
 //   nothing.
 //   Where it knowingly differs: the count cannot be negative or above four
 //   digits, so a to-date before the from-date gives "0000" and a difference
-//   above 9999 gives "9999" (never the low four digits of a larger count).
-//   A date that is not a valid date ("00000000" for an account that never
-//   moved) gives "0000"; the error flag is not touched, because the
-//   dormancy runs pass such dates in the normal course.
+//   above 9999 gives "9999" (never the low four digits of a larger count,
+//   which would make a long-idle account look recently active).  A
+//   from-date "00000000" (an account that never moved) is the longest gap
+//   there is and gives "9999"; any other date that is not a valid date
+//   gives "0000".  The error flag is not touched, because the dormancy runs
+//   pass such dates in the normal course.
 //
 // SCONR38 — a date plus a number of days.
 //   Arguments: common area; date 9(8) DDMMYYYY; result date 9(8) DDMMYYYY
@@ -51,6 +53,8 @@ void put_digits(const host::Area& a, std::int64_t v, std::size_t n) {
     }
 }
 
+constexpr std::int64_t kMostDays = 9999;
+
 int sconr30(host::Args args) {
     if (!arguments_fit(args, 4, {ca::kSize, 8, 8, 4})) {
         if (!args.empty() && args[0].size >= ca::kSize) ca::fail(ca::from_args(args), "SCONR30: lista de argumentos no valida");
@@ -59,7 +63,10 @@ int sconr30(host::Args args) {
     auto from = dates::parse_yyyymmdd(digits_of(args[1], 8));
     auto to = dates::parse_yyyymmdd(digits_of(args[2], 8));
     std::int64_t days = 0;
-    if (from && to) days = std::clamp<std::int64_t>(dates::days_between(*from, *to), 0, 9999);
+    if (from && to)
+        days = std::clamp<std::int64_t>(dates::days_between(*from, *to), 0, kMostDays);
+    else if (digits_of(args[1], 8) == "00000000" && to)
+        days = kMostDays;
     put_digits(args[3], days, 4);
     return 0;
 }

@@ -357,9 +357,11 @@ std::uint64_t undone_transactions();
 
 // Test hook: the next `count` calls of `op` on a file whose host path (as
 // given to open or create) contains `file_name_substring`, compared
-// regardless of case, answer `status` and do nothing else.  An empty
-// substring matches every call, also those without a file (transactions).
-void inject_status(std::string_view file_name_substring, int op, int status, int count);
+// regardless of case, answer `status` and do nothing else; with `skip`,
+// the first `skip` of those calls are carried out first (a failure on the
+// third write is skip 2).  An empty substring matches every call, also
+// those without a file (transactions).
+void inject_status(std::string_view file_name_substring, int op, int status, int count, int skip = 0);
 void clear_injections();
 
 // Test aid: an observer that sees every call's operation, host path (open

@@ -27,6 +27,10 @@ bool injected(std::string_view path_upper, int op, int& status) {
     for (auto it = e.injections.begin(); it != e.injections.end(); ++it) {
         if (it->op != op) continue;
         if (!it->substring.empty() && path_upper.find(it->substring) == std::string_view::npos) continue;
+        if (it->skip > 0) {
+            --it->skip;
+            return false;
+        }
         status = it->status;
         if (--it->count <= 0) e.injections.erase(it);
         return true;
@@ -104,11 +108,11 @@ int call(int op, std::uint8_t* block, std::span<std::uint8_t> data, std::uint16_
     }
 }
 
-void inject_status(std::string_view file_name_substring, int op, int status, int count) {
+void inject_status(std::string_view file_name_substring, int op, int status, int count, int skip) {
     auto& e = detail::engine();
     std::lock_guard lock(e.mutex);
     if (count <= 0) return;
-    e.injections.push_back({fld::upper(file_name_substring), op, status, count});
+    e.injections.push_back({fld::upper(file_name_substring), op, status, count, std::max(skip, 0)});
 }
 
 std::uint64_t undone_transactions() {

@@ -49,6 +49,7 @@ struct Injection {
     int op;
     int status;
     int count;
+    int skip;  // matching calls still to let through before the first answered
 };
 
 struct Engine {

@@ -63,5 +63,20 @@ TEST_F(Inject, InjectedCallsDoNothingAndMatchFileAndOperation) {
     EXPECT_EQ(spool.close(), 0);
 }
 
+TEST_F(Inject, SkippedCallsAreCarriedOutBeforeTheInjectedOnes) {
+    ASSERT_EQ(rm::create(kSpool, rm::FileSpec(20, 512).key({{1, 4}}, 2)), 0);
+    File spool;
+    ASSERT_EQ(spool.open(kSpool), 0);
+    rm::inject_status("SPOLA01", rm::kInsert, rm::kIoError, 1, 2);
+    std::vector<int> seen;
+    for (const char* key : {"0001", "0002", "0003", "0004"}) {
+        Bytes r = padded(key, 20);
+        seen.push_back(spool.insert(r));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, rm::kIoError, 0}));
+    Bytes rec(20), key = bytes("0003");
+    EXPECT_EQ(spool.get(rm::kGetEqual, rec, key), rm::kKeyNotFound) << "the third insert wrote nothing";
+}
+
 }  // namespace
 }  // namespace vq::rmtest

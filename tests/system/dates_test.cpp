@@ -28,7 +28,7 @@ TEST(SCONR30, CountsThePlainDifferenceOfCalendarDays) {
         {"19991231", "20261231", "9862"},
         {"19000101", "20261231", "9999"},  // more than four digits: the top
         {"20261231", "20260101", "0000"},  // backwards
-        {"00000000", "20261231", "0000"},  // an account that never moved
+        {"00000000", "20261231", "9999"},  // an account that never moved: the longest gap
         {"20260230", "20261231", "0000"},  // not a date
     };
     testkit::HostFixture fx;

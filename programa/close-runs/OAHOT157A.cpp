@@ -1,0 +1,562 @@
+// OAHOT157A: the reclassification of dormant accounts, a run of the daily
+// close.
+//
+// It walks the account file from the common area's institution to the end
+// of the file and moves each savings account between the active and the
+// dormant category by its days without movement: an active account
+// ('0', '1') idle for at least the first inactivity threshold T1 of its
+// product class becomes dormant ('2', '3'), a dormant one idle for fewer
+// days becomes active again.  Each moved account is listed on the spooled
+// report "CONTABILIZACION INMOVILIZADAS AL " (89 columns), its balance is
+// recorded in the dormant-balance file OAHOA89 with the ledger account it
+// leaves and the one it enters, and its category is rewritten.  After the
+// walk the accounting pass posts the rows of OAHOA89 per group of ledger
+// accounts, office and currency: the sum leaves the old category's ledger
+// account and enters the new one's.
+//
+// Skipped: accounts with no next capitalisation date (above "99990000"), a
+// zero balance, a fixed-term product (class "02") or a category outside
+// '0' to '3' (which has no ledger account to move between).  Groups of the
+// listing break on office, currency and product (dormancy.h).
+//
+// All or nothing
+//   * One moved account is one record-manager transaction: the voucher
+//     number's counter when it is taken, the balance row, the account's
+//     update and its reading again, and their record images.  A failure
+//     rolls the account back, so no balance is posted for a category that
+//     did not change; the accounts committed before stay moved, and their
+//     rows stay in OAHOA89 for the next run to post.  An account is listed
+//     once it has committed.
+//   * One group of the accounting pass is one transaction: its voucher and
+//     the deletion of its rows.  A complete run thus leaves OAHOA89 empty;
+//     a run that stops before its pass leaves its rows, and the next run
+//     posts every row the file holds.  A group whose sum comes to zero
+//     posts nothing and its rows are deleted all the same.
+//
+// Where it goes beyond the run it replaces
+//   * A failure is never reported as success: an unexpected status of the
+//     walk, the counter, the balance row, the account's update or reading
+//     again, a look-up or the balance file ends the run with the error flag
+//     '1' and a message naming the routine, the function, the status and
+//     the account; a posting routine that fails leaves its own message.
+//     The normal end is silent.
+//   * The update's result is tested (above).
+//   * A group's sum is signed: the voucher posts its magnitude, the entry
+//     sides swapped when the sum is negative, so that rows of 100.00 and
+//     -150.00 post 50.00 from the new ledger account back to the old one.
+//     The listing's totals keep the unsigned sum (each addition keeps the
+//     absolute value of the result).
+//   * A look-up that finds no record leaves only its defaults (dormancy.h):
+//     no other product's ledger accounts reach a balance row.
+//   * The voucher line carries the process date at offset 393 and the
+//     system time at 399, the voucher line's own places for them.
+//   * The voucher number never wraps: a counter at 999999 ends the run.
+// As stated: institution "0001" in the counter's key, the voucher line and
+// the office read of the pass; balances of a million or more listed with
+// their last six integer digits; a second row for an account (one still in
+// OAHOA89) stops the run on the duplicate key.
+#include <cstring>
+#include <string>
+
+#include "layouts/account_record.h"
+#include "layouts/common_area.h"
+#include "layouts/dormant_balance_record.h"
+#include "layouts/edited.h"
+#include "layouts/fixed.h"
+#include "layouts/operations_module_records.h"
+#include "platform/host/clock.h"
+#include "platform/host/runtime.h"
+#include "procedures/account_file.h"
+#include "procedures/failure.h"
+#include "procedures/integra_log.h"
+#include "procedures/run_frame.h"
+#include "procedures/spool.h"
+#include "procedures/transaction.h"
+#include "procedures/voucher_posting.h"
+#include "programa/close-runs/dormancy.h"
+
+namespace vq::close_runs {
+namespace {
+
+using dormancy::Failure;
+
+constexpr std::string_view kProgram = "OAHOT157A";
+constexpr std::string_view kRunName = "Oahot157a";
+constexpr std::string_view kBalances = "OAHOA89";
+constexpr std::string_view kCounters = "OPERA05";
+constexpr std::string_view kPassInstitution = "0001";
+constexpr std::size_t kWidth = 89;
+constexpr char kOrdinal = '\xA7';  // the ordinal sign of code page 850
+constexpr std::string_view kVoucherText = "CUENTAS INMOVILIZADAS";
+constexpr int kBalanceInsertMode = -1;
+constexpr int kPassReadMode = -2;
+constexpr int kCloseKeyNumber = 9999;
+constexpr std::int64_t kLastNumber = 999999;
+
+constexpr dormancy::Rules kRules{dormancy::Missing::ClearsOtherFields, false, false};
+
+// The listing's group: accounts moved and the unsigned sum of their balances.
+struct ListedGroup {
+    std::int64_t accounts = 0;  // 9(9)
+    Amount sum;
+};
+
+// The running group of the accounting pass.
+struct PassGroup {
+    std::string ledger_left, ledger_entered;  // 30 each, of the group's first row
+    std::string office, currency;             // currency: "0" and the code
+    Fixed<17, 2> sum;                         // signed
+};
+
+struct Working {
+    run::Frame frame;
+    integra::Log log;
+    spool::Report report;
+    tx::Unit unit;
+    account::Record account;
+    account_file::KeyAreas account_keys;
+    dormancy::Lookups lookups;
+    dormant_balance::Record row;
+    operation_counter::Record counter;
+    voucher::Posting posting;
+    voucher::RunItems items;
+
+    // Run state, set afresh at every start.
+    std::string voucher_number;
+    dormancy::Held held;
+    dormancy::Pages pages;
+    ListedGroup group;
+    std::string heading_1, heading_2, heading_3;
+};
+
+class Reclassification {
+public:
+    Reclassification(ca::CommonArea c, Working& w)
+        : c_(c), w_(w), f_(w.frame), breaks_(c, w.frame, w.lookups, w.held, w.pages, kRules) {}
+
+    int run() {
+        return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
+    }
+
+private:
+    void work() {
+        start_up();
+        bool reached_end = false;
+        if (Failure f = walk(reached_end)) {
+            dormancy::report(c_, kProgram, f, w_.account);
+            return;
+        }
+        if (!reached_end) return;
+        close_group();
+        if (Failure f = post_balances()) dormancy::report(c_, kProgram, f, w_.row);
+    }
+
+    // --- Start-up -------------------------------------------------------------
+
+    void start_up() {
+        run::start_up(c_, f_, kRunName);
+        w_.voucher_number = "000000";
+        w_.held = dormancy::Held();
+        w_.pages = dormancy::Pages();
+        w_.group = ListedGroup();
+        w_.posting.line.fill('0');
+        w_.items = voucher::RunItems();
+        w_.items.arg_8_width = 20;
+        prepare_headings();
+        w_.report.set_program("OAHOT157", "10", static_cast<int>(kWidth));
+        spool::open_report(c_, f_, w_.report);
+    }
+
+    void prepare_headings() {
+        const std::string_view name = ca::institution_name.get(c_);
+        w_.heading_1 = edit::PrintLine(kWidth).put(0, name.substr(0, 44)).put(59, kProgram).put(80, "PAG.-").text();
+        edit::PrintLine h2(kWidth);
+        h2.put(0, name.substr(44, 44));
+        if (ca::is_practice(c_)) h2.put(59, "PRACTICAS");
+        w_.heading_2 = h2.text();
+        w_.heading_3 = edit::PrintLine(kWidth)
+                           .put(23, "CONTABILIZACION INMOVILIZADAS AL  ")
+                           .put(57, edit::date_slashed(ca::process_date.text(c_), false))
+                           .text();
+    }
+
+    // --- The walk ---------------------------------------------------------------
+
+    int read_account(int function) {
+        return account_file::call(c_, f_, function, w_.account, w_.account_keys, 0, 0);
+    }
+
+    Failure walk(bool& reached_end) {
+        account::Record& a = w_.account;
+        account::key.fill(a, '0');
+        account::institution.set(a, ca::institution_code.get(c_));
+        int function = rm::kGetGreaterOrEqual;
+        int status = read_account(function);
+        if (status == rm::kNotOpen || status == rm::kEndOfFile) return {};  // no account: nothing to do
+        if (status != rm::kOk) return {account_file::routine(c_), function, status, false};
+        if (Failure f = breaks_.start(a)) return f;
+        // Each get-next moves one account on along key 0; the walk ends on a
+        // status other than 0, at the end of the file.
+        while (status == rm::kOk) {
+            if (Failure f = take_account()) return f;
+            function = rm::kGetNext;
+            status = read_account(function);
+        }
+        if (status != rm::kEndOfFile) return {account_file::routine(c_), function, status, false};
+        reached_end = true;
+        return {};
+    }
+
+    Failure take_account() {
+        const fld::CBytes a = w_.account;
+        if (dormancy::passed_over(a)) return {};
+        bool closed = true;
+        if (Failure f = breaks_.apply(a, [&] { return close_group(); }, closed)) return f;
+        if (Failure f = breaks_.read_product(a)) return f;
+        if (product_class::product_class.equals(w_.lookups.product_class, product_class::kFixedTerm)) return {};
+        const std::int64_t days = dormancy::days_without_movement(c_, a, kProgram);
+        const char category = account::category.get(a)[0];
+        const char moved_to = new_category(category, days);
+        if (moved_to == category) return {};
+        return move_account(category, moved_to, days);
+    }
+
+    // The dormancy test on T1: an active account idle for T1 days or more
+    // becomes dormant, a dormant one idle for fewer days active again; the
+    // category it keeps otherwise.  Only '0' to '3' have ledger accounts.
+    char new_category(char category, std::int64_t days) const {
+        if (category < '0' || category > '3') return category;
+        const std::int64_t t1 = breaks_.first_threshold();
+        const bool active = category <= '1';
+        if (active && days >= t1) return static_cast<char>(category + 2);
+        if (!active && days < t1) return static_cast<char>(category - 2);
+        return category;
+    }
+
+    // --- One moved account ---------------------------------------------------------
+
+    Failure move_account(char from, char to, std::int64_t days) {
+        const std::string detail = detail_line(days);
+        if (Failure f = dormancy::begin(c_, w_.unit)) return f;
+        Failure f = record_move(from, to);
+        if (!f) f = dormancy::commit(c_, w_.unit);
+        if (f) {
+            w_.unit.abort(c_);
+            return f;
+        }
+        list_account(detail);
+        return {};
+    }
+
+    Failure record_move(char from, char to) {
+        if (w_.voucher_number == "000000")
+            if (Failure f = take_voucher_number()) return f;
+        build_row(from, to);
+        const int status = f_.access(c_, kBalances, rm::kInsert, w_.row.span(), {}, 0, kBalanceInsertMode);
+        if (status != rm::kOk) return {kBalances, rm::kInsert, status, true};
+        image(kBalances, integra::kInserted, w_.row.span());
+        account::category.set(w_.account, std::string_view(&to, 1));
+        return dormancy::rewrite_account(c_, f_, w_.log, w_.account, w_.account_keys, dormancy::StampDate::System,
+                                         kProgram);
+    }
+
+    // One voucher number per run, from the operations module's counter of
+    // institution "0001", three blanks and the process year.
+    Failure take_voucher_number() {
+        operation_counter::Record& r = w_.counter;
+        const std::string key = std::string(kPassInstitution) + "   " + std::string(ca::process_date.text(c_).substr(0, 4));
+        r = operation_counter::Record();
+        operation_counter::key.set(r, key);
+        int status = f_.access(c_, kCounters, rm::kGetEqual, r.span(), {}, 0, 0);
+        std::int64_t number = 1;
+        int function = rm::kInsert;
+        if (status == rm::kKeyNotFound) {
+            r = operation_counter::Record();
+            operation_counter::key.set(r, key);
+            operation_counter::stamp_time.set(r, std::int64_t{0});
+        } else if (status == rm::kOk) {
+            number = operation_counter::last_number.num(r) + 1;
+            if (number > kLastNumber)
+                return {kCounters, rm::kGetEqual, 0, false, "contador de operaciones " + key + " agotado (999999)"};
+            function = rm::kUpdate;
+        } else {
+            return {kCounters, rm::kGetEqual, status, false};
+        }
+        operation_counter::last_number.set(r, number);
+        operation_counter::stamp_user.set(r, ca::user_number.get(c_));
+        operation_counter::stamp_station.set(r, ca::station_number.get(c_));
+        operation_counter::stamp_date.set(r, ca::process_date.get(c_));
+        status = f_.access(c_, kCounters, function, r.span(), {}, 0, 0);
+        if (status != rm::kOk) return {kCounters, function, status, false};
+        image(kCounters, function == rm::kInsert ? integra::kInserted : integra::kUpdated, r.span());
+        w_.voucher_number = std::string(operation_counter::last_number.text(r));
+        return {};
+    }
+
+    std::string_view ledger_account(char category) const {
+        const fld::CBytes p = w_.lookups.product;
+        switch (category) {
+            case '0': return product::ledger_account_category0.get(p);
+            case '1': return product::ledger_account_category1.get(p);
+            case '2': return product::ledger_account_category2.get(p);
+            default: return product::ledger_account_category3.get(p);
+        }
+    }
+
+    // The account's balance row, from the account before its category
+    // changes: the ledger account of the category it leaves and of the one
+    // it enters.
+    void build_row(char from, char to) {
+        dormant_balance::Record& r = w_.row;
+        const fld::CBytes a = w_.account;
+        r = dormant_balance::Record();
+        dormant_balance::institution_code.set(r, account::institution.get(a));
+        dormant_balance::office.set(r, account::office.get(a));
+        dormant_balance::currency.set(r, account::currency.get(a));
+        dormant_balance::ledger_account_left.set(r, ledger_account(from));
+        dormant_balance::ledger_account_entered.set(r, ledger_account(to));
+        dormant_balance::product.set(r, account::product.get(a));
+        fld::copy_bytes(dormant_balance::account_number_text, r, account::number_text, a);
+        dormant_balance::check_character.set(r, account::check_character.get(a));
+        dormant_balance::holder_name.set(r, account::holder_name.get(a));
+        dormant_balance::holder_address.set(r, account::holder_address.get(a));
+        fld::copy_bytes(dormant_balance::balance, r, account::balance, a);
+        dormant_balance::currency_name.set(r, w_.held.currency_name);
+        dormant_balance::voucher_number.set(r, Decimal::parse(w_.voucher_number));
+        dormant_balance::currency_symbol.set(r, currency::symbol.get(w_.lookups.currency));
+        fld::copy_bytes(dormant_balance::process_date, r, ca::process_date, c_);
+        dormant_balance::class_description.set(r, product_class::description.get(w_.lookups.product_class));
+        dormant_balance::stamp_user.set(r, ca::user_number.get(c_));
+        dormant_balance::stamp_station.set(r, ca::station_number.get(c_));
+        dormant_balance::stamp_date_yymmdd.set(r, Decimal::parse(host::now().date.substr(2)));
+    }
+
+    void image(std::string_view routine, std::string_view kind, fld::CBytes record) {
+        integra::log_write(c_, f_.rm, w_.log, kind, routine, kProgram, record);
+    }
+
+    // --- The listing --------------------------------------------------------------
+
+    std::string detail_line(std::int64_t days) const {
+        const fld::CBytes a = w_.account;
+        return edit::PrintLine(kWidth)
+            .put(0, dormancy::listed_key(a, 5))
+            .put(20, account::holder_name.get(a))
+            .put(61, edit::date_slashed(account::last_operation_date.text(a), true))
+            .put(72, edit::numeric(days, "ZZZZ"))
+            .put(77, edit::numeric(account::balance.get(a), "ZZZ,ZZZ.ZZ"))
+            .text();
+    }
+
+    void list_account(const std::string& detail) {
+        ListedGroup& g = w_.group;
+        g.accounts = (g.accounts + 1) % 1000000000;
+        g.sum = Decimal(Decimal(g.sum) + account::balance.get(w_.account)).abs();
+        print_counted(detail);
+    }
+
+    // A detail or total line, after the headings when a page begins.
+    void print_counted(const std::string& text) {
+        dormancy::Pages& p = w_.pages;
+        if (p.heading_needed) headings();
+        write("01", text);
+        p.count_line();
+        if (p.past_page_length(c_)) p.heading_needed = true;
+    }
+
+    void headings() {
+        dormancy::Pages& p = w_.pages;
+        p.page = (p.page + 1) % 10000;
+        const dormancy::Held& h = w_.held;
+        write("99", edit::PrintLine(kWidth).put(0, w_.heading_1).put(85, edit::numeric(p.page, "ZZZZ")).text());
+        write("01", w_.heading_2);
+        write("02", w_.heading_3);
+        write("01", edit::PrintLine(kWidth).put(30, h.class_description).text());
+        write("02", edit::PrintLine(kWidth).put(0, h.office_name).put(69, h.currency_name).text());
+        write("01", std::string(kWidth, '-'));
+        write("01", edit::PrintLine(kWidth)
+                        .put(0, " No.  DE CUENTA ")
+                        .put(20, "          APELLIDOS Y  NOMBRES")
+                        .put(61, " F. SALDO ")
+                        .put(72, "DIAS")
+                        .put(77, " IMPORTE")
+                        .text());
+        write("01", std::string(kWidth, '-'));
+        p.line_count = 9;
+        p.heading_needed = false;
+    }
+
+    // The total line of a group whose sum is not zero.
+    bool close_group() {
+        ListedGroup& g = w_.group;
+        if (!g.sum.is_zero()) {
+            print_counted(edit::PrintLine(kWidth)
+                              .put(0, "TOTAL ")
+                              .put(24, std::string("    N") + kOrdinal + " CUENTAS")
+                              .put(55, edit::numeric(g.accounts, "ZZ,ZZZ,ZZZ"))
+                              .put(78, edit::numeric(g.sum, "ZZZZ,ZZZ.ZZ"))
+                              .text());
+        }
+        g = ListedGroup();
+        return true;
+    }
+
+    void write(std::string_view control, std::string_view text) {
+        spool::write_line(c_, f_, w_.report, control, text);
+    }
+
+    // --- The accounting pass -----------------------------------------------------------
+
+    int read_row(int function) { return f_.access(c_, kBalances, function, w_.row.span(), {}, 0, kPassReadMode); }
+
+    // Every row of OAHOA89 in key order, in groups of the first six
+    // characters of both ledger accounts, the office and the currency; each
+    // group's voucher and the deletion of its rows one transaction.
+    Failure post_balances() {
+        dormant_balance::Record& r = w_.row;
+        dormant_balance::key.fill(r, '0');
+        dormant_balance::ledger_account_left.set(r, "");
+        dormant_balance::ledger_account_entered.set(r, "");
+        int function = rm::kGetGreaterOrEqual;
+        int status = read_row(function);
+        if (status == rm::kNotOpen || status == rm::kEndOfFile) return {};
+        if (status != rm::kOk) return {kBalances, function, status, false};
+        PassGroup group;
+        if (Failure f = begin_pass_group(group)) return f;
+        // Each get-next moves one row on along the key; the pass ends on a
+        // status other than 0.
+        for (;;) {
+            group.sum = group.sum + Amount(dormant_balance::balance.get(r));
+            status = f_.access(c_, kBalances, rm::kDelete, r.span(), {}, 0, 0);
+            if (status != rm::kOk) return abandon({kBalances, rm::kDelete, status, false});
+            function = rm::kGetNext;
+            status = read_row(function);
+            if (status == rm::kEndOfFile) return end_pass_group(group);
+            if (status != rm::kOk) return abandon({kBalances, function, status, false});
+            if (same_group(group)) continue;
+            if (Failure f = end_pass_group(group)) return f;
+            if (Failure f = begin_pass_group(group)) return f;
+        }
+    }
+
+    bool same_group(const PassGroup& g) const {
+        const fld::CBytes r = w_.row;
+        return dormant_balance::ledger_account_left.get(r).substr(0, 6) == std::string_view(g.ledger_left).substr(0, 6) &&
+               dormant_balance::ledger_account_entered.get(r).substr(0, 6) ==
+                   std::string_view(g.ledger_entered).substr(0, 6) &&
+               dormant_balance::office.equals(r, g.office) &&
+               "0" + std::string(dormant_balance::currency.get(r)) == g.currency;
+    }
+
+    Failure begin_pass_group(PassGroup& g) {
+        const fld::CBytes r = w_.row;
+        g.ledger_left = std::string(dormant_balance::ledger_account_left.get(r));
+        g.ledger_entered = std::string(dormant_balance::ledger_account_entered.get(r));
+        g.office = std::string(dormant_balance::office.get(r));
+        g.currency = "0" + std::string(dormant_balance::currency.get(r));
+        g.sum = Fixed<17, 2>();
+        return dormancy::begin(c_, w_.unit);
+    }
+
+    Failure end_pass_group(const PassGroup& g) {
+        Failure f = post_group(g);
+        if (!f) f = dormancy::commit(c_, w_.unit);
+        if (f) w_.unit.abort(c_);
+        return f;
+    }
+
+    Failure abandon(Failure f) {
+        w_.unit.abort(c_);
+        return f;
+    }
+
+    // The group's voucher: its sum out of the ledger account left and into
+    // the ledger account entered (sides '1' and '2'), the sides the other
+    // way round for a negative sum; a zero sum posts nothing.
+    Failure post_group(const PassGroup& g) {
+        if (g.sum.is_zero()) return {};
+        if (Failure f = breaks_.read_office_record(kPassInstitution, g.office)) return f;
+        voucher::Line& l = w_.posting.line;
+        voucher::institution_code.set(l, kPassInstitution);
+        voucher::currency_code.set(l, std::string_view(g.currency).substr(1));
+        voucher::office_codes.set(l, g.office + std::string(office::second_office(w_.lookups.office)));
+        voucher::operation_reference.set(l, std::int64_t{0});
+        fld::copy_bytes(voucher::accounting_date, l, ca::process_date, c_);
+        voucher::entry_class.set(l, "D");
+        voucher::voucher_number.set(l, Decimal::parse(w_.voucher_number));
+        voucher::zeros_64.set(l, std::int64_t{0});
+        voucher::description.set(l, kVoucherText);
+        voucher::amount.set(l, Decimal(g.sum).abs());
+        voucher::second_amount.set(l, std::int64_t{0});
+        voucher::reference_1.set(l, std::int64_t{0});
+        voucher::reference_2.set(l, std::int64_t{0});
+        voucher::operation_field_144.set(l, std::int64_t{0});
+        voucher::operation_field_151.set(l, "");
+        voucher::operation_field_171.set(l, std::int64_t{0});
+        voucher::user_number.set(l, ca::user_number.get(c_));
+        voucher::account_key.fill(l, '0');
+        voucher::blanks_203.set(l, "");
+        voucher::operation_code_block.set(l, "003000");
+        voucher::operation_definition.set(l, std::int64_t{0});
+        voucher::second_description.set(l, kVoucherText);
+        voucher::station_number.set(l, ca::station_number.get(c_));
+        voucher::posting_date.set(l, ca::process_date.get(c_));
+        voucher::line_marker.set(l, "1");
+        std::memcpy(w_.posting.code_6, "0000", 4);
+        std::memcpy(w_.posting.module_7, "XXXX", 4);
+        std::memcpy(w_.posting.module_15, "OAHO", 4);
+        const bool negative = g.sum.is_negative();
+        const voucher::FormItems form = voucher::run_form(w_.items);
+        post_line(g.ledger_left, negative ? "2" : "1", form);
+        if (!ca::ok(c_)) return {.flagged = true};
+        post_line(g.ledger_entered, negative ? "1" : "2", form);
+        if (!ca::ok(c_)) return {.flagged = true};
+        voucher::close_voucher(c_, f_, w_.posting, form);
+        if (!ca::ok(c_)) return {.flagged = true};
+        return {};
+    }
+
+    void post_line(std::string_view ledger, std::string_view side, const voucher::FormItems& form) {
+        voucher::Line& l = w_.posting.line;
+        voucher::ledger_account.set(l, ledger);
+        voucher::entry_kind.set(l, side);
+        voucher::posting_time.set(l, Decimal::parse(host::now().time));
+        voucher::post_line(c_, f_, w_.posting, form);
+        ca::enter_program(c_, kProgram);
+    }
+
+    // --- Close-down -------------------------------------------------------------------
+
+    int close_down() {
+        spool::record_totals(c_, f_, w_.report);
+        spool::close_report(c_, f_, w_.report);
+        dormancy::Lookups& l = w_.lookups;
+        run::close_files(c_, f_,
+                         {{dormancy::kProducts, l.product.span(), {l.product_key}},
+                          account_file::to_close(c_, w_.account, w_.account_keys),
+                          {kCounters, w_.counter.span()}});
+        voucher::close_down_call(c_, f_, w_.posting, std::span<std::uint8_t>(w_.items.origin, 1));
+        run::close_files(c_, f_,
+                         {{kBalances, w_.row.span()},
+                          {dormancy::kClasses, l.product_class.span(), {l.class_key}},
+                          {dormancy::kCurrencies, l.currency.span(), {l.currency_key}},
+                          {dormancy::kOffices, l.office.span(), {l.office_key}}});
+        f_.access(c_, kBalances, rm::kClose, w_.row.span(), {}, kCloseKeyNumber, 0);
+        return run::finish(c_, f_);
+    }
+
+    ca::CommonArea c_;
+    Working& w_;
+    run::Frame& f_;
+    dormancy::Breaks breaks_;
+};
+
+int oahot157a(host::Args args, Working& w) {
+    if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
+    return Reclassification(ca::from_args(args), w).run();
+}
+
+}  // namespace
+}  // namespace vq::close_runs
+
+VQ_PROGRAM(OAHOT157A, vq::close_runs::Working, vq::close_runs::oahot157a)
