@@ -1,0 +1,77 @@
+// The listings of the dormancy runs, each compared byte for byte with its
+// expected text: groups with their totals, a page overflow, practice mode,
+// the ordinal sign, large balances; and a run with nothing to list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "dormancy_kit.h"
+
+using namespace vq;
+using namespace vq::dormancy_test;
+
+namespace {
+
+std::string expected_text(const char* name) {
+    return testkit::read_file(std::string(VARQ_FIXTURES) + "/dormancy/" + name);
+}
+
+// With VARQ_WRITE_FIXTURES set, the listing is written out for a person to
+// review instead of being compared.
+void compare(const std::string& listing, const char* name) {
+    if (std::getenv("VARQ_WRITE_FIXTURES") != nullptr) {
+        std::ofstream(std::string(VARQ_FIXTURES) + "/dormancy/" + name, std::ios::binary) << listing;
+        return;
+    }
+    const std::string expected = expected_text(name);
+    ASSERT_FALSE(expected.empty()) << name;
+    EXPECT_EQ(listing, expected);
+}
+
+// Office "001" in soles: six accounts move (five dormant, one back to
+// active), one of them over a million and one negative, so the group runs
+// over a page; one account stays.  Office "002" in dollars: two more.
+void reclassification_bank(Bank& bank) {
+    bank.reference_data();
+    const AccountSpec accounts[] = {
+        {.number = 101, .balance = "1500.00", .idle_days = 95},
+        {.number = 102, .balance = "1234567.89", .idle_days = 400},
+        {.number = 103, .balance = "20.50", .idle_days = 30},  // stays
+        {.number = 104, .balance = "-20.00", .idle_days = 120},
+        {.number = 105, .balance = "310.10", .category = '1', .idle_days = 91},
+        {.number = 106, .balance = "0.75", .category = '2', .idle_days = 12},
+        {.number = 107, .balance = "88.00", .idle_days = 0},  // never moved
+        {.office = "002", .currency = kDollar, .number = 201, .balance = "9999.99", .idle_days = 365},
+        {.office = "002", .currency = kDollar, .number = 202, .balance = "45.00", .idle_days = 1000},
+    };
+    for (const AccountSpec& s : accounts) {
+        account::Record a = make_account(s);
+        if (s.number == 107) account::last_operation_date.set(a, std::int64_t{0});
+        bank.insert("OAHOA02", a);
+    }
+}
+
+TEST(Listings, Reclassification) {
+    Bank bank({.practice = true, .lines_per_page = 12});
+    reclassification_bank(bank);
+    ASSERT_EQ(bank.run("OAHOT157A"), 0);
+    ASSERT_EQ(bank.flag(), "0") << bank.message();
+    compare(bank.listing(1, '2'), "reclassification.txt");
+}
+
+TEST(Listings, RunsThatListNothingPrintNoPage) {
+    for (const char* program : {"OAHOT157A", "OAHOT166A"}) {
+        SCOPED_TRACE(program);
+        Bank bank;
+        bank.reference_data();
+        bank.insert("OAHOA02", make_account({.number = 1, .idle_days = 10}));
+        bank.insert("OAHOA02", make_account({.product = "002", .number = 2, .idle_days = 500}));
+        ASSERT_EQ(bank.run(program), 0);
+        EXPECT_EQ(bank.flag(), "0") << bank.message();
+        EXPECT_EQ(bank.listing(1), "");
+    }
+}
+
+}  // namespace
