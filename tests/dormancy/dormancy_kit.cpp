@@ -184,7 +184,7 @@ void Bank::reference_data() {
     currency::Record k;
     currency::institution_code.set(k, "0001");
     currency::currency_code.set(k, kDollar);
-    currency::name.set(k, "DOLARES AMERICANOS");
+    currency::name.set(k, "DOLAR NORTEAMERICANO");
     currency::symbol.set(k, "US$");
     std::string error;
     ASSERT_TRUE(sys::put_configuration_record('C', "FCONA15", k.span(), &error)) << error;

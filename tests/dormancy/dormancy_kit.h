@@ -86,7 +86,8 @@ struct Bank {
     std::string flag() { return std::string(ca::error_flag.get(ca())); }
     std::string message() { return ca::message_text.str(ca()); }
 
-    // The record images written, in order: routine, kind and image.
+    // The record images written, in the log's key order (by routine name
+    // first): routine, kind, program and image.
     struct Image {
         std::string routine, kind, program, record;
     };

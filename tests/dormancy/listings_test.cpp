@@ -61,6 +61,27 @@ TEST(Listings, Reclassification) {
     compare(bank.listing(1, '2'), "reclassification.txt");
 }
 
+// Office "001" in soles: five accounts blocked over a page break, one not;
+// product "004" without a class record; office "002" in dollars.
+TEST(Listings, Blocking) {
+    Bank bank({.practice = true, .lines_per_page = 12});
+    bank.reference_data();
+    const AccountSpec accounts[] = {
+        {.number = 1101, .idle_days = 95},
+        {.number = 1102, .category = '2', .idle_days = 400},
+        {.number = 1103, .idle_days = 30},
+        {.number = 1104, .balance = "-3.00", .idle_days = 120},
+        {.number = 1105, .category = '3', .idle_days = 91},
+        {.number = 1106, .idle_days = 900},
+        {.product = "004", .number = 1201, .idle_days = 90},
+        {.office = "002", .currency = kDollar, .number = 2101, .idle_days = 365},
+    };
+    for (const AccountSpec& s : accounts) bank.insert("OAHOA02", make_account(s));
+    ASSERT_EQ(bank.run("OAHOT166A"), 0);
+    ASSERT_EQ(bank.flag(), "0") << bank.message();
+    compare(bank.listing(1, '2'), "blocking.txt");
+}
+
 TEST(Listings, RunsThatListNothingPrintNoPage) {
     for (const char* program : {"OAHOT157A", "OAHOT166A"}) {
         SCOPED_TRACE(program);

@@ -120,6 +120,10 @@ TEST(Reclassification, TheBalanceRowAndTheLedgerAccountsOfEachChange) {
     long number = 40;
     for (const auto& [from, to] : changes)
         bank.insert("OAHOA02", make_account({.number = number++, .category = from, .idle_days = from == '1' ? 95 : 10}));
+    // A product without its PRODUCT-RECORD, after product "001": its row
+    // gets no ledger accounts of another product.
+    bank.insert("OAHOA50", make_class("006", "01", 90, 90, "AHORRO SIN PRODUCTO"));
+    bank.insert("OAHOA02", make_account({.product = "006", .number = 60, .idle_days = 100}));
     // An existing counter for the process year: the run's number is the next.
     operation_counter::Record counter;
     operation_counter::key.set(counter, "0001   2024");
@@ -133,7 +137,7 @@ TEST(Reclassification, TheBalanceRowAndTheLedgerAccountsOfEachChange) {
     ASSERT_EQ(bank.run(kRun), 0);
     ASSERT_EQ(bank.flag(), "0") << bank.message();
     const std::vector<std::string> rows = rows_imaged(bank);
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
 
     dormant_balance::Record expected;
     std::string stem = std::string("21001") + kDollar;
@@ -148,7 +152,7 @@ TEST(Reclassification, TheBalanceRowAndTheLedgerAccountsOfEachChange) {
     dormant_balance::holder_name.set(expected, "TITULAR NUMERO 31");
     dormant_balance::holder_address.set(expected, "JR. LOS OLIVOS 31");
     dormant_balance::balance.set(expected, d("1234.56"));
-    dormant_balance::currency_name.set(expected, "DOLARES AMERICANOS");
+    dormant_balance::currency_name.set(expected, "DOLAR NORTEAMERICANO");
     dormant_balance::voucher_number.set(expected, std::int64_t{42});
     dormant_balance::currency_symbol.set(expected, "US$");
     dormant_balance::process_date.set(expected, std::int64_t{20240329});
@@ -164,12 +168,14 @@ TEST(Reclassification, TheBalanceRowAndTheLedgerAccountsOfEachChange) {
     std::map<std::string, std::pair<std::string, std::string>> ledgers;
     for (const std::string& r : rows)
         if (r.substr(4, 3) == "001") {
+            EXPECT_EQ(fld::trimmed(r.substr(0xce, 30)), r.substr(0x46, 3) == "006" ? "AHORRO SIN PRODUCTO" : "AHORRO CORRIENTE");
             EXPECT_EQ(fld::trimmed(r.substr(0xa9, 20)), kNationalName);
             ledgers[r.substr(0x49, 7)] = {fld::trimmed(r.substr(0x0a, 30)), fld::trimmed(r.substr(0x28, 30))};
         }
     EXPECT_EQ(ledgers["0000040"], std::make_pair(std::string("21001000-1 ACTIVA LUCRO"), std::string("21001000-3 INMOVILIZADA LUCRO")));
     EXPECT_EQ(ledgers["0000041"], std::make_pair(std::string("21001000-2 INMOVILIZADA"), std::string("21001000-0 ACTIVA")));
     EXPECT_EQ(ledgers["0000042"], std::make_pair(std::string("21001000-3 INMOVILIZADA LUCRO"), std::string("21001000-1 ACTIVA LUCRO")));
+    EXPECT_EQ(ledgers["0000060"], std::make_pair(std::string(), std::string()));
 
     // One number per run: the counter moved on once and was imaged once.
     const std::vector<std::string> counters = bank.records("OPERA05", operation_counter::kSize);
