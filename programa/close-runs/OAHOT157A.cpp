@@ -126,13 +126,36 @@ struct Working {
     dormancy::Held held;
     dormancy::Pages pages;
     ListedGroup group;
-    std::string heading_1, heading_2, heading_3;
+};
+
+constexpr dormancy::ListingLayout kLayout{
+    .report_label = "OAHOT157",
+    .width = kWidth,
+    .program_id = kProgram,
+    .id_column = 59,
+    .page_label = {80, "PAG.-"},
+    .page_picture = "ZZZZ",
+    .page_column = 85,
+    .hour_label = {},
+    .hour_column = 0,
+    .title = {23, "CONTABILIZACION INMOVILIZADAS AL  "},
+    .date_column = 57,
+    .class_column = 30,
+    .caption = {},
+    .currency_column = 69,
+    .heading_5_width = kWidth,
+    .column_headings = {{{0, " No.  DE CUENTA "},
+                         {20, "          APELLIDOS Y  NOMBRES"},
+                         {61, " F. SALDO "},
+                         {72, "DIAS"},
+                         {77, " IMPORTE"}}},
 };
 
 class Reclassification {
 public:
     Reclassification(ca::CommonArea c, Working& w)
-        : c_(c), w_(w), f_(w.frame), breaks_(c, w.frame, w.lookups, w.held, w.pages, kRules) {}
+        : c_(c), w_(w), f_(w.frame), breaks_(c, w.frame, w.lookups, w.held, w.pages, kRules),
+          listing_(c, w.frame, w.report, w.pages, w.held, kLayout) {}
 
     int run() {
         return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
@@ -162,22 +185,7 @@ private:
         w_.posting.line.fill('0');
         w_.items = voucher::RunItems();
         w_.items.arg_8_width = 20;
-        prepare_headings();
-        w_.report.set_program("OAHOT157", "10", static_cast<int>(kWidth));
-        spool::open_report(c_, f_, w_.report);
-    }
-
-    void prepare_headings() {
-        const std::string_view name = ca::institution_name.get(c_);
-        w_.heading_1 = edit::PrintLine(kWidth).put(0, name.substr(0, 44)).put(59, kProgram).put(80, "PAG.-").text();
-        edit::PrintLine h2(kWidth);
-        h2.put(0, name.substr(44, 44));
-        if (ca::is_practice(c_)) h2.put(59, "PRACTICAS");
-        w_.heading_2 = h2.text();
-        w_.heading_3 = edit::PrintLine(kWidth)
-                           .put(23, "CONTABILIZACION INMOVILIZADAS AL  ")
-                           .put(57, edit::date_slashed(ca::process_date.text(c_), false))
-                           .text();
+        listing_.open();
     }
 
     // --- The walk ---------------------------------------------------------------
@@ -237,13 +245,7 @@ private:
 
     Failure move_account(char from, char to, std::int64_t days) {
         const std::string detail = detail_line(days);
-        if (Failure f = dormancy::begin(c_, w_.unit)) return f;
-        Failure f = record_move(from, to);
-        if (!f) f = dormancy::commit(c_, w_.unit);
-        if (f) {
-            w_.unit.abort(c_);
-            return f;
-        }
+        if (Failure f = dormancy::in_one_unit(c_, w_.unit, [&] { return record_move(from, to); })) return f;
         list_account(detail);
         return {};
     }
@@ -339,7 +341,7 @@ private:
 
     std::string detail_line(std::int64_t days) const {
         const fld::CBytes a = w_.account;
-        return edit::PrintLine(kWidth)
+        return listing_.line()
             .put(0, dormancy::listed_key(a, 5))
             .put(20, account::holder_name.get(a))
             .put(61, edit::date_slashed(account::last_operation_date.text(a), true))
@@ -352,45 +354,14 @@ private:
         ListedGroup& g = w_.group;
         g.accounts = (g.accounts + 1) % 1000000000;
         g.sum = Decimal(Decimal(g.sum) + account::balance.get(w_.account)).abs();
-        print_counted(detail);
-    }
-
-    // A detail or total line, after the headings when a page begins.
-    void print_counted(const std::string& text) {
-        dormancy::Pages& p = w_.pages;
-        if (p.heading_needed) headings();
-        write("01", text);
-        p.count_line();
-        if (p.past_page_length(c_)) p.heading_needed = true;
-    }
-
-    void headings() {
-        dormancy::Pages& p = w_.pages;
-        p.page = (p.page + 1) % 10000;
-        const dormancy::Held& h = w_.held;
-        write("99", edit::PrintLine(kWidth).put(0, w_.heading_1).put(85, edit::numeric(p.page, "ZZZZ")).text());
-        write("01", w_.heading_2);
-        write("02", w_.heading_3);
-        write("01", edit::PrintLine(kWidth).put(30, h.class_description).text());
-        write("02", edit::PrintLine(kWidth).put(0, h.office_name).put(69, h.currency_name).text());
-        write("01", std::string(kWidth, '-'));
-        write("01", edit::PrintLine(kWidth)
-                        .put(0, " No.  DE CUENTA ")
-                        .put(20, "          APELLIDOS Y  NOMBRES")
-                        .put(61, " F. SALDO ")
-                        .put(72, "DIAS")
-                        .put(77, " IMPORTE")
-                        .text());
-        write("01", std::string(kWidth, '-'));
-        p.line_count = 9;
-        p.heading_needed = false;
+        listing_.print(detail);
     }
 
     // The total line of a group whose sum is not zero.
     bool close_group() {
         ListedGroup& g = w_.group;
         if (!g.sum.is_zero()) {
-            print_counted(edit::PrintLine(kWidth)
+            listing_.print(listing_.line()
                               .put(0, "TOTAL ")
                               .put(24, std::string("    N") + kOrdinal + " CUENTAS")
                               .put(55, edit::numeric(g.accounts, "ZZ,ZZZ,ZZZ"))
@@ -399,10 +370,6 @@ private:
         }
         g = ListedGroup();
         return true;
-    }
-
-    void write(std::string_view control, std::string_view text) {
-        spool::write_line(c_, f_, w_.report, control, text);
     }
 
     // --- The accounting pass -----------------------------------------------------------
@@ -528,19 +495,13 @@ private:
     // --- Close-down -------------------------------------------------------------------
 
     int close_down() {
-        spool::record_totals(c_, f_, w_.report);
-        spool::close_report(c_, f_, w_.report);
+        listing_.close();
         dormancy::Lookups& l = w_.lookups;
         run::close_files(c_, f_,
-                         {{dormancy::kProducts, l.product.span(), {l.product_key}},
-                          account_file::to_close(c_, w_.account, w_.account_keys),
+                         {l.product_file(), account_file::to_close(c_, w_.account, w_.account_keys),
                           {kCounters, w_.counter.span()}});
         voucher::close_down_call(c_, f_, w_.posting, std::span<std::uint8_t>(w_.items.origin, 1));
-        run::close_files(c_, f_,
-                         {{kBalances, w_.row.span()},
-                          {dormancy::kClasses, l.product_class.span(), {l.class_key}},
-                          {dormancy::kCurrencies, l.currency.span(), {l.currency_key}},
-                          {dormancy::kOffices, l.office.span(), {l.office_key}}});
+        run::close_files(c_, f_, {{kBalances, w_.row.span()}, l.class_file(), l.currency_file(), l.office_file()});
         f_.access(c_, kBalances, rm::kClose, w_.row.span(), {}, kCloseKeyNumber, 0);
         return run::finish(c_, f_);
     }
@@ -549,6 +510,7 @@ private:
     Working& w_;
     run::Frame& f_;
     dormancy::Breaks breaks_;
+    dormancy::Listing listing_;
 };
 
 int oahot157a(host::Args args, Working& w) {

@@ -153,6 +153,69 @@ void Breaks::prepare(fld::Bytes record) const {
     if (r_.missing == Missing::ClearsOtherFields) std::memset(record.data(), ' ', record.size());
 }
 
+// --- The listing ------------------------------------------------------------------
+
+void Listing::open() {
+    const ListingLayout& l = layout_;
+    const std::string_view name = ca::institution_name.get(c_);
+    heading_1_ = line().put(0, name.substr(0, 44)).put(l.id_column, l.program_id)
+                     .put(l.page_label.column, l.page_label.text)
+                     .text();
+    edit::PrintLine h2 = line();
+    h2.put(0, name.substr(44, 44));
+    if (ca::is_practice(c_)) h2.put(l.id_column, "PRACTICAS");
+    if (!l.hour_label.text.empty()) {
+        const std::string time = host::now().time;
+        h2.put(l.hour_label.column, l.hour_label.text).put(l.hour_column, time.substr(0, 2) + ":" + time.substr(2, 2));
+    }
+    heading_2_ = h2.text();
+    heading_3_ = line()
+                     .put(l.title.column, l.title.text)
+                     .put(l.date_column, edit::date_slashed(ca::process_date.text(c_), false))
+                     .text();
+    edit::PrintLine h7 = line();
+    for (const ListingLayout::Text& t : l.column_headings) h7.put(t.column, t.text);
+    heading_7_ = h7.text();
+    report_.set_program(l.report_label, "10", static_cast<int>(l.width));
+    spool::open_report(c_, f_, report_);
+}
+
+void Listing::close() {
+    spool::record_totals(c_, f_, report_);
+    spool::close_report(c_, f_, report_);
+}
+
+void Listing::print(std::string_view text) {
+    if (pages_.heading_needed) headings();
+    write("01", text);
+    pages_.count_line();
+    if (pages_.past_page_length(c_)) pages_.heading_needed = true;
+}
+
+void Listing::headings() {
+    const ListingLayout& l = layout_;
+    pages_.page = (pages_.page + 1) % 10000;
+    const std::string rule(l.width, '-');
+    write("99", line().put(0, heading_1_).put(l.page_column, edit::numeric(pages_.page, l.page_picture)).text());
+    write("01", heading_2_);
+    write("02", heading_3_);
+    write("01", line().put(l.class_column, held_.class_description).text());
+    write("02", edit::PrintLine(l.heading_5_width)
+                    .put(0, held_.office_name)
+                    .put(l.caption.column, l.caption.text)
+                    .put(l.currency_column, held_.currency_name)
+                    .text());
+    write("01", rule);
+    write("01", heading_7_);
+    write("01", rule);
+    pages_.line_count = 9;
+    pages_.heading_needed = false;
+}
+
+void Listing::write(std::string_view control, std::string_view text) {
+    spool::write_line(c_, f_, report_, control, text);
+}
+
 // --- One account ----------------------------------------------------------------
 
 std::int64_t days_without_movement(ca::CommonArea c, fld::CBytes a, std::string_view program) {

@@ -30,6 +30,7 @@
 // days and for an account that never moved (date "00000000").
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,11 +39,13 @@
 #include "layouts/account_record.h"
 #include "layouts/common_area.h"
 #include "layouts/currency_record.h"
+#include "layouts/edited.h"
 #include "layouts/product_records.h"
 #include "layouts/system_records.h"
 #include "procedures/account_file.h"
 #include "procedures/integra_log.h"
 #include "procedures/run_frame.h"
+#include "procedures/spool.h"
 #include "procedures/transaction.h"
 
 namespace vq::close_runs::dormancy {
@@ -90,6 +93,11 @@ struct Lookups {
     office::Record office;
     std::uint8_t office_key[office::kKeyAreaSize];
     Lookups();
+    // Each routine as the close-down closes it.
+    run::FileToClose product_file() { return {kProducts, product.span(), {product_key}}; }
+    run::FileToClose class_file() { return {kClasses, product_class.span(), {class_key}}; }
+    run::FileToClose currency_file() { return {kCurrencies, currency.span(), {currency_key}}; }
+    run::FileToClose office_file() { return {kOffices, office.span(), {office_key}}; }
 };
 
 // The page state of a run's listing: the page number (4 digits), the line
@@ -103,6 +111,40 @@ struct Pages {
     // per page, as the listings compare them.
     bool past_page_length(ca::CommonArea c) const;
     void count_line() { line_count = (line_count + 1) % 100; }
+};
+
+// Where a dormancy run's listing puts its headings (columns from 0).  The
+// eight heading lines have one shape in all three runs:
+//   1 "99"  institution name, first 44; program id; page label and number
+//   2 "01"  institution name, second 44; "PRACTICAS" in practice mode
+//           under the program id; the start hour where the run shows it
+//   3 "02"  title and the process date dd/mm/yyyy
+//   4 "01"  product class description
+//   5 "02"  office name; a caption; currency name (this line can be wider
+//           than the report)
+//   6 "01"  a rule of '-'; 7 "01" the column headings; 8 "01" the rule again
+// After them the line count is 9.
+struct ListingLayout {
+    struct Text {
+        std::size_t column;
+        std::string_view text;
+    };
+    std::string_view report_label;  // the spool's 8-character label
+    std::size_t width;
+    std::string_view program_id;    // on heading 1
+    std::size_t id_column;
+    Text page_label;
+    std::string_view page_picture;
+    std::size_t page_column;
+    Text hour_label;                // empty: no hour
+    std::size_t hour_column;
+    Text title;
+    std::size_t date_column;
+    std::size_t class_column;
+    Text caption;                   // on heading 5
+    std::size_t currency_column;
+    std::size_t heading_5_width;
+    std::array<Text, 5> column_headings;
 };
 
 // The group in hand and the heading texts of its listing.
@@ -157,6 +199,39 @@ private:
     const Rules& r_;
 };
 
+// A dormancy run's listing on the report spool: its headings by the
+// layout, printed before the first line of each page.
+class Listing {
+public:
+    Listing(ca::CommonArea c, run::Frame& f, spool::Report& report, Pages& pages, const Held& held,
+            const ListingLayout& layout)
+        : c_(c), f_(f), report_(report), pages_(pages), held_(held), layout_(layout) {}
+
+    // The heading texts of the run prepared (institution name, practice
+    // mode, start hour, process date) and the report opened (code "10").
+    void open();
+    // The report's totals recorded and the report closed.
+    void close();
+    // One detail or total line: the headings first when a page begins, the
+    // line with carriage control "01", then counted; past the lines per
+    // page the next line begins a page.
+    void print(std::string_view text);
+    // A blank line of the report's width.
+    edit::PrintLine line() const { return edit::PrintLine(layout_.width); }
+
+private:
+    void headings();
+    void write(std::string_view control, std::string_view text);
+
+    ca::CommonArea c_;
+    run::Frame& f_;
+    spool::Report& report_;
+    Pages& pages_;
+    const Held& held_;
+    const ListingLayout& layout_;
+    std::string heading_1_, heading_2_, heading_3_, heading_7_;
+};
+
 // Days without movement of the account: SCONR30 from its last movement
 // date to the process date; the current program name set back to
 // `program` after the call.
@@ -181,6 +256,17 @@ Failure rewrite_account(ca::CommonArea c, run::Frame& f, integra::Log& log, acco
 // a status other than 0 is the failure, named "TRANSACCION".
 Failure begin(ca::CommonArea c, tx::Unit& unit);
 Failure commit(ca::CommonArea c, tx::Unit& unit);
+
+// `work` as one unit of work: committed when it succeeds, aborted when it
+// or the commit fails; its failure.
+template <class Work>
+Failure in_one_unit(ca::CommonArea c, tx::Unit& unit, Work&& work) {
+    if (Failure f = begin(c, unit)) return f;
+    Failure f = work();
+    if (!f) f = commit(c, unit);
+    if (f) unit.abort(c);
+    return f;
+}
 
 // "OOO-PPP-CCC-" and the last `digits` digits of the account number, "-"
 // and the check character.

@@ -46,30 +46,6 @@ host::SessionOptions options_for(const char* process_date, host::SessionOptions 
     return o;
 }
 
-// The key areas each routine's callers pass after the record.
-std::vector<std::size_t> key_areas_of(std::string_view routine) {
-    if (routine == "OAHOA02" || routine == "OAHOA110") return {29, 12, 44, 24, 22, 21};
-    if (routine == "OAHOA04") return {48, 42, 42};
-    if (routine == "OAHOA01") return {10};
-    if (routine == "OAHOA50") return {34};
-    if (routine == "FCONA15") return {24};
-    if (routine == "OCLIA49") return {21};
-    return {};
-}
-
-int call_routine(ca::CommonArea c, std::string_view routine, int function, fld::Bytes record) {
-    std::vector<std::vector<std::uint8_t>> keys;
-    for (auto n : key_areas_of(routine)) keys.emplace_back(n, ' ');
-    switch (keys.size()) {
-        case 0: return access::call(c, routine, function, record, {}, 0, 0);
-        case 1: return access::call(c, routine, function, record, {keys[0]}, 0, 0);
-        case 3: return access::call(c, routine, function, record, {keys[0], keys[1], keys[2]}, 0, 0);
-        default:
-            return access::call(c, routine, function, record, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]},
-                                0, 0);
-    }
-}
-
 }  // namespace
 
 Bank::Bank(const char* process_date, host::SessionOptions options) : host(options_for(process_date, options)) {
@@ -82,13 +58,13 @@ Bank::~Bank() {
         if (host::is_registered(routine)) {
             std::uint8_t scratch[600];
             std::memset(scratch, ' ', sizeof scratch);
-            call_routine(ca(), routine, rm::kClose, fld::Bytes(scratch, sizeof scratch));
+            testkit::call_routine(ca(), routine, rm::kClose, fld::Bytes(scratch, sizeof scratch));
         }
     savings::close_all_files(ca());
 }
 
 void Bank::insert(std::string_view routine, fld::Bytes record) {
-    const int result = call_routine(ca(), routine, rm::kInsert, record);
+    const int result = testkit::call_routine(ca(), routine, rm::kInsert, record);
     ASSERT_EQ(result, 0) << "insert into " << routine;
 }
 
@@ -96,7 +72,7 @@ std::vector<std::string> Bank::records(std::string_view routine, std::size_t siz
     std::vector<std::string> out;
     std::vector<std::uint8_t> area(size, ' ');
     for (int function = rm::kGetFirst;; function = rm::kGetNext) {
-        if (call_routine(ca(), routine, function, area) != 0) break;
+        if (testkit::call_routine(ca(), routine, function, area) != 0) break;
         out.emplace_back(area.begin(), area.end());
     }
     return out;

@@ -82,6 +82,33 @@ void copy_set_up_root(const std::filesystem::path& root) {
     std::filesystem::copy(made->path(), root, std::filesystem::copy_options::recursive);
 }
 
+namespace {
+
+std::vector<std::size_t> key_areas_of(std::string_view routine) {
+    if (routine == "OAHOA02" || routine == "OAHOA110") return {29, 12, 44, 24, 22, 21};
+    if (routine == "OAHOA04") return {48, 42, 42};
+    if (routine == "OAHOA01") return {10};
+    if (routine == "OAHOA50") return {34};
+    if (routine == "FCONA15") return {24};
+    if (routine == "OCLIA49") return {21};
+    return {};
+}
+
+}  // namespace
+
+int call_routine(ca::CommonArea c, std::string_view routine, int function, fld::Bytes record) {
+    std::vector<std::vector<std::uint8_t>> keys;
+    for (auto n : key_areas_of(routine)) keys.emplace_back(n, ' ');
+    switch (keys.size()) {
+        case 0: return access::call(c, routine, function, record, {}, 0, 0);
+        case 1: return access::call(c, routine, function, record, {keys[0]}, 0, 0);
+        case 3: return access::call(c, routine, function, record, {keys[0], keys[1], keys[2]}, 0, 0);
+        default:
+            return access::call(c, routine, function, record, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]},
+                                0, 0);
+    }
+}
+
 void insert_record(ca::CommonArea c, std::string_view routine, fld::Bytes record,
                    std::initializer_list<std::size_t> key_area_sizes) {
     std::vector<std::vector<std::uint8_t>> areas;

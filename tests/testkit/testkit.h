@@ -57,6 +57,12 @@ void copy_set_up_root(const std::filesystem::path& root);
 void insert_record(ca::CommonArea c, std::string_view routine, fld::Bytes record,
                    std::initializer_list<std::size_t> key_area_sizes = {});
 
+// One ACCESS-CALL of `routine` with blank key areas of the sizes its
+// callers pass (the account routines six, OAHOA04 three, OAHOA01,
+// OAHOA50, FCONA15 and OCLIA49 one, others none), key number 0, mode 0;
+// the result.
+int call_routine(ca::CommonArea c, std::string_view routine, int function, fld::Bytes record);
+
 // Every record of a record-manager file in key-0 order (none when it
 // cannot be opened).
 std::vector<std::string> records(const std::string& host_path, std::size_t record_size, ca::CommonArea c);
