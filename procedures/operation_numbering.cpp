@@ -6,18 +6,24 @@
 namespace vq::numbering {
 namespace {
 
-void stamp(ca::CommonArea c, operation_counter::Record& r) {
+void stamp(ca::CommonArea c, operation_counter::Record& r, const Stamps& stamps) {
     const host::Stamp now = host::now();
     operation_counter::stamp_user.set(r, ca::user_number.get(c));
     operation_counter::stamp_station.set(r, ca::station_number.get(c));
-    operation_counter::stamp_time.set(r, Decimal::parse(now.time));
-    operation_counter::stamp_date.set(r, Decimal::parse(now.date));
+    if (stamps.time) operation_counter::stamp_time.set(r, Decimal::parse(now.time));
+    switch (stamps.date) {
+        case Stamps::Date::System: operation_counter::stamp_date.set(r, Decimal::parse(now.date)); break;
+        case Stamps::Date::Process: operation_counter::stamp_date.set(r, ca::process_date.get(c)); break;
+        case Stamps::Date::SystemYymmdd:
+            operation_counter::stamp_date.set(r, Decimal::parse(now.date.substr(2)));
+            break;
+    }
 }
 
 }  // namespace
 
 Result next_number(ca::CommonArea c, run::Frame& f, integra::Log& log, operation_counter::Record& counter,
-                   std::string_view key11, std::string_view image_program) {
+                   std::string_view key11, std::string_view image_program, Stamps stamps) {
     Result r;
     operation_counter::key.set(counter, key11);
     const int read = f.access(c, kCounters, rm::kGetEqual, counter.span());
@@ -28,6 +34,7 @@ Result next_number(ca::CommonArea c, run::Frame& f, integra::Log& log, operation
         // counter is made with it.
         counter = operation_counter::Record();
         operation_counter::key.set(counter, key11);
+        operation_counter::stamp_time.set(counter, std::int64_t{0});
         r.number = 1;
         function = rm::kInsert;
         kind = integra::kInserted;
@@ -46,7 +53,7 @@ Result next_number(ca::CommonArea c, run::Frame& f, integra::Log& log, operation
         return r;
     }
     operation_counter::last_number.set(counter, r.number);
-    stamp(c, counter);
+    stamp(c, counter, stamps);
     const int written = f.access(c, kCounters, function, counter.span());
     if (written != rm::kOk) {
         r.function = function;

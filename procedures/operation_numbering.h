@@ -14,7 +14,10 @@
 //      "OPERA05" ("00" after the insert, "01" after the update) when the
 //      caller names a program for the image.
 // Stamps: the common area's user and station numbers, the system time
-// (HHMMSScc) and the system date.
+// (HHMMSScc) and the system date, unless the caller's procedure stamps
+// otherwise (`Stamps`): the process date, or the system date as YYMMDD, in
+// place of the system date; no time (an insert then leaves it zero, an
+// update as it stood).
 //
 // What it promises
 //   * A number is only handed out once its counter is written.  Any other
@@ -48,6 +51,12 @@ struct Result {
     bool failed() const { return status != 0 || exhausted; }
 };
 
+struct Stamps {
+    enum class Date { System, Process, SystemYymmdd };
+    Date date = Date::System;
+    bool time = true;
+};
+
 // The message text of a failed numbering, for the error flag's message:
 // the routine, function and status, or the used-up counter and its key.
 std::string failure_text(std::string_view program, const Result& r, std::string_view key11);
@@ -56,6 +65,6 @@ std::string failure_text(std::string_view program, const Result& r, std::string_
 // then the caller's office and year parts).  `image_program` names the
 // program of the record image; empty for a caller that images none.
 Result next_number(ca::CommonArea c, run::Frame& f, integra::Log& log, operation_counter::Record& counter,
-                   std::string_view key11, std::string_view image_program);
+                   std::string_view key11, std::string_view image_program, Stamps stamps = {});
 
 }  // namespace vq::numbering

@@ -50,7 +50,8 @@
 //     no other product's ledger accounts reach a balance row.
 //   * The voucher line carries the process date at offset 393 and the
 //     system time at 399, the voucher line's own places for them.
-//   * The voucher number never wraps: a counter at 999999 ends the run.
+//   * The voucher number never wraps: a counter at 999999 ends the run with
+//     a message.
 // As stated: institution "0001" in the counter's key, the voucher line and
 // the office read of the pass; balances of a million or more listed with
 // their last six integer digits; a second row for an account (one still in
@@ -69,6 +70,7 @@
 #include "procedures/account_file.h"
 #include "procedures/failure.h"
 #include "procedures/integra_log.h"
+#include "procedures/operation_numbering.h"
 #include "procedures/run_frame.h"
 #include "procedures/spool.h"
 #include "procedures/transaction.h"
@@ -83,7 +85,6 @@ using dormancy::Failure;
 constexpr std::string_view kProgram = "OAHOT157A";
 constexpr std::string_view kRunName = "Oahot157a";
 constexpr std::string_view kBalances = "OAHOA89";
-constexpr std::string_view kCounters = "OPERA05";
 constexpr std::string_view kPassInstitution = "0001";
 constexpr std::size_t kWidth = 89;
 constexpr char kOrdinal = '\xA7';  // the ordinal sign of code page 850
@@ -91,7 +92,6 @@ constexpr std::string_view kVoucherText = "CUENTAS INMOVILIZADAS";
 constexpr int kBalanceInsertMode = -1;
 constexpr int kPassReadMode = -2;
 constexpr int kCloseKeyNumber = 9999;
-constexpr std::int64_t kLastNumber = 999999;
 
 constexpr dormancy::Rules kRules{dormancy::Missing::ClearsOtherFields, false, false};
 
@@ -263,35 +263,15 @@ private:
     }
 
     // One voucher number per run, from the operations module's counter of
-    // institution "0001", three blanks and the process year.
+    // institution "0001", three blanks and the process year, stamped with
+    // the process date.
     Failure take_voucher_number() {
-        operation_counter::Record& r = w_.counter;
-        const std::string key = std::string(kPassInstitution) + "   " + std::string(ca::process_date.text(c_).substr(0, 4));
-        r = operation_counter::Record();
-        operation_counter::key.set(r, key);
-        int status = f_.access(c_, kCounters, rm::kGetEqual, r.span(), {}, 0, 0);
-        std::int64_t number = 1;
-        int function = rm::kInsert;
-        if (status == rm::kKeyNotFound) {
-            r = operation_counter::Record();
-            operation_counter::key.set(r, key);
-            operation_counter::stamp_time.set(r, std::int64_t{0});
-        } else if (status == rm::kOk) {
-            number = operation_counter::last_number.num(r) + 1;
-            if (number > kLastNumber)
-                return {kCounters, rm::kGetEqual, 0, false, "contador de operaciones " + key + " agotado (999999)"};
-            function = rm::kUpdate;
-        } else {
-            return {kCounters, rm::kGetEqual, status, false};
-        }
-        operation_counter::last_number.set(r, number);
-        operation_counter::stamp_user.set(r, ca::user_number.get(c_));
-        operation_counter::stamp_station.set(r, ca::station_number.get(c_));
-        operation_counter::stamp_date.set(r, ca::process_date.get(c_));
-        status = f_.access(c_, kCounters, function, r.span(), {}, 0, 0);
-        if (status != rm::kOk) return {kCounters, function, status, false};
-        image(kCounters, function == rm::kInsert ? integra::kInserted : integra::kUpdated, r.span());
-        w_.voucher_number = std::string(operation_counter::last_number.text(r));
+        const std::string key =
+            std::string(kPassInstitution) + "   " + std::string(ca::process_date.text(c_).substr(0, 4));
+        const numbering::Result r = numbering::next_number(c_, f_, w_.log, w_.counter, key, kProgram,
+                                                           {numbering::Stamps::Date::Process, false});
+        if (r.failed()) return {.text = numbering::failure_text(kProgram, r, key)};
+        w_.voucher_number = std::string(operation_counter::last_number.text(w_.counter));
         return {};
     }
 
@@ -499,7 +479,7 @@ private:
         dormancy::Lookups& l = w_.lookups;
         run::close_files(c_, f_,
                          {l.product_file(), account_file::to_close(c_, w_.account, w_.account_keys),
-                          {kCounters, w_.counter.span()}});
+                          {numbering::kCounters, w_.counter.span()}});
         voucher::close_down_call(c_, f_, w_.posting, std::span<std::uint8_t>(w_.items.origin, 1));
         run::close_files(c_, f_, {{kBalances, w_.row.span()}, l.class_file(), l.currency_file(), l.office_file()});
         f_.access(c_, kBalances, rm::kClose, w_.row.span(), {}, kCloseKeyNumber, 0);

@@ -271,7 +271,7 @@ std::string listed_key(fld::CBytes a, std::size_t digits) {
 void report(ca::CommonArea c, std::string_view program, const Failure& f, fld::CBytes a) {
     if (f.flagged) return;
     if (!f.text.empty()) {
-        ca::fail(c, std::string(program) + ": " + f.text);
+        ca::fail(c, f.text);
         return;
     }
     ca::fail_status(c, program, f.routine, f.function, f.status, f.on_account ? account::display_key(a) : std::string());

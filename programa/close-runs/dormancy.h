@@ -60,8 +60,8 @@ inline constexpr std::size_t kWalkStartZeros = 17;
 
 // An operating error met on the way: the routine, function and status for
 // the error flag's message, and whether it concerns the account in hand;
-// or a message text of its own; or a routine called that has already set
-// the error flag with its own message.
+// or the whole message text, made elsewhere; or a routine called that has
+// already set the error flag with its own message.
 struct Failure {
     std::string_view routine;
     int function = 0;
