@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +22,52 @@ void set2(char out[2], const char* code) {
     out[1] = code[1];
 }
 
+std::string upper_name(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+struct LineInjection {
+    std::string substring;  // upper-cased
+    int count;
+};
+struct LineInjections {
+    std::mutex mutex;
+    std::vector<LineInjection> list;
+};
+LineInjections& line_injections() {
+    static LineInjections table;
+    return table;
+}
+
+bool read_injected(const std::string& path) {
+    LineInjections& t = line_injections();
+    std::lock_guard lock(t.mutex);
+    if (t.list.empty()) return false;
+    const std::string name = upper_name(path);
+    for (auto it = t.list.begin(); it != t.list.end(); ++it) {
+        if (!it->substring.empty() && name.find(it->substring) == std::string::npos) continue;
+        if (--it->count <= 0) t.list.erase(it);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void inject_line_read_failure(std::string_view file_name_substring, int count) {
+    if (count <= 0) return;
+    LineInjections& t = line_injections();
+    std::lock_guard lock(t.mutex);
+    t.list.push_back({upper_name(file_name_substring), count});
+}
+
+void clear_line_injections() {
+    LineInjections& t = line_injections();
+    std::lock_guard lock(t.mutex);
+    t.list.clear();
+}
 
 bool file_exists(std::string_view path) {
     auto p = resolve_path(path);
@@ -93,6 +140,7 @@ bool LineFile::open_input(std::string_view path) {
     auto p = resolve_path(path);
     file_ = p ? std::fopen(p->c_str(), "rb") : nullptr;
     output_ = false;
+    path_.assign(path);
     std::strcpy(status_, file_ ? "00" : "35");
     return file_ != nullptr;
 }
@@ -114,12 +162,20 @@ bool LineFile::read_line(std::string& line) {
         std::strcpy(status_, "47");
         return false;
     }
+    if (read_injected(path_)) {
+        std::strcpy(status_, "30");
+        return false;
+    }
     int c;
     bool any = false;
     while ((c = std::fgetc(file_)) != EOF) {
         any = true;
         if (c == '\n') break;
         line.push_back(static_cast<char>(c));
+    }
+    if (std::ferror(file_)) {
+        std::strcpy(status_, "30");
+        return false;
     }
     if (!any) {
         std::strcpy(status_, "10");

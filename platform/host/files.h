@@ -66,14 +66,23 @@ public:
     bool close();
 
     // The 2-character status of the last operation, as the host file
-    // handler reports it ("00" ok, "10" end of file, "30" failure, "35"
-    // file not found, "48" write on a file not open for output).
+    // handler reports it ("00" ok, "10" end of file, "30" failure (a read
+    // that failed is never taken for the end of the file), "35" file not
+    // found, "48" write on a file not open for output).
     const char* status() const { return status_; }
 
 private:
     std::FILE* file_ = nullptr;
     bool output_ = false;
     char status_[3] = "00";
+    std::string path_;  // as opened, for the test hook
 };
+
+// Test hook: the next `count` reads of a line-sequential file whose host
+// path (as given to open_input) contains `file_name_substring`, compared
+// regardless of case, fail with status "30" and read nothing.  Tests clear
+// them with clear_line_injections().
+void inject_line_read_failure(std::string_view file_name_substring, int count = 1);
+void clear_line_injections();
 
 }  // namespace vq::host

@@ -193,6 +193,29 @@ TEST(LineFiles, TrailingBlanksDroppedAndPaddedBack) {
     char rec[10];
     ASSERT_TRUE(f.read(rec));
     EXPECT_EQ(std::string(rec, 10), "LINE 1    ");
+    EXPECT_TRUE(f.read(rec));
+    EXPECT_FALSE(f.read(rec));
+    EXPECT_STREQ(f.status(), "10");
+}
+
+TEST(LineFiles, AReadThatFailsIsNotTheEndOfTheFile) {
+    testkit::TempDir root;
+    host::set_drive_root('C', root.path());
+    std::filesystem::create_directory(root.path() / "folder");
+    host::LineFile f;
+    std::string line;
+    ASSERT_TRUE(f.open_input("C:\\folder"));  // opens, but reads nothing: a folder
+    EXPECT_FALSE(f.read_line(line));
+    EXPECT_STREQ(f.status(), "30");
+
+    std::ofstream(root.path() / "list.txt") << "A\nB\n";
+    host::inject_line_read_failure("LIST.TXT", 1);
+    ASSERT_TRUE(f.open_input("C:\\list.txt"));
+    EXPECT_FALSE(f.read_line(line));
+    EXPECT_STREQ(f.status(), "30");
+    EXPECT_TRUE(f.read_line(line));
+    EXPECT_EQ(line, "A");
+    host::clear_line_injections();
 }
 
 }  // namespace
