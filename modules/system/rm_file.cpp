@@ -18,8 +18,10 @@ namespace vq::sys {
 // (SCONA03 to Scona149, SMENA04), layouts/currency_record.h
 // (FCONA15), layouts/accounting_records.h (FCONA06, FCONA16)
 // modules/accounting/journal.h (FCONR04), layouts/client_records.h
-// (OCLIA49, the clients module's stand-in) and layouts/loan_record.h
-// (OCREA38, the credits module's loans, modules/credits/loans.h).
+// (OCLIA49, the clients module's stand-in), layouts/loan_record.h
+// (OCREA38, the credits module's loans, modules/credits/loans.h) and
+// layouts/foreign_exchange_record.h (OMEXA01, the foreign-currency
+// module's days).
 //
 // Every file has one key over the record's first bytes, unique and not
 // modifiable (key flags 0), and file flags 0.
@@ -63,6 +65,7 @@ const std::vector<SystemFile>& system_files() {
         SystemFile{"DIARIOS", rm::FileSpec(347, 4096, 0)
                                   .key({{1, 9}}, 0)
                                   .key({{10, 103}}, rm::kFlagDuplicates | rm::kFlagModifiable)},
+        file("OMEXA01", 461, 15),   // foreign-currency days, institution + currency + date
     };
     return table;
 }
