@@ -40,11 +40,45 @@ void fill(ca::CommonArea c, Log& log) {
     station_number.set(log.record, ca::station_number.get(c));
 }
 
+// Whether two headers are the same but for their sequence numbers.
+bool same_but_sequence(const std::uint8_t* a, const std::uint8_t* b) {
+    return std::memcmp(a, b, sequence_number.offset) == 0 &&
+           std::memcmp(a + program_id.offset, b + program_id.offset, program_id.width) == 0;
+}
+
+// The remembered header that matches the one being written, or null; the
+// memory is dropped once a transaction was undone (its images are gone).
+std::uint8_t* remembered(Log& log) {
+    if (log.stored_mark != rm::undone_transactions()) {
+        log.stored_count = 0;
+        log.stored_mark = rm::undone_transactions();
+    }
+    for (std::size_t i = 0; i < log.stored_count; ++i)
+        if (same_but_sequence(log.stored_headers[i], log.record.bytes)) return log.stored_headers[i];
+    return nullptr;
+}
+
+void remember(Log& log, std::uint8_t* slot) {
+    if (slot == nullptr) {
+        slot = log.stored_headers[log.next_slot];
+        log.next_slot = (log.next_slot + 1) % Log::kRemembered;
+        log.stored_count = std::min(log.stored_count + 1, Log::kRemembered);
+    }
+    std::memcpy(slot, log.record.bytes, kHeaderSize);
+}
+
 // Fill and insert, taking the next sequence number on a duplicate key.
 int insert_with_sequence(direct::Items& items, ca::CommonArea c, Log& log) {
+    fill(c, log);
+    std::uint8_t* last = remembered(log);
+    if (last != nullptr) {
+        const std::int64_t seq = sequence_number.num(fld::CBytes(last, kHeaderSize));
+        if (seq < kLastSequence && sequence_number.num(log.record) <= seq) sequence_number.set(log.record, seq + 1);
+    }
     for (;;) {
         fill(c, log);
         const int status = log_call(items, c, log, rm::kInsert);
+        if (status == rm::kOk) remember(log, last);
         if (status != rm::kDuplicateKey) return status;
         const std::int64_t seq = sequence_number.num(log.record);
         if (seq >= kLastSequence) return status;

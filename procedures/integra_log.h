@@ -37,7 +37,11 @@
 //             is set.
 // A write on both paths lands twice, the second with the next sequence
 // number.  A duplicate key takes the next sequence number while it is
-// below 99999; "file not open" (a called program closed the shared block)
+// below 99999 (a program that writes many images within one hundredth of
+// a second starts at the number after the one its last image of the same
+// header took, which are the numbers the retries would pass over, unless
+// a transaction was undone since: the log remembers the headers of its
+// last few images); "file not open" (a called program closed the shared block)
 // reopens the log and inserts again, once; every other failure is shown
 // through SCONR31 under "INTEGRA1" or "INTEGRA5", SCONR31 is released,
 // and the business work goes on.  The log never touches the error flag or
@@ -83,6 +87,14 @@ struct Log {
     Record record;
     bool integra1_open = false;
     bool integra5_open = false;
+    // The headers of the last images this log stored, one per routine
+    // and change kind it met last, and the record manager's undo count
+    // when they were stored.
+    static constexpr std::size_t kRemembered = 8;
+    std::uint8_t stored_headers[kRemembered][kHeaderSize] = {};
+    std::size_t stored_count = 0;
+    std::size_t next_slot = 0;
+    std::uint64_t stored_mark = 0;
 };
 
 // What the caller moves before the write step: change kind, routine name,
