@@ -18,6 +18,7 @@
 #include "procedures/file_definitions.h"
 #include "layouts/accounting_records.h"
 #include "layouts/currency_record.h"
+#include "layouts/foreign_exchange_record.h"
 #include "modules/system/catalogue.h"
 #include "modules/system/system_files.h"
 #include "layouts/system_records.h"
@@ -206,9 +207,11 @@ private:
             currency::symbol.set(m, symbol);
             if (!sys::put_configuration_record(drive, "FCONA15", m.span(), &error)) return false;
         }
-        // The daily rates go in one transaction on the file itself.
-        rm::File rates;
+        // The daily rates go in one transaction on the files themselves: the
+        // accounting module's rate and the foreign-currency module's day.
+        rm::File rates, days;
         if (!check(rates.open(sys::system_path(drive, "FCONA16.DAT"), c_), "FCONA16", error)) return false;
+        if (!check(days.open(sys::system_path(drive, "OMEXA01.DAT"), c_), "OMEXA01", error)) return false;
         int status = rm::begin_transaction(c_);
         for (std::int64_t day = history_start_ - 31; status == rm::kOk && day <= process_; ++day) {
             exchange_rate::Record x;
@@ -217,11 +220,15 @@ private:
             exchange_rate::date.set(x, to_number(day));
             exchange_rate::rate.set(x, Decimal(3'700'000 + rnd_.between(-50'000, 50'000), 6));
             status = rates.insert(x.span(), c_);
+            foreign_exchange::Record f;
+            foreign_exchange::key.set(f, exchange_rate::key.get(x));
+            if (status == rm::kOk) status = days.insert(f.span(), c_);
         }
         if (status == rm::kOk) status = rm::end_transaction(c_);
         else rm::abort_transaction(c_);
-        int closed = rates.close(c_);
-        return check(status != rm::kOk ? status : closed, "FCONA16", error);
+        const int closed = rates.close(c_);
+        const int days_closed = days.close(c_);
+        return check(status != rm::kOk ? status : closed != rm::kOk ? closed : days_closed, "FCONA16", error);
     }
 
     bool load_parameters(std::string& error) {

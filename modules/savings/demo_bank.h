@@ -11,7 +11,8 @@
 //     the history and a rate change half way;
 //   * one PRODUCT-CLASS-RECORD per product;
 //   * the offices "001" to "003", the institution, the two currencies and
-//     a daily exchange rate of the dollar over the history;
+//     a daily exchange rate of the dollar over the history, with its day in
+//     the foreign-currency module (OMEXA01);
 //   * accounts in offices "001" to "003" (in OAHOA02 and in its copy for
 //     the accounting close, OAHOA110), about a quarter fixed term, with
 //     holders, balances drawn from a wide spread, and about four months of
