@@ -6,7 +6,8 @@
 //                         is due (the fixed-term quarter of the bank is
 //                         passed over by the run's class rule), with the
 //                         record-image log on;
-//   BM_RawCapitalisation  the same work on a copy of the bank through
+//   BM_RawCapitalisation  the same work, run first, on copies of the files
+//                         it touches (removed after it), through
 //                         prepared SQLite statements, one transaction per
 //                         group of office, category, product and currency:
 //                         the walk of the account file on key 6, the three
@@ -17,7 +18,8 @@
 //                         the record image of each.
 //
 // Before the runs every product asks for ledger copies and each savings
-// account gets eight more movements in the month (about ten in all).  At
+// account is made due on the process date and gets eight more movements
+// in the month (about ten in all).  At
 // the end it prints the capitalised accounts per second of both, their
 // ratio (the goal: the run costs at most twice the raw program) and the
 // check that the balances after the run equal the balances before plus the
@@ -189,7 +191,21 @@ struct Banks {
         std::fprintf(stderr, "%ld accounts, %ld movements and %ld more in the month\n", report.accounts,
                      report.movements, added);
         balances_before = balance_total(run_root);
-        std::filesystem::copy(run_root, raw_root, std::filesystem::copy_options::recursive);
+    }
+
+    // The files the raw program works on, copied from the bank before the
+    // run changes it; removed again after the raw program (so that the two
+    // banks of the largest size need not fit on the disk at once).
+    void copy_for_raw() const {
+        std::filesystem::create_directories(data_folder(raw_root));
+        for (const char* name : {"OAHOA01", "OAHOA02", "OAHOA03", "OAHOA04", "OAHOA05", "OAHOA06", "OAHOA47",
+                                 "OAHOA50", "INTEGRA"})
+            std::filesystem::copy_file(data_folder(run_root) / (std::string(name) + ".DAT"),
+                                       data_folder(raw_root) / (std::string(name) + ".DAT"));
+    }
+    void remove_raw() const {
+        std::error_code ec;
+        std::filesystem::remove_all(raw_root, ec);
     }
     ~Banks() {
         session.reset();
@@ -197,8 +213,8 @@ struct Banks {
         std::filesystem::remove_all(base, ec);
     }
 
-    // Ledger copies asked by every product; eight more movements in the
-    // month for every savings account.
+    // Ledger copies asked by every product; every savings account due on
+    // the process date, with eight more movements in the month.
     long prepare() {
         Db products(data_folder(run_root) / "OAHOA01.DAT", "OAHOA01");
         sqlite3_stmt* each = products.prepare("SELECT id, data FROM vq_record");
@@ -218,17 +234,29 @@ struct Banks {
         sqlite3_finalize(ask);
         Db accounts_db(data_folder(run_root) / "OAHOA02.DAT", "OAHOA02");
         Db moves(data_folder(run_root) / "OAHOA04.DAT", "OAHOA04");
-        sqlite3_stmt* walk = accounts_db.prepare("SELECT data FROM vq_record ORDER BY k0");
+        sqlite3_stmt* walk = accounts_db.prepare("SELECT id, data FROM vq_record ORDER BY k0");
+        sqlite3_stmt* due = accounts_db.prepare("UPDATE vq_record SET data = ?1 WHERE id = ?2");
         sqlite3_stmt* insert = moves.insert_statement();
         std::vector<std::string> keys;
-        long added = 0;
-        moves.exec("BEGIN");
+        std::vector<std::pair<std::int64_t, account::Record>> savings_accounts;
         while (sqlite3_step(walk) == SQLITE_ROW) {
-            const auto* a = static_cast<const std::uint8_t*>(sqlite3_column_blob(walk, 0));
-            if (account::product.get(bytes_of(a, account::kSize)) == "002") continue;  // fixed term
+            account::Record a;
+            std::memcpy(a.bytes, sqlite3_column_blob(walk, 1), account::kSize);
+            if (account::product.get(a) == "002") continue;  // fixed term
+            savings_accounts.emplace_back(sqlite3_column_int64(walk, 0), a);
+        }
+        long added = 0;
+        accounts_db.exec("BEGIN");
+        moves.exec("BEGIN");
+        for (auto& [id, a] : savings_accounts) {
+            // Due on the process date, the month's last day.
+            account::next_period_end_date.set(a, Decimal::parse(kProcessDate));
+            sqlite3_bind_blob(due, 1, a.bytes, account::kSize, SQLITE_STATIC);
+            sqlite3_bind_int64(due, 2, id);
+            step_done(due, accounts_db.db);
             for (int m = 0; m < 8; ++m) {
                 movement::Record r;
-                movement::account_key.set(r, account::key.get(bytes_of(a, account::kSize)));
+                movement::account_key.set(r, account::key.get(a));
                 const std::int64_t day = 20261201 + 3 * m + 1;
                 movement::movement_date.set(r, day);
                 movement::movement_time.set(r, std::int64_t{10000000 + m});
@@ -249,14 +277,19 @@ struct Banks {
                 movement::stamp_date.set(r, day);
                 moves.bind_record(insert, r.bytes, keys);
                 step_done(insert, moves.db);
-                if (++added % 20000 == 0) {
-                    moves.exec("COMMIT");
-                    moves.exec("BEGIN");
-                }
+                ++added;
+            }
+            if (added % 20000 == 0) {
+                accounts_db.exec("COMMIT");
+                moves.exec("COMMIT");
+                accounts_db.exec("BEGIN");
+                moves.exec("BEGIN");
             }
         }
+        accounts_db.exec("COMMIT");
         moves.exec("COMMIT");
         sqlite3_finalize(walk);
+        sqlite3_finalize(due);
         sqlite3_finalize(insert);
         return added;
     }
@@ -293,38 +326,6 @@ struct Banks {
 Banks* g_banks = nullptr;
 double g_run_rate = 0, g_raw_rate = 0;
 bool g_checked = false, g_check_passed = false;
-
-void BM_Capitalisation(benchmark::State& state) {
-    Banks& banks = *g_banks;
-    long capitalised = 0;
-    for (auto _ : state) {
-        // The daily close calls the run with the context word
-        // "CAPITALIZACION": the interest engine keeps its files open from
-        // one account to the next (the run blanks the word at its end).
-        ca::set_context(banks.session->ca(), ca::kCapitalisation);
-        const int rc = host::call("OAHOR88", {banks.session->ca().area()});
-        host::cancel("OAHOR88");
-        savings::close_all_files(banks.session->ca());
-        state.PauseTiming();
-        if (rc != 0 || !ca::ok(banks.session->ca())) {
-            std::fprintf(stderr, "OAHOR88 ended with %d: %s\n", rc, ca::message_text.str(banks.session->ca()).c_str());
-            state.SkipWithError("the run failed");
-            return;
-        }
-        const Decimal credited = Banks::capitalised(banks.run_root, capitalised);
-        const Decimal after = Banks::balance_total(banks.run_root);
-        g_checked = true;
-        g_check_passed = after == banks.balances_before + credited;
-        std::fprintf(stderr, "balances before %s + capitalised %s = %s; after %s\n",
-                     banks.balances_before.str().c_str(), credited.str().c_str(),
-                     (banks.balances_before + credited).str().c_str(), after.str().c_str());
-        state.ResumeTiming();
-    }
-    state.counters["accounts"] = static_cast<double>(capitalised);
-    state.counters["accounts_per_s"] =
-        benchmark::Counter(static_cast<double>(capitalised), benchmark::Counter::kIsIterationInvariantRate);
-}
-BENCHMARK(BM_Capitalisation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // --- The raw program ----------------------------------------------------------------
 
@@ -505,14 +506,54 @@ void BM_RawCapitalisation(benchmark::State& state) {
     Banks& banks = *g_banks;
     long n = 0;
     for (auto _ : state) {
-        RawRun raw(banks.raw_root);
-        n = raw.run();
+        state.PauseTiming();
+        banks.copy_for_raw();
+        state.ResumeTiming();
+        {
+            RawRun raw(banks.raw_root);
+            n = raw.run();
+        }
+        state.PauseTiming();
+        banks.remove_raw();
+        state.ResumeTiming();
     }
     state.counters["accounts"] = static_cast<double>(n);
     state.counters["accounts_per_s"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RawCapitalisation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_Capitalisation(benchmark::State& state) {
+    Banks& banks = *g_banks;
+    long capitalised = 0;
+    for (auto _ : state) {
+        // The daily close calls the run with the context word
+        // "CAPITALIZACION": the interest engine keeps its files open from
+        // one account to the next (the run blanks the word at its end).
+        ca::set_context(banks.session->ca(), ca::kCapitalisation);
+        const int rc = host::call("OAHOR88", {banks.session->ca().area()});
+        host::cancel("OAHOR88");
+        savings::close_all_files(banks.session->ca());
+        state.PauseTiming();
+        if (rc != 0 || !ca::ok(banks.session->ca())) {
+            std::fprintf(stderr, "OAHOR88 ended with %d: %s\n", rc, ca::message_text.str(banks.session->ca()).c_str());
+            state.SkipWithError("the run failed");
+            return;
+        }
+        const Decimal credited = Banks::capitalised(banks.run_root, capitalised);
+        const Decimal after = Banks::balance_total(banks.run_root);
+        g_checked = true;
+        g_check_passed = after == banks.balances_before + credited;
+        std::fprintf(stderr, "balances before %s + capitalised %s = %s; after %s\n",
+                     banks.balances_before.str().c_str(), credited.str().c_str(),
+                     (banks.balances_before + credited).str().c_str(), after.str().c_str());
+        state.ResumeTiming();
+    }
+    state.counters["accounts"] = static_cast<double>(capitalised);
+    state.counters["accounts_per_s"] =
+        benchmark::Counter(static_cast<double>(capitalised), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Capitalisation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Records the accounts per second of the two runs for the closing lines.
 class RatioReporter : public benchmark::ConsoleReporter {

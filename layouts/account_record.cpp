@@ -23,6 +23,16 @@ std::string display_key(fld::CBytes r) {
     return s;
 }
 
+std::string listing_key(fld::CBytes r) {
+    std::string s;
+    s.append(office.get(r)).append("-");
+    s.append(product.get(r)).append("-");
+    s.append(currency.get(r)).append("-");
+    s.append(number.text(r).substr(2, 5)).append("-");
+    s.append(check_character.get(r));
+    return s;
+}
+
 std::string_view file_routine(ca::CommonArea c) {
     return ca::uses_account_file_110(c) ? std::string_view("OAHOA110") : std::string_view("OAHOA02");
 }

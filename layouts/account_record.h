@@ -182,6 +182,10 @@ std::string_view holder_type_text(std::string_view type);
 // the vouchers carry it: office, product, currency, account number and
 // check character joined by "-", 21 characters ("001-002-000-0001234-7").
 std::string display_key(fld::CBytes record);
+// The account as the listings print it in 19 columns: office, product,
+// currency, the last five digits of the account number and the check
+// character, joined by "-" ("001-002-000-01234-7").
+std::string listing_key(fld::CBytes record);
 
 // The routine of the account file for this call: "OAHOA110" while the
 // calling process code is "FCoNT131" followed by 7 blanks (exactly, case

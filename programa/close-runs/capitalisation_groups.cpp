@@ -263,15 +263,7 @@ void Capitalisation::headings() {
 void Capitalisation::detail_line(const Decimal& printed_rate, const Amount& new_balance) {
     const fld::CBytes a = w_.account;
     edit::PrintLine l(kWidth);
-    at(l, 1, account::office.get(a));
-    at(l, 4, "-");
-    at(l, 5, account::product.get(a));
-    at(l, 8, "-");
-    at(l, 9, account::currency.get(a));
-    at(l, 12, "-");
-    at(l, 13, account::number_text.get(a).substr(2, 5));
-    at(l, 18, "-");
-    at(l, 19, account::check_character.get(a));
+    at(l, 1, account::listing_key(a));
     at(l, 21, account::holder_name.get(a));
     at(l, 62, edit::date_slashed(account::accrual_start_date.text(a), false));
     ending_at(l, 95, edit::numeric(account::balance.get(a), kAmount));

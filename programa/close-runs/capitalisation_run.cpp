@@ -165,7 +165,7 @@ bool Capitalisation::check_exchange_rates() {
         if (status == rm::kEndOfFile || (status == rm::kNotOpen && function == rm::kGetGreaterOrEqual)) break;
         if (status != rm::kOk) return failed(kProducts, function, status, false);
         if (product::currency_code.equals(w_.product, "000")) continue;
-        if (!read_class(product::institution_code.get(w_.product), product::product_code.get(w_.product)))
+        if (!read_class(product::institution_code.get(w_.product), product::product_code.get(w_.product), false))
             return false;
         if (product_class::product_class.equals(w_.product_class, product_class::kFixedTerm)) continue;
         const std::string pair =
@@ -317,18 +317,18 @@ bool Capitalisation::read_product_context() {
     if (status != rm::kOk && status != rm::kNotOpen && status != rm::kKeyNotFound)
         return failed(kParameters, rm::kGetEqual, status, true);
 
-    return read_class(account::institution.get(a), account::product.get(a));
+    return read_class(account::institution.get(a), account::product.get(a), true);
 }
 
 // The class record of a product; one that is not there leaves the class of
 // the record read before in force, its description the key.
-bool Capitalisation::read_class(std::string_view institution, std::string_view product) {
+bool Capitalisation::read_class(std::string_view institution, std::string_view product, bool in_walk) {
     product_class::Record& k = w_.product_class;
     product_class::institution_code.set(k, institution);
     product_class::product_code.set(k, product);
     product_class::description.set(k, product_class::key.get(k));
     const int status = f_.access(c_, kClasses, rm::kGetEqual, k.span(), {w_.class_key}, 0, kModeReference);
-    if (status != rm::kOk && status != rm::kKeyNotFound) return failed(kClasses, rm::kGetEqual, status, true);
+    if (status != rm::kOk && status != rm::kKeyNotFound) return failed(kClasses, rm::kGetEqual, status, in_walk);
     return true;
 }
 

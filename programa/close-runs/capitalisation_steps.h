@@ -34,7 +34,7 @@ private:
     bool listed() const;
     bool take_operation_number();
     bool read_product_context();
-    bool read_class(std::string_view institution, std::string_view product);
+    bool read_class(std::string_view institution, std::string_view product, bool in_walk);
     bool capitalise_account();
     bool negative_balance();
     bool write_movement(const Amount& interest);

@@ -335,11 +335,7 @@ private:
 
     void heading_lines() {
         const fld::CBytes a = r_.account;
-        const std::string account_text = std::string(account::office.get(a)) + "-" +
-                                         std::string(account::product.get(a)) + "-" +
-                                         std::string(account::currency.get(a)) + "-" +
-                                         std::string(account::number.text(a).substr(2, 5)) + "-" +
-                                         std::string(account::check_character.get(a));
+        const std::string account_text = account::listing_key(a);
         write_line("02", edit::PrintLine(position::kTextWidth)
                              .put(0, std::string_view(r_.class_description).substr(0, 23))
                              .put(23, account_text)

@@ -424,15 +424,7 @@ private:
     edit::PrintLine detail_line() const {
         const fld::CBytes a = r_.account;
         edit::PrintLine l(kWidth);
-        at(l, 1, account::office.get(a));
-        at(l, 4, "-");
-        at(l, 5, account::product.get(a));
-        at(l, 8, "-");
-        at(l, 9, account::currency.get(a));
-        at(l, 12, "-");
-        at(l, 13, account::number.text(a).substr(2, 5));
-        at(l, 18, "-");
-        at(l, 19, account::check_character.get(a));
+        at(l, 1, account::listing_key(a));
         at(l, 21, account::holder_name.get(a).substr(0, 29));
         at(l, 51,
            edit::date_slashed(r_.fixed_term_group ? account::maturity_date.text(a) : account::last_operation_date.text(a),

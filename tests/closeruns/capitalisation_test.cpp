@@ -388,7 +388,8 @@ TEST(CapitalisationVouchers, LinesOfACategoryTwoGroupByteForByte) {
 // The fault, injected through the record manager's hook on the third
 // account of the second group (0000503): its movement, hold row, ledger
 // copy (the only one of the run) or account update is refused, or its
-// interest call meets a movement read that fails.
+// interest call meets a movement read that fails; or the group's voucher
+// is refused.
 TEST(CapitalisationFailure, AFailedGroupIsRolledBackAndTakenUpByTheNextRun) {
     struct Case {
         const char* file;
@@ -401,6 +402,9 @@ TEST(CapitalisationFailure, AFailedGroupIsRolledBackAndTakenUpByTheNextRun) {
         {"OAHOA06.DAT", rm::kInsert, 0, "OAHOR88: OAHOA06 funcion 00002 resultado 84 en la cuenta 001-005-000-0000503-3"},
         {"OAHOA05.DAT", rm::kInsert, 2, "OAHOR88: OAHOA05 funcion 00002 resultado 84 en la cuenta 001-005-000-0000503-3"},
         {"OAHOA02.DAT", rm::kUpdate, 5, "OAHOR88: OAHOA02 funcion 00003 resultado 84 en la cuenta 001-005-000-0000503-3"},
+        // The voucher of the second group cannot be posted: the group's
+        // accounts and its accounting never disagree.
+        {"FCONR04.DAT", rm::kInsert, 3, "FCONR04: no se pudo grabar el diario contable (estado 84)"},
         // The engine's own message is kept.
         {"OAHOA04.DAT", rm::kGetGreaterOrEqual, 5,
          "OAHOR140: lectura de OAHOA04 terminada con resultado 84 en la cuenta 001-005-000-0000503-3; el interes "
