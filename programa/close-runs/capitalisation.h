@@ -51,7 +51,8 @@
 //   * The account's rate is kept and restored as the 5 bytes it is, so no
 //     digit of it is lost across the interest call.
 //   * The operation counter never wraps: a counter at 999999 ends the run
-//     with a message instead of handing out "000000" again.
+//     with a message instead of handing out "000000" again
+//     (procedures/operation_numbering.h).
 #pragma once
 
 #include <array>
@@ -74,6 +75,7 @@
 #include "procedures/holds.h"
 #include "procedures/integra_log.h"
 #include "procedures/interest_call.h"
+#include "procedures/movement_file.h"
 #include "procedures/run_frame.h"
 #include "procedures/run_listing.h"
 #include "procedures/spool.h"
@@ -155,10 +157,7 @@ struct Working {
     exchange_rate::Record rate;
     foreign_exchange::Record foreign_rate;
     operation_counter::Record counter;
-    movement::Record movement;
-    std::uint8_t movement_key1[movement::kKey1AreaSize];
-    std::uint8_t movement_key3[movement::kKey3AreaSize];
-    std::uint8_t movement_key4[movement::kKey4AreaSize];
+    movements::MovementArea movement;
     ledger_copy::Record copy;
     holds::HoldArea hold;
     interest::WorkAmount work_amount;

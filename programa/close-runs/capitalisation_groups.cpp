@@ -9,6 +9,7 @@
 #include "platform/host/clock.h"
 #include "procedures/failure.h"
 #include "procedures/ledger_copy.h"
+#include "procedures/operation_numbering.h"
 #include "programa/close-runs/capitalisation_steps.h"
 
 namespace vq::close_runs {
@@ -330,10 +331,10 @@ int Capitalisation::close_down() {
                       {"OMEXA01", w_.foreign_rate.span()},
                       {"OAHOA01", w_.product.span(), {w_.product_key}},
                       {account_file::routine(c_), w_.account.span(), {k.key2, k.key3, k.key4, k.key5, k.key6, k.key7}},
-                      {"OAHOA04", w_.movement.span(), {w_.movement_key1, w_.movement_key3, w_.movement_key4}},
+                      w_.movement.to_close(),
                       w_.hold.to_close(),
                       {ledger_copy::kRoutine, w_.copy.span()},
-                      {"OPERA05", w_.counter.span()}});
+                      {numbering::kCounters, w_.counter.span()}});
     voucher::close_down_call(c_, f_, w_.posting, fld::bytes_of(block::origin_letter, w_.block.span()));
     run::close_files(c_, f_, {{kOffices, w_.office.span(), {w_.office_key}}, {"OAHOA47", w_.parameters.span()}});
     integra::close_step(c_, f_.rm, w_.log);

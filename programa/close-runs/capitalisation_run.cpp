@@ -13,6 +13,7 @@
 #include "procedures/failure.h"
 #include "procedures/ledger_copy.h"
 #include "procedures/messages.h"
+#include "procedures/operation_numbering.h"
 #include "programa/close-runs/capitalisation_steps.h"
 
 namespace vq::close_runs {
@@ -24,8 +25,6 @@ constexpr std::string_view kParameters = "OAHOA47";
 constexpr std::string_view kClasses = "OAHOA50";
 constexpr std::string_view kRates = "FCONA16";
 constexpr std::string_view kForeignRates = "OMEXA01";
-constexpr std::string_view kCounters = "OPERA05";
-constexpr std::string_view kMovements = "OAHOA04";
 constexpr int kWalkKey = 6;
 constexpr int kModeReference = -2;
 
@@ -67,9 +66,6 @@ Working::Working() {
     std::memset(product_key, ' ', sizeof product_key);
     std::memset(class_key, ' ', sizeof class_key);
     std::memset(office_key, ' ', sizeof office_key);
-    std::memset(movement_key1, ' ', sizeof movement_key1);
-    std::memset(movement_key3, ' ', sizeof movement_key3);
-    std::memset(movement_key4, ' ', sizeof movement_key4);
 }
 
 Capitalisation::Capitalisation(ca::CommonArea c, Working& w, const Entry& e)
@@ -78,11 +74,13 @@ Capitalisation::Capitalisation(ca::CommonArea c, Working& w, const Entry& e)
 
 int Capitalisation::run() {
     start_up();
-    if (read_account_list()) {
-        w_.start_time = host::now().time;
-        if (check_exchange_rates() && open_listing()) walk_accounts();
-    }
-    return close_down();
+    return ca::with_close_down(
+        [&] {
+            if (!read_account_list()) return;
+            w_.start_time = host::now().time;
+            if (check_exchange_rates() && open_listing()) walk_accounts();
+        },
+        [&] { return close_down(); });
 }
 
 // --- Start-up -------------------------------------------------------------
@@ -259,39 +257,13 @@ bool Capitalisation::listed() const {
 // The run's operation number: the counter of the institution with three
 // blanks and "0000", one number per run.
 bool Capitalisation::take_operation_number() {
-    operation_counter::Record& r = w_.counter;
-    r = operation_counter::Record();
-    operation_counter::institution_code.set(r, institution_);
-    operation_counter::office.set(r, "   ");
-    operation_counter::year.set(r, "0000");
-    int status = f_.access(c_, kCounters, rm::kGetEqual, r.span(), {}, 0, 0);
-    std::int64_t number = 0;
-    int function = rm::kUpdate;
-    if (status == rm::kKeyNotFound) {
-        r = operation_counter::Record();
-        operation_counter::institution_code.set(r, institution_);
-        operation_counter::office.set(r, "   ");
-        operation_counter::year.set(r, "0000");
-        operation_counter::stamp_time.set(r, std::int64_t{0});
-        number = 1;
-        function = rm::kInsert;
-    } else if (status == rm::kOk) {
-        number = operation_counter::last_number.num(r) + 1;
-        if (number > 999999) {
-            ca::fail(c_, program_ + ": " + std::string(kCounters) + " contador de operaciones agotado (999999)");
-            return false;
-        }
-    } else {
-        return failed(kCounters, rm::kGetEqual, status, false);
+    const std::string key = institution_ + "   0000";
+    const numbering::Result r = numbering::next_number(c_, f_, w_.log, w_.counter, key, e_.image_program);
+    if (r.failed()) {
+        ca::fail(c_, numbering::failure_text(program_, r, key));
+        return false;
     }
-    operation_counter::last_number.set(r, number);
-    operation_counter::stamp_user.set(r, ca::user_number.get(c_));
-    operation_counter::stamp_station.set(r, ca::station_number.get(c_));
-    operation_counter::stamp_date.set(r, system_date());
-    status = f_.access(c_, kCounters, function, r.span(), {}, 0, 0);
-    if (status != rm::kOk) return failed(kCounters, function, status, false);
-    image(kCounters, function == rm::kInsert ? integra::kInserted : integra::kUpdated, r.span());
-    w_.operation_number = std::string(operation_counter::last_number.text(r));
+    w_.operation_number = std::string(operation_counter::last_number.text(w_.counter));
     return true;
 }
 
@@ -363,7 +335,7 @@ bool Capitalisation::capitalise_account() {
     if (!new_balance.is_zero()) {
         if (!write_movement(interest)) return false;
         if (ledger_copy::asks_for_copy(a, w_.product, ledger_copy::MarkerRule::Run)) {
-            const int status = ledger_copy::write(c_, f_, w_.log, w_.copy, ledger_copy::of_movement(w_.movement),
+            const int status = ledger_copy::write(c_, f_, w_.log, w_.copy, ledger_copy::of_movement(w_.movement.record),
                                                   ledger_copy::kCapitalisation, Decimal(balance + interest),
                                                   e_.image_program);
             if (status != rm::kOk) return failed(ledger_copy::kRoutine, rm::kInsert, status, true);
@@ -388,7 +360,7 @@ bool Capitalisation::negative_balance() {
 }
 
 bool Capitalisation::write_movement(const Amount& interest) {
-    movement::Record& m = w_.movement;
+    movement::Record& m = w_.movement.record;
     const fld::CBytes a = w_.account;
     movement::account_key.set(m, account::key.get(a));
     fld::text_set(fld::bytes_of(movement::movement_date, m.span()), process_date_);
@@ -412,10 +384,8 @@ bool Capitalisation::write_movement(const Amount& interest) {
     movement::stamp_station.set(m, ca::station_number.get(c_));
     movement::stamp_marker.set(m, "1");
     movement::stamp_date.set(m, system_date());
-    const int status = f_.access(c_, kMovements, rm::kInsert, m.span(),
-                                 {w_.movement_key1, w_.movement_key3, w_.movement_key4}, 0, 0);
-    if (status != rm::kOk) return failed(kMovements, rm::kInsert, status, true);
-    image(kMovements, integra::kInserted, m.span());
+    const int status = movements::write(c_, f_, w_.log, w_.movement, e_.image_program);
+    if (status != rm::kOk) return failed(movements::kRoutine, rm::kInsert, status, true);
     return true;
 }
 
