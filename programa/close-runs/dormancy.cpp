@@ -29,12 +29,6 @@ Lookups::Lookups() {
     std::memset(office_key, ' ', sizeof office_key);
 }
 
-bool Pages::past_page_length(ca::CommonArea c) const {
-    const int n = line_count % 100;
-    const char count[4] = {'0', '0', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-    return std::string_view(count, 4) > ca::lines_per_page.text(c);
-}
-
 // --- Breaks -------------------------------------------------------------------
 
 Failure Breaks::start(fld::CBytes a) {

@@ -45,6 +45,7 @@
 #include "procedures/account_file.h"
 #include "procedures/integra_log.h"
 #include "procedures/run_frame.h"
+#include "procedures/run_listing.h"
 #include "procedures/spool.h"
 #include "procedures/transaction.h"
 
@@ -100,18 +101,8 @@ struct Lookups {
     run::FileToClose office_file() { return {kOffices, office.span(), {office_key}}; }
 };
 
-// The page state of a run's listing: the page number (4 digits), the line
-// count on the page (2 digits) and whether the next printed line needs the
-// headings first.
-struct Pages {
-    std::int64_t page = 0;
-    int line_count = 0;
-    bool heading_needed = true;
-    // "00" and the 2-digit count against the common area's 4-digit lines
-    // per page, as the listings compare them.
-    bool past_page_length(ca::CommonArea c) const;
-    void count_line() { line_count = (line_count + 1) % 100; }
-};
+// The page state of a run's listing (procedures/run_listing.h).
+using Pages = listing::Pages;
 
 // Where a dormancy run's listing puts its headings (columns from 0).  The
 // eight heading lines have one shape in all three runs:

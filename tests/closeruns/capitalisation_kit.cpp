@@ -45,15 +45,6 @@ host::SessionOptions session_options(const BankOptions& b) {
     return o;
 }
 
-std::vector<std::size_t> key_areas_of(std::string_view routine) {
-    if (routine == "OAHOA02" || routine == "OAHOA110") return {29, 12, 44, 24, 22, 21};
-    if (routine == "OAHOA04") return {48, 42, 42};
-    if (routine == "OAHOA05") return {47, 23};
-    if (routine == "OAHOA01") return {10};
-    if (routine == "OAHOA50") return {34};
-    return {};
-}
-
 std::string savings_path(std::string_view logical_name) {
     const savings::CatalogueEntry* e = savings::find_file(logical_name);
     if (e != nullptr) return savings::windows_path(*e, 'C');
@@ -202,20 +193,7 @@ void Bank::load() {
 }
 
 void Bank::insert(std::string_view routine, fld::Bytes record) {
-    std::vector<std::vector<std::uint8_t>> areas;
-    for (std::size_t n : key_areas_of(routine)) areas.emplace_back(n, ' ');
-    std::vector<std::span<std::uint8_t>> spans(areas.begin(), areas.end());
-    int r = -1;
-    switch (spans.size()) {
-        case 0: r = access::call(ca(), routine, rm::kInsert, record, {}, 0, 0); break;
-        case 1: r = access::call(ca(), routine, rm::kInsert, record, {spans[0]}, 0, 0); break;
-        case 2: r = access::call(ca(), routine, rm::kInsert, record, {spans[0], spans[1]}, 0, 0); break;
-        case 3: r = access::call(ca(), routine, rm::kInsert, record, {spans[0], spans[1], spans[2]}, 0, 0); break;
-        default:
-            r = access::call(ca(), routine, rm::kInsert, record,
-                             {spans[0], spans[1], spans[2], spans[3], spans[4], spans[5]}, 0, 0);
-    }
-    ASSERT_EQ(r, 0) << "insert into " << routine;
+    ASSERT_EQ(testkit::call_routine(ca(), routine, rm::kInsert, record), 0) << "insert into " << routine;
 }
 
 void Bank::put_system_record(std::string_view routine, fld::Bytes record) {
