@@ -67,3 +67,26 @@ inline constexpr Text<0, 29> key{};
 inline constexpr Text<29, 13> module_area{};
 static_assert(module_area.offset + module_area.width == kSize);
 }  // namespace vq::client_account
+
+// ---------------------------------------------------------------------------
+// NATIONALITY-RECORD: 65 bytes, routine OCLIA15 of the clients module, key 0
+// bytes 0-7 (institution, nationality code), unique.  Callers pass a 34-byte
+// key area after the record, which the routine does not read.
+//
+//   offset  width  picture  meaning
+//   0           4  X(4)     institution code
+//   4           4  X(4)     nationality code
+//   8          30  X(30)    nationality name
+//   38         27  X(27)    (the clients module's own)
+namespace vq::nationality {
+using namespace vq::fld;
+inline constexpr std::size_t kSize = 65;
+inline constexpr std::size_t kKeyAreaSize = 34;
+using Record = fld::Record<kSize>;
+inline constexpr Text<0, 4> institution_code{};
+inline constexpr Text<4, 4> code{};
+inline constexpr Text<0, 8> key{};
+inline constexpr Text<8, 30> name{};
+inline constexpr Text<38, 27> module_area{};
+static_assert(module_area.offset + module_area.width == kSize);
+}  // namespace vq::nationality

@@ -48,11 +48,14 @@ std::string date_slashed(std::string_view yyyymmdd, bool blank_day_zero);
 
 // A print line of a fixed width, blanks until texts are put at their
 // columns (counted from 0); a text that would pass the width is cut there.
+// `at` and `rule` count columns from 1, as the printed forms number them.
 class PrintLine {
 public:
     explicit PrintLine(std::size_t width) : text_(width, ' ') {}
     PrintLine& put(std::size_t column, std::string_view text);
     PrintLine& fill(std::size_t from, std::size_t to_inclusive, char c);
+    PrintLine& at(std::size_t column, std::string_view text) { return column == 0 ? *this : put(column - 1, text); }
+    PrintLine& rule(std::size_t from, std::size_t to, char c) { return from == 0 ? *this : fill(from - 1, to - 1, c); }
     const std::string& text() const { return text_; }
     operator std::string_view() const { return text_; }
 

@@ -109,3 +109,22 @@ inline constexpr Text<52, 1> stamp_marker{};
 inline constexpr Packed<53, 5, 0, false> stamp_date{};
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 }  // namespace vq::interest_reversal
+
+// ---------------------------------------------------------------------------
+// ACCOUNT-SIDE-RECORD: 42 bytes, file OAHOA106, key 0 the ACCOUNT-KEY (21,
+// unique).  An account's entry in the side file: the teller vouchers only
+// ask whether the account has one, which gives its voucher the short
+// layout.
+//
+//   offset  width  type     field
+//   0          21  text     ACCOUNT-KEY
+//   21         21  -        (maintenance's own)
+// ---------------------------------------------------------------------------
+namespace vq::account_side {
+using namespace vq::fld;
+inline constexpr std::size_t kSize = 42;
+using Record = fld::Record<kSize>;
+inline constexpr Text<0, 21> account_key{};
+inline constexpr Text<21, 21> reserved{};
+static_assert(reserved.offset + reserved.width == kSize);
+}  // namespace vq::account_side

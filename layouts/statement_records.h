@@ -129,18 +129,20 @@ static_assert(caller_own.offset + caller_own.width == kSize);
 
 // ---------------------------------------------------------------------------
 // CO-HOLDER-RECORD: 466 bytes, file OAHOA27, key 0 the ACCOUNT-KEY
-// (unique).  The names of up to three further holders of a joint or
-// solidary account.
+// (unique).  The further holders of a joint, associative or solidary
+// account: eight entries of 53 bytes from offset 22.
 //
 //   offset  width  picture  meaning
 //   0          21  X(21)    ACCOUNT-KEY of the account
-//   21         13  X(13)    (further co-holder data)
-//   34         40  X(40)    first co-holder's name
-//   74         13  X(13)    (further co-holder data)
-//   87         40  X(40)    second co-holder's name
-//   127        13  X(13)    (further co-holder data)
-//   140        40  X(40)    third co-holder's name
-//   180       286  X(286)   (further co-holder data)
+//   21          1  X        (further co-holder data)
+//   22    8 x 53            co-holder entries, entry n at 22 + 53 (n - 1):
+//     +0        2  X(2)       document type
+//     +2       10  X(10)      document number
+//     +12      40  X(40)      name
+//     +52       1  X          (further co-holder data)
+//   446        20  X(20)    (further co-holder data)
+//
+// The names of the first three entries fall at 34, 87 and 140.
 namespace vq::co_holder {
 using namespace vq::fld;
 inline constexpr std::size_t kSize = 466;
@@ -154,4 +156,19 @@ inline constexpr int kNames = 3;
 inline std::string_view name(CBytes r, int n) {
     return n == 1 ? name_1.get(r) : n == 2 ? name_2.get(r) : name_3.get(r);
 }
+
+inline constexpr int kEntries = 8;
+inline constexpr std::size_t kEntriesOffset = 22;
+inline constexpr std::size_t kEntrySize = 53;
+namespace entry {
+inline constexpr Text<0, 2> document_type{};
+inline constexpr Text<2, 10> document_number{};
+inline constexpr Text<12, 40> name{};
+}  // namespace entry
+// Entry n, 1 to 8.
+inline CBytes entry_of(CBytes r, int n) { return r.subspan(kEntriesOffset + kEntrySize * (n - 1), kEntrySize); }
+inline Bytes entry_of(Bytes r, int n) { return r.subspan(kEntriesOffset + kEntrySize * (n - 1), kEntrySize); }
+static_assert(kEntriesOffset + entry::name.offset == name_1.offset);
+static_assert(kEntriesOffset + kEntrySize + entry::name.offset == name_2.offset);
+static_assert(kEntriesOffset + kEntries * kEntrySize + 20 == kSize);
 }  // namespace vq::co_holder

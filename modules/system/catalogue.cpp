@@ -60,7 +60,7 @@ const char* const kConfigurationFiles[] = {"SCONA03", "SCONA05", "SCONA06", "SCO
                                            "SCONA54", "SCONA118", "SCONA148", "SCONA149", "FCONA15",
                                            "FCONA06", "FCONA16", "OCLIA49", "OCREA38", "OPERA01",
                                            "OPERA05", "OPERA13", "OPERA53", "OITFA03", "OITFA02", "OCREA75",
-                                           "DIARIOS", "OMEXA01"};
+                                           "DIARIOS", "OMEXA01", "OCLIA15", "OPERA12", "OPERA87"};
 
 }  // namespace
 

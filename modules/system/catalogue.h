@@ -45,12 +45,13 @@ bool create_journal(char drive, std::string* error = nullptr);
 // The configuration files SCONA03, SCONA05, SCONA06, SCONA17, SCONA62,
 // SCONA54, SCONA118, Scona148, Scona149, the accounting tables FCONA15
 // (currencies), FCONA06 (numbering) and FCONA16 (exchange rates), the
-// clients module's relation rows OCLIA49, the credits module's loan file
-// OCREA38, the files of the operations, tax and credits stand-ins and of
-// the journal routines (OPERA01, OPERA05, OPERA13, OPERA53, OITFA03,
-// OITFA02, OCREA75, DIARIOS) and the foreign-currency module's days
-// OMEXA01, empty but for the default printer set-up ("00000000") of
-// SCONA54 and Scona148, written only where that record is missing.
+// clients module's relation rows OCLIA49 and nationalities OCLIA15, the
+// credits module's loan file OCREA38, the files of the operations, tax and
+// credits stand-ins and of the journal routines (OPERA01, OPERA05, OPERA12,
+// OPERA13, OPERA53, OPERA87, OITFA03, OITFA02, OCREA75, DIARIOS) and the
+// foreign-currency module's days OMEXA01, empty but for the default printer
+// set-up ("00000000") of SCONA54 and Scona148, written only where that
+// record is missing.
 bool create_configuration_files(char drive, std::string* error = nullptr);
 
 // Inserts `record` into the configuration file of `routine` ("SCONA05",

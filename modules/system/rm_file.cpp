@@ -18,13 +18,14 @@ namespace vq::sys {
 // (SCONA03 to Scona149, SMENA04), layouts/currency_record.h
 // (FCONA15), layouts/accounting_records.h (FCONA06, FCONA16)
 // modules/accounting/journal.h (FCONR04), layouts/client_records.h
-// (OCLIA49, the clients module's stand-in), layouts/loan_record.h
-// (OCREA38, the credits module's loans, modules/credits/loans.h) and
+// (OCLIA49 and OCLIA15, the clients module's stand-in), layouts/loan_record.h
+// (OCREA38, the credits module's loans, modules/credits/loans.h),
 // layouts/foreign_exchange_record.h (OMEXA01, the foreign-currency
-// module's days).
+// module's days) and layouts/voucher_records.h (OPERA12, OPERA87).
 //
 // Every file has one key over the record's first bytes, unique and not
-// modifiable (key flags 0), and file flags 0.
+// modifiable (key flags 0), and file flags 0; the journal lines and the
+// voucher copies have keys with duplicates.
 const std::vector<SystemFile>& system_files() {
     auto file = [](std::string_view name, int record_length, int key_length) {
         return SystemFile{name, rm::FileSpec(record_length, 4096, 0).key({{1, key_length}}, 0)};
@@ -66,6 +67,13 @@ const std::vector<SystemFile>& system_files() {
                                   .key({{1, 9}}, 0)
                                   .key({{10, 103}}, rm::kFlagDuplicates | rm::kFlagModifiable)},
         file("OMEXA01", 461, 15),   // foreign-currency days, institution + currency + date
+        file("OCLIA15", 65, 8),     // nationalities (clients module), institution + code
+        // The operations module's voucher files: layouts/voucher_records.h.
+        file("OPERA12", 264, 4),    // voucher message, by institution
+        // Voucher copies: in the order of institution, date, office, the
+        // operation and the line sequence, duplicates kept (a reprint
+        // stores its lines again).
+        SystemFile{"OPERA87", rm::FileSpec(562, 4096, 0).key({{1, 66}}, rm::kFlagDuplicates | rm::kFlagModifiable)},
     };
     return table;
 }

@@ -1,0 +1,56 @@
+// A teller's desk for the printing tests: a fresh data root with the
+// savings and system files, the clock fixed, every request the printer
+// routine receives kept, and the print files and voucher copies read back.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layouts/fields.h"
+#include "layouts/print_request.h"
+#include "modules/printer/printer.h"
+#include "testkit/testkit.h"
+
+namespace vq::print_test {
+
+inline constexpr const char* kInstitution = "0001";
+inline constexpr const char* kProcessDate = "20261215";
+inline constexpr const char* kClockTime = "09051234";
+
+host::SessionOptions desk_options();
+
+struct Desk {
+    testkit::HostFixture host;
+
+    explicit Desk(host::SessionOptions options = desk_options());
+    ~Desk();
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+    ca::CommonArea ca() { return host.ca(); }
+    const std::filesystem::path& root() const { return host.root.path(); }
+
+    // A record of a system, accounting, operations, tax or clients file,
+    // stored (or replaced) as the set-up stores one.
+    void put(std::string_view routine, fld::CBytes record);
+    // A savings record inserted through its file-access routine, with the
+    // key areas its callers pass.
+    void insert(std::string_view routine, fld::Bytes record);
+
+    // Every request the printer routine received since the desk opened.
+    std::vector<print_request::Record> requests();
+    // The print files of the data root, and the lines of file `n` as
+    // "varq-host prints show" prints them, one "\n" after each.
+    std::vector<printer::PrintFile> print_files();
+    std::string printed(long n);
+    // Every voucher copy (OPERA87) in key order, 562 bytes each.
+    std::vector<std::string> copies();
+};
+
+// A request's field as text.
+std::string field(const print_request::Record& r, std::size_t offset, std::size_t width);
+// The expected-output file tests/fixtures/printing/<name>.
+std::string fixture(const std::string& name);
+
+}  // namespace vq::print_test
