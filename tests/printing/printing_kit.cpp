@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "layouts/system_records.h"
 #include "layouts/voucher_records.h"
+#include "modules/system/run_log.h"
 #include "modules/savings/file_access.h"
 #include "modules/system/catalogue.h"
 #include "platform/host/clock.h"
@@ -54,6 +56,37 @@ std::string Desk::printed(long n) {
 
 std::vector<std::string> Desk::copies() {
     return testkit::records("C:\\VARQ\\SISTEMAS\\OPERA87.DAT", voucher_copy::kSize, ca());
+}
+
+std::vector<std::string> Desk::run_log() {
+    std::vector<std::string> names;
+    sys::walk_run_log('C', [&](const run_log::Record& e) {
+        names.push_back(fld::trimmed(run_log::run_record.get(e).substr(262, 20)));
+    });
+    return names;
+}
+
+void Desk::office(const char* code, const char* name, const char* short_name) {
+    office::Record r;
+    office::institution_code.set(r, kInstitution);
+    office::office_code.set(r, code);
+    office::name.set(r, name);
+    office::short_name.set(r, short_name);
+    put("SCONA05", r);
+}
+
+account::Record make_account(const char* type) {
+    account::Record a;
+    account::set_creation_values(a, 1, 1);
+    account::key.set(a, std::string(kInstitution) + "0010020000012345" + "7");
+    account::holder_name.set(a, "PEREZ GARCIA JUAN");
+    account::holder_address.set(a, "AV. LOS ALAMOS 123 - LIMA");
+    account::holder_type.set(a, type);
+    account::holder_document_kind.set(a, "01");
+    account::holder_document_number.set(a, "12345678");
+    account::accrual_start_date.set(a, std::int64_t{20261201});
+    account::next_period_end_date.set(a, std::int64_t{20261231});
+    return a;
 }
 
 std::string field(const print_request::Record& r, std::size_t offset, std::size_t width) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layouts/account_record.h"
 #include "layouts/fields.h"
 #include "layouts/print_request.h"
 #include "modules/printer/printer.h"
@@ -46,7 +47,16 @@ struct Desk {
     std::string printed(long n);
     // Every voucher copy (OPERA87) in key order, 562 bytes each.
     std::vector<std::string> copies();
+    // The program names of the run log's entries, in order.
+    std::vector<std::string> run_log();
+    // The office record of `office` and the institution's place names.
+    void office(const char* code, const char* name, const char* short_name = "");
 };
+
+// Account 0001-001-002-000-0012345-7 of "PEREZ GARCIA JUAN", holder type
+// `type`, opened on 20261201, client code "00000000", next period end
+// 20261231.
+account::Record make_account(const char* type = "1");
 
 // A request's field as text.
 std::string field(const print_request::Record& r, std::size_t offset, std::size_t width);
