@@ -189,7 +189,7 @@ private:
                             .at(1, office_item_name.get(i_.office))
                             .at(34, currency::name.get(w_.currency))
                             .at(57, "N\xA7 :")
-                            .at(62, account::printed_key(a))
+                            .at(62, account::listing_key(a))
                             .text());
         lines.push_back(line().at(1, "TITULAR          :").at(20, account::holder_name.get(a)).text());
         lines.push_back(line()
