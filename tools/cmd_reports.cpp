@@ -12,17 +12,33 @@
 //   varq-host reports holds --root DIR [--reasons 01,03,...] [session options]
 //       runs the holds listing (OAHOT19) over the data root, for the hold
 //       reasons given (every reason when none is given), and shows the
-//       report it spooled.  Exit status 1 when the listing ends with its
-//       error flag set (its message on standard error).
+//       report it spooled.
+//   varq-host reports scale --root DIR [--currency CCC] [--title TEXT] [session options]
+//       runs the balance-range scale (OAHOT22A) of one currency (default
+//       "000") and shows the report it spooled.
+//   varq-host reports balances --root DIR [--option S] [--offices LIST] [--products LIST]
+//                              [--currencies LIST] [session options]
+//       writes the three selection files (by default every office of
+//       SCONA05 and every product and currency of OAHOA01), runs the
+//       balance listing (OAHOR58) over them and shows the report it spooled.
+//   The listings' exit status is 1 when the program ends with its error
+//   flag set (its message on standard error).
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "layouts/common_area.h"
+#include "procedures/selection_files.h"
+#include "procedures/access_call.h"
+#include "modules/menu/selection_writer.h"
+#include "layouts/system_records.h"
+#include "layouts/product_records.h"
 #include "modules/savings/file_access.h"
 #include "platform/host/runtime.h"
 #include "procedures/spool.h"
@@ -168,27 +184,143 @@ struct HoldsArgs {
     std::vector<std::string> reasons;
 };
 
-int holds_listing(HoldsArgs& a) {
-    finish_session(a.session);
-    host::Session session(a.session);
+// Runs the report program `program` with `args` (the session's common
+// area first) and shows the report it spooled; 1 when the program ends
+// with its error flag set (its message on standard error) or spooled no
+// report.
+int run_and_show(host::Session& session, std::string_view command, std::string_view program,
+                 std::initializer_list<host::Area> args) {
     ca::CommonArea c = session.ca();
-    std::string selection(100, ' ');
-    if (a.reasons.empty()) selection[99] = 'X';
-    for (const std::string& r : a.reasons) selection[static_cast<std::size_t>(std::stoi(r) - 1)] = 'X';
     const char mode = session.options().run_mode;
     const std::string before = last_report(session, mode);
-    const int rc = host::run_outermost("OAHOT19", {session.area(), host::Area{reinterpret_cast<std::uint8_t*>(selection.data()), 100}});
+    const int rc = host::run_outermost(program, args);
+    host::cancel(program);
     savings::close_all_files(c);
     const bool ok = rc == 0 && ca::ok(c);
-    if (!ok) std::fprintf(stderr, "varq-host reports holds: %s\n", ca::message_text.str(c).c_str());
+    const std::string name(command);
+    if (!ok) std::fprintf(stderr, "varq-host reports %s: %s\n", name.c_str(), ca::message_text.str(c).c_str());
     const std::string made = last_report(session, mode);
     if (made.empty() || made == before) {
-        std::fprintf(stderr, "varq-host reports holds: no report was spooled\n");
+        std::fprintf(stderr, "varq-host reports %s: no report was spooled\n", name.c_str());
         return 1;
     }
     std::fprintf(stderr, "report %s.%c\n", made.c_str(), mode);
     const int shown = show_report(session, made, mode, 0);
     return ok ? shown : 1;
+}
+
+int holds_listing(HoldsArgs& a) {
+    finish_session(a.session);
+    host::Session session(a.session);
+    std::string selection(100, ' ');
+    if (a.reasons.empty()) selection[99] = 'X';
+    for (const std::string& r : a.reasons) selection[static_cast<std::size_t>(std::stoi(r) - 1)] = 'X';
+    return run_and_show(session, "holds", "OAHOT19",
+                        {session.area(), host::Area{reinterpret_cast<std::uint8_t*>(selection.data()), 100}});
+}
+
+struct ScaleArgs {
+    host::SessionOptions session;
+    std::string currency = "000";
+    std::string title;
+};
+
+struct BalancesArgs {
+    host::SessionOptions session;
+    std::string option;
+    std::string offices, products, currencies;  // comma-separated codes
+};
+
+CLI::Validator three_characters() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string { return text.size() == 3 ? std::string() : "must be 3 characters"; },
+        "");
+}
+
+CLI::Validator code_list() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::stringstream in(text);
+            for (std::string code; std::getline(in, code, ',');)
+                if (code.size() != 3) return "must be codes of 3 characters separated by commas";
+            return {};
+        },
+        "");
+}
+
+std::vector<std::string> codes_of(const std::string& list) {
+    std::vector<std::string> out;
+    std::stringstream in(list);
+    for (std::string code; std::getline(in, code, ',');) out.push_back(code);
+    return out;
+}
+
+int run_scale(ScaleArgs& a) {
+    finish_session(a.session);
+    host::Session session(a.session);
+    char selection[27];
+    std::memset(selection, ' ', sizeof selection);
+    std::memcpy(selection + 4, a.currency.data(), 3);
+    std::memcpy(selection + 7, a.title.data(), std::min<std::size_t>(20, a.title.size()));
+    return run_and_show(session, "scale", "OAHOT22A", {session.area(), host::area(selection)});
+}
+
+// Every office of SCONA05 and every product and currency of OAHOA01 of
+// the institution, for the selection files not given.
+void every_code(ca::CommonArea c, std::set<std::string>& offices, std::set<std::string>& products,
+                std::set<std::string>& currencies) {
+    const std::string institution(ca::institution_code.get(c));
+    office::Record o;
+    std::uint8_t office_area[office::kKeyAreaSize];
+    std::memset(office_area, ' ', sizeof office_area);
+    for (int f = rm::kGetFirst; access::call(c, "SCONA05", f, o, {office_area}) == rm::kOk; f = rm::kGetNext)
+        if (office::institution_code.equals(o, institution)) offices.insert(std::string(office::office_code.get(o)));
+    access::call(c, "SCONA05", rm::kClose, o, {office_area});
+    product::Record p;
+    std::uint8_t product_area[product::kKeySize];
+    std::memset(product_area, ' ', sizeof product_area);
+    for (int f = rm::kGetFirst; access::call(c, "OAHOA01", f, p, {product_area}) == rm::kOk; f = rm::kGetNext)
+        if (product::institution_code.equals(p, institution)) {
+            products.insert(std::string(product::product_code.get(p)));
+            currencies.insert(std::string(product::currency_code.get(p)));
+        }
+    access::call(c, "OAHOA01", rm::kClose, p, {product_area});
+}
+
+int run_balances(BalancesArgs& a) {
+    finish_session(a.session);
+    host::Session session(a.session);
+    ca::CommonArea c = session.ca();
+    std::set<std::string> all_offices, all_products, all_currencies;
+    every_code(c, all_offices, all_products, all_currencies);
+    auto chosen = [](const std::string& given, const std::set<std::string>& all) {
+        return given.empty() ? std::vector<std::string>(all.begin(), all.end()) : codes_of(given);
+    };
+    struct File {
+        selection::Kind kind;
+        std::vector<std::string> codes;
+        std::string own_name;
+        char area[selection::kListingNameSize];
+    };
+    const std::string user(ca::user_number.text(c));
+    File files[3] = {{selection::Kind::Offices, chosen(a.offices, all_offices), "OFI" + user, {}},
+                     {selection::Kind::Products, chosen(a.products, all_products), "PRO" + user, {}},
+                     {selection::Kind::Currencies, chosen(a.currencies, all_currencies), "MON" + user, {}}};
+    for (File& f : files) {
+        std::memset(f.area, ' ', sizeof f.area);
+        f.area[0] = session.options().drive;
+        std::memcpy(f.area + selection::kNameStart, f.own_name.data(), f.own_name.size());
+        std::string error;
+        std::string path = std::string(1, session.options().drive) + std::string(selection::kTempFolder) + f.own_name;
+        if (!menu::write_selection_file(path, f.kind, f.codes, error)) {
+            std::fprintf(stderr, "varq-host reports balances: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    char option = a.option.empty() ? ' ' : a.option[0];
+    return run_and_show(session, "balances", "OAHOR58",
+                        {session.area(), host::Area{reinterpret_cast<std::uint8_t*>(&option), 1},
+                         host::area(files[0].area), host::area(files[1].area), host::area(files[2].area)});
 }
 
 struct ReportsArgs {
@@ -240,6 +372,35 @@ void add_reports(Commands& commands) {
         ->delimiter(',')
         ->check(digits_in_range(1, 99, "a hold reason from 01 to 99"));
     commands.on_run(holds, [h] { return holds_listing(*h); });
+
+    auto scale = std::make_shared<ScaleArgs>();
+    CLI::App* s = commands.add("scale", "run the balance-range scale OAHOT22A of one currency", reports);
+    add_session_options(*s, scale->session);
+    s->add_option("--currency", scale->currency, "the accounts' currency (default 000)")
+        ->type_name("CCC")
+        ->check(three_characters());
+    s->add_option("--title", scale->title, "a sub-title of up to 20 characters for the title line")
+        ->check(CLI::Validator(
+            [](std::string& t) -> std::string { return t.size() <= 20 ? std::string() : "must be up to 20 characters"; },
+            ""));
+    commands.on_run(s, [scale] { return run_scale(*scale); });
+
+    auto balances = std::make_shared<BalancesArgs>();
+    CLI::App* b = commands.add("balances", "run the balance listing OAHOR58 over selection files it writes first",
+                               reports);
+    add_session_options(*b, balances->session);
+    b->add_option("--option", balances->option, "S: detail lines only for the accounts that moved on the process date")
+        ->check(CLI::IsMember({"S"}));
+    b->add_option("--offices", balances->offices, "offices to list (default every office)")
+        ->type_name("LIST")
+        ->check(code_list());
+    b->add_option("--products", balances->products, "products to list (default every product)")
+        ->type_name("LIST")
+        ->check(code_list());
+    b->add_option("--currencies", balances->currencies, "currencies to list (default every currency)")
+        ->type_name("LIST")
+        ->check(code_list());
+    commands.on_run(b, [balances] { return run_balances(*balances); });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layouts/account_record.h"
+#include "layouts/balance_range_records.h"
 #include "layouts/dates.h"
 #include "layouts/movement_record.h"
 #include "layouts/product_records.h"
@@ -698,12 +699,44 @@ private:
     Files files_;
 };
 
+// The balance ranges of the scale (OAHOA18): for every product, currency
+// and holding type the same four ranges, the rest of the ten zero.
+bool load_balance_ranges(ca::CommonArea c, std::string& error) {
+    constexpr std::pair<const char*, const char*> kRanges[] = {
+        {"0.01", "1000.00"}, {"1000.01", "10000.00"}, {"10000.01", "50000.00"}, {"50000.01", "9999999999999.99"}};
+    rm::File file;
+    int status = file.open(windows_path(*find_file("OAHOA18"), ca::drive_letter(c)), c);
+    for (const auto& plan : kProducts)
+        for (std::string_view currency : {kSoles, kDollars})
+            for (const char* type : {"1", "2", "3", "4", "5"}) {
+                if (status != rm::kOk) break;
+                balance_range::Record r;
+                balance_range::institution_code.set(r, ca::institution_code.get(c));
+                balance_range::currency_code.set(r, currency);
+                balance_range::product_code.set(r, plan.code);
+                balance_range::holding_type.set(r, type);
+                for (int n = 1; n <= balance_range::kRangeCount; ++n) {
+                    auto range = balance_range::range(r.span(), n);
+                    const bool used = n <= static_cast<int>(std::size(kRanges));
+                    balance_range::range_field::lower_limit.set(
+                        range, used ? Decimal::parse(kRanges[n - 1].first) : Decimal(0, 2));
+                    balance_range::range_field::upper_limit.set(
+                        range, used ? Decimal::parse(kRanges[n - 1].second) : Decimal(0, 2));
+                }
+                status = file.insert(r.span(), c);
+            }
+    const int closed = file.close(c);
+    if (status == rm::kOk) status = closed;
+    if (status != rm::kOk) error = "demo bank: OAHOA18: record manager status " + std::to_string(status);
+    return status == rm::kOk;
+}
+
 }  // namespace
 
 bool load_demo_bank(ca::CommonArea c, long accounts, std::uint64_t seed, SetupReport& report, std::string& error) {
     Loader loader(c, seed, report);
     return loader.run(accounts, error) && load_statement_requests(c, report, error) &&
-           load_demo_operations(c, report, error);
+           load_demo_operations(c, report, error) && load_balance_ranges(c, error);
 }
 
 }  // namespace vq::savings

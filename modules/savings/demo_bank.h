@@ -20,6 +20,8 @@
 //     lead from the balance at the start of those months (zero for an
 //     account opened since) to the balance; the period opening balance is
 //     the balance after the last interest credit;
+//   * the balance ranges of the balance-range scale: four ranges for every
+//     product, currency and holding type;
 //   * for each fixed-term account its schedule rows (rows due by the
 //     process date paid, later rows pending), its term snapshot, and the
 //     product-level TERM-RECORDs of its product and currency;
