@@ -6,7 +6,9 @@ namespace vq::edit {
 
 namespace {
 
-bool is_insertion(char p) { return p == ',' || p == '/' || p == 'B' || p == '0'; }
+bool is_insertion(char p) {
+    return p == ',' || p == '/' || p == 'B' || p == '0';
+}
 
 }  // namespace
 
@@ -24,9 +26,12 @@ std::string numeric(const Decimal& value, std::string_view picture) {
         if (p == '.') after_point = true;
         bool digit = p == '9' || p == 'Z' || p == '*';
         if (p == '-') {
-            if (!floating) kind[i] = 'f';
-            else if (i == first_minus) kind[i] = 's';
-            else digit = true;
+            if (!floating)
+                kind[i] = 'f';
+            else if (i == first_minus)
+                kind[i] = 's';
+            else
+                digit = true;
         }
         if (p == '9') has_nine = true;
         if (digit) {

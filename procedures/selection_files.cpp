@@ -26,9 +26,12 @@ std::string_view text_of(std::span<const std::uint8_t> area) {
 
 host::IndexedFile::Definition definition(Kind kind) {
     switch (kind) {
-        case Kind::Offices: return {31, 0, 5, false};
-        case Kind::Products: return {34, 0, 4, false};
-        case Kind::Currencies: return {34, 0, 4, false};
+        case Kind::Offices:
+            return {31, 0, 5, false};
+        case Kind::Products:
+            return {34, 0, 4, false};
+        case Kind::Currencies:
+            return {34, 0, 4, false};
     }
     return {};
 }

@@ -54,7 +54,7 @@
 namespace vq::selection {
 
 inline constexpr std::string_view kTempFolder = ":\\VARQ\\sistemas\\temp\\";  // characters 2-22
-inline constexpr std::size_t kNameStart = 22;                                // character 23, from 0
+inline constexpr std::size_t kNameStart = 22;                                 // character 23, from 0
 inline constexpr std::size_t kListingNameSize = 45;
 inline constexpr std::size_t kMaturityNameSize = 250;
 

@@ -61,12 +61,12 @@ void add_selection(Commands& commands) {
         ->required()
         ->check(CLI::Validator(
             [](std::string& n) -> std::string {
-                return n.size() <= selection::kMaturityNameSize - selection::kNameStart ? std::string()
-                                                                                         : "is too long";
+                return n.size() <= selection::kMaturityNameSize - selection::kNameStart ? std::string() : "is too long";
             },
             ""));
-    write->add_option("CODE", a->codes, "the chosen codes, 3 characters each")->check(CLI::Validator(
-        [](std::string& t) -> std::string { return t.size() == 3 ? std::string() : "must be 3 characters"; }, ""));
+    write->add_option("CODE", a->codes, "the chosen codes, 3 characters each")
+        ->check(CLI::Validator(
+            [](std::string& t) -> std::string { return t.size() == 3 ? std::string() : "must be 3 characters"; }, ""));
     commands.on_run(write, [a] { return write_selection(*a); });
 }
 

@@ -33,8 +33,8 @@ bool write_selection_file(std::string_view host_path, selection::Kind kind, cons
     for (const std::string& code : codes) {
         std::string record = selection::key_value(kind, code);
         record.resize(def.record_length, ' ');
-        status = out.write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(record.data()),
-                                                         record.size()));
+        status = out.write(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
         if (!status.ok() && !(status == "22")) {
             error = "no se pudo grabar en " + std::string(host_path) + " (estado " + std::string(status.text()) + ")";
             return false;

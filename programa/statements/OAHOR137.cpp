@@ -79,8 +79,7 @@ private:
         const int refused = w_.selection.open(p_.offices, p_.products, p_.currencies);
         if (refused == 0) return true;
         static constexpr const char* kWhich[] = {"", "oficinas", "productos", "monedas"};
-        ca::fail(c_, std::string(kProgram) + ": nombre del archivo de seleccion de " + kWhich[refused] +
-                         " no valido");
+        ca::fail(c_, std::string(kProgram) + ": nombre del archivo de seleccion de " + kWhich[refused] + " no valido");
         return false;
     }
 
@@ -140,9 +139,9 @@ private:
     void close_work_file_on_error() { w_.frame.access(c_, kWorkFile, rm::kClose, w_.selected, {}, 9999, 0); }
 
     int close_down() {
-        return run::close_down(c_, w_.frame,
-                               {{kMovements, w_.movement, {w_.key1_area, w_.key3_area, w_.key4_area}},
-                                {kWorkFile, w_.selected}});
+        return run::close_down(
+            c_, w_.frame,
+            {{kMovements, w_.movement, {w_.key1_area, w_.key3_area, w_.key4_area}}, {kWorkFile, w_.selected}});
     }
 
     ca::CommonArea c_;

@@ -471,7 +471,8 @@ private:
 int oahor154(host::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
-    if (args.size() < 3 || args[1].size < client::second_document.offset + client::second_document.width || args[2].size < position::request::kReadExtent) {
+    if (args.size() < 3 || args[1].size < client::second_document.offset + client::second_document.width ||
+        args[2].size < position::request::kReadExtent) {
         ca::fail(c, "OAHOR154: llamada sin el registro del cliente y la solicitud");
         return 1;
     }

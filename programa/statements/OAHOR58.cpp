@@ -131,12 +131,12 @@ struct PeriodStart {
 
 PeriodStart period_start(std::string_view period_end, std::string_view frequency) {
     bool numeric = true;
-    const auto months = fld::display_get(fld::CBytes(reinterpret_cast<const std::uint8_t*>(frequency.data()), 2), 0,
-                                         false, &numeric);
+    const auto months =
+        fld::display_get(fld::CBytes(reinterpret_cast<const std::uint8_t*>(frequency.data()), 2), 0, false, &numeric);
     const int n = static_cast<int>(months.units());
     if (!numeric || n < 1 || n > 12) return {};
-    const auto end = fld::display_get(fld::CBytes(reinterpret_cast<const std::uint8_t*>(period_end.data()), 8), 0,
-                                      false, &numeric);
+    const auto end =
+        fld::display_get(fld::CBytes(reinterpret_cast<const std::uint8_t*>(period_end.data()), 8), 0, false, &numeric);
     const int year = static_cast<int>(end.units() / 10000);
     const int month = static_cast<int>(end.units() / 100 % 100);
     if (!numeric || month < 1 || month > 12) return {true, ""};
@@ -172,8 +172,7 @@ private:
         const int refused = selection_.open(p_.offices, p_.products, p_.currencies);
         if (refused == 0) return true;
         static constexpr const char* kWhich[] = {"", "oficinas", "productos", "monedas"};
-        ca::fail(c_, std::string(kProgram) + ": nombre del archivo de seleccion de " + kWhich[refused] +
-                         " no valido");
+        ca::fail(c_, std::string(kProgram) + ": nombre del archivo de seleccion de " + kWhich[refused] + " no valido");
         return false;
     }
 
@@ -197,9 +196,7 @@ private:
 
     // --- The walk -----------------------------------------------------------
 
-    int read_account(int function) {
-        return account_file::call(c_, f_, function, r_.account, r_.account_areas, 6, -2);
-    }
+    int read_account(int function) { return account_file::call(c_, f_, function, r_.account, r_.account_areas, 6, -2); }
 
     void walk_accounts() {
         std::memset(r_.account_areas.key6, '0', sizeof r_.account_areas.key6);
@@ -335,8 +332,8 @@ private:
         ca::enter_program(c_, kProgram);
         if (!ca::ok(c_)) return false;  // the engine's own message stays
         if (r_.fixed_term_group)
-            account::accrued_interest.set(
-                r_.account, schedule::interest_to_date(c_, f_, account::key.get(r_.account), r_.row));
+            account::accrued_interest.set(r_.account,
+                                          schedule::interest_to_date(c_, f_, account::key.get(r_.account), r_.row));
         return true;
     }
 
@@ -427,8 +424,8 @@ private:
         at(l, 1, account::listing_key(a));
         at(l, 21, account::holder_name.get(a).substr(0, 29));
         at(l, 51,
-           edit::date_slashed(r_.fixed_term_group ? account::maturity_date.text(a) : account::last_operation_date.text(a),
-                              true));
+           edit::date_slashed(
+               r_.fixed_term_group ? account::maturity_date.text(a) : account::last_operation_date.text(a), true));
         at(l, 62, edit::numeric(account::balance.get(a), kE14));
         at(l, 77, edit::numeric(account::held_amount.get(a), kE13));
         at(l, 91, edit::numeric(available(), kE14));

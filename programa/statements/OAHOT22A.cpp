@@ -68,7 +68,7 @@ struct Run {
     account_file::KeyAreas account_areas;
     balance_range::Record range_record;
     Range ranges[balance_range::kRangeCount];
-    range_total::Record total;       // the range total in hand
+    range_total::Record total;  // the range total in hand
     bool total_in_hand = false;
     bool total_stored = false;       // read from the file: updated, not inserted
     range_total::Record total_read;  // the area of the total's look-up
@@ -461,9 +461,7 @@ private:
         count_lines(2);
     }
 
-    edit::PrintLine closing_rule() const {
-        return bars().fill(1, 40, '-').fill(42, 52, '-').fill(54, 75, '-');
-    }
+    edit::PrintLine closing_rule() const { return bars().fill(1, 40, '-').fill(42, 52, '-').fill(54, 75, '-'); }
 
     void kind_change() {
         heading_if_due();

@@ -49,8 +49,7 @@ TEST(Edited, NumericPictures) {
         {"123456", "999B999", "123 456"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(edit::numeric(Decimal::parse(c.value), c.picture), c.expected)
-            << c.value << " as " << c.picture;
+        EXPECT_EQ(edit::numeric(Decimal::parse(c.value), c.picture), c.expected) << c.value << " as " << c.picture;
 }
 
 TEST(Edited, DatesBuiltCharacterByCharacter) {

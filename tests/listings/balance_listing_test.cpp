@@ -38,9 +38,9 @@ void choose(std::vector<std::string> offices, std::vector<std::string> products,
 
 int run_listing(Bank& bank, char option = ' ') {
     Names names;
-    const int rc = host::call("OAHOR58", {bank.ca().area(), host::Area{reinterpret_cast<std::uint8_t*>(&option), 1},
-                                          host::area(names.offices), host::area(names.products),
-                                          host::area(names.currencies)});
+    const int rc =
+        host::call("OAHOR58", {bank.ca().area(), host::Area{reinterpret_cast<std::uint8_t*>(&option), 1},
+                               host::area(names.offices), host::area(names.products), host::area(names.currencies)});
     host::cancel("OAHOR58");
     return rc;
 }
@@ -87,7 +87,7 @@ void load_fixture(Bank& bank) {
     bank.insert("OAHOA87", make_row(term, "20231215", "20240115", '2', "100.00", "100.00"));  // paid
     bank.insert("OAHOA87", make_row(term, "20240115", "20240215", '1', "200.00", "0.00"));
     bank.insert("OAHOA87", make_row(term, "20240215", "20240315", '0', "150.25", "50.25"));
-    bank.insert("OAHOA87", make_row(term, "20240315", "20240415", '1', "175.00", "0.00"));    // not yet due
+    bank.insert("OAHOA87", make_row(term, "20240315", "20240415", '1', "175.00", "0.00"));  // not yet due
 
     bank.insert("OAHOA02", with(make_account("001", "001", "000", 7, "800.00"), "1"));
     bank.insert("OAHOA02", with(make_account("001", "003", "000", 8, "1200.00"), "2"));
@@ -103,8 +103,8 @@ TEST(BalanceListing, ReportReadsAsExpected) {
     ca::wide_lines_per_page.set(bank.ca(), std::int64_t{11});
     ca::run_description.set(bank.ca(), "LISTADO DE SALDOS AL 15/03/2024");
     ca::listing_heading_code.set(bank.ca(), "A");
-    ca::institution_name.set(bank.ca(),
-                             "CAJA MUNICIPAL DE AHORRO Y CREDITO DE DEMOSTRACION S.A. - OFICINA CENTRAL DE OPERACIONES");
+    ca::institution_name.set(
+        bank.ca(), "CAJA MUNICIPAL DE AHORRO Y CREDITO DE DEMOSTRACION S.A. - OFICINA CENTRAL DE OPERACIONES");
     load_fixture(bank);
     choose({"001", "002"}, {"001", "002", "003", "005"}, {"000", "002"});
     run_listing(bank);

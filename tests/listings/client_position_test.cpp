@@ -160,12 +160,10 @@ TEST(ClientPosition, LinesOfTheClientsAccountsInThreePhases) {
     EXPECT_EQ(bank.run_log("OAHOR154").size(), 1u);
 }
 
-
 TEST(ClientPosition, TheThirtyDaysStartOnTheCalendarDay) {
     const std::pair<const char*, const char*> cases[] = {
-        {"20230310", " 8/02/2023"}, {"20240110", "11/12/2023"}, {"20230430", "31/03/2023"},
-        {"20230530", "30/04/2023"}, {"20230301", "30/01/2023"}, {"20230302", "31/01/2023"},
-        {"20240301", "31/01/2024"},
+        {"20230310", " 8/02/2023"}, {"20240110", "11/12/2023"}, {"20230430", "31/03/2023"}, {"20230530", "30/04/2023"},
+        {"20230301", "30/01/2023"}, {"20230302", "31/01/2023"}, {"20240301", "31/01/2024"},
     };
     Bank bank("20230310");
     ASSERT_EQ(clients::create_position_file('C', kUser), 0);
@@ -180,7 +178,8 @@ TEST(ClientPosition, TheThirtyDaysStartOnTheCalendarDay) {
         std::string found;
         const std::string prefix = std::to_string(base / 1000 + 1000).substr(1);
         for (const std::string& l : lines(bank))
-            if (l.starts_with(prefix) && l.find("PROMEDIO DESDE EL") != std::string::npos) found = l.substr(11 + 33, 10);
+            if (l.starts_with(prefix) && l.find("PROMEDIO DESDE EL") != std::string::npos)
+                found = l.substr(11 + 33, 10);
         EXPECT_EQ(found, start) << process_date;
         base += 1000;
     }

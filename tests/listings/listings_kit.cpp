@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -18,30 +17,13 @@
 
 namespace vq::listings_test {
 
-Decimal d(const char* text) { return Decimal::parse(text); }
+Decimal d(const char* text) {
+    return Decimal::parse(text);
+}
 
 namespace {
 
-// A freshly set-up data root, made once per test program and copied into
-// each bank's folder: setting one up takes far longer than copying it.
-const std::filesystem::path& template_root() {
-    static testkit::TempDir* dir = [] {
-        auto* t = new testkit::TempDir;
-        host::SessionOptions so;
-        so.data_root = t->path();
-        host::Session session(so);
-        savings::SetupReport report;
-        std::string error;
-        if (!savings::set_up_data_root(session.ca(), t->path(), {}, report, error))
-            throw std::runtime_error("data root set-up failed: " + error);
-        savings::close_all_files(session.ca());
-        return t;
-    }();
-    return dir->path();
-}
-
 host::SessionOptions options_for(const char* process_date, host::SessionOptions o) {
-    template_root();
     o.process_date = process_date;
     return o;
 }
@@ -49,7 +31,7 @@ host::SessionOptions options_for(const char* process_date, host::SessionOptions 
 }  // namespace
 
 Bank::Bank(const char* process_date, host::SessionOptions options) : host(options_for(process_date, options)) {
-    std::filesystem::copy(template_root(), root(), std::filesystem::copy_options::recursive);
+    testkit::copy_set_up_root(root());
     institution("CAJA MUNICIPAL DE AHORRO Y CREDITO DE DEMOSTRACION S.A. - OFICINA CENTRAL DE OPERACIONES");
 }
 
@@ -95,7 +77,9 @@ void Bank::office(const char* code, const char* name) {
     ASSERT_TRUE(sys::put_configuration_record('C', "SCONA05", r.span(), &error)) << error;
 }
 
-std::string Bank::report(int n) { return run_host("reports show " + std::to_string(n) + " --root " + root().string()); }
+std::string Bank::report(int n) {
+    return testkit::run_host("reports show " + std::to_string(n) + " --root " + root().string()).out;
+}
 namespace {
 
 std::vector<std::string> raw_records(const std::string& host_path, std::size_t record_size) {
@@ -116,7 +100,9 @@ std::vector<std::string> raw_records(const std::string& host_path, std::size_t r
     return out;
 }
 
-fld::CBytes bytes_of(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+fld::CBytes bytes_of(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 }  // namespace
 
@@ -137,7 +123,9 @@ std::string Bank::spooled(int n) {
     return out;
 }
 
-std::string Bank::report_list() { return run_host("reports list --root " + root().string()); }
+std::string Bank::report_list() {
+    return testkit::run_host("reports list --root " + root().string()).out;
+}
 
 std::vector<std::string> Bank::run_log(std::string_view program) {
     std::vector<std::string> lines;
@@ -218,17 +206,6 @@ schedule::Record make_row(const account::Record& a, const char* start_date, cons
     schedule::second_date.set(r, std::int64_t{0});
     schedule::spare_amount.set(r, Decimal(0, 2));
     return r;
-}
-
-std::string run_host(const std::string& args) {
-    const std::string command = std::string(VARQ_HOST_BIN) + " " + args + " 2>&1";
-    std::FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    if (p == nullptr) return out;
-    std::array<char, 4096> buffer;
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0;) out.append(buffer.data(), n);
-    pclose(p);
-    return out;
 }
 
 }  // namespace vq::listings_test

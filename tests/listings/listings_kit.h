@@ -73,6 +73,4 @@ product_class::Record make_class(const char* product, const char* product_class,
 schedule::Record make_row(const account::Record& a, const char* start_date, const char* due_date, char state,
                           const char* interest, const char* paid);
 
-std::string run_host(const std::string& args);
-
 }  // namespace vq::listings_test

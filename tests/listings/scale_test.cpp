@@ -70,8 +70,8 @@ std::vector<std::string> totals(Bank& bank) {
         out.push_back(std::string(range_total::office_code.get(b)) + " " +
                       std::string(range_total::product_code.get(b)) + " " +
                       std::string(range_total::holding_type.get(b)) + " " + range_total::lower_limit.get(b).str() +
-                      " " + range_total::upper_limit.get(b).str() + " " +
-                      range_total::account_count.get(b).str() + " " + range_total::balance_sum.get(b).str());
+                      " " + range_total::upper_limit.get(b).str() + " " + range_total::account_count.get(b).str() +
+                      " " + range_total::balance_sum.get(b).str());
     }
     return out;
 }
@@ -84,17 +84,17 @@ void load_fixture(Bank& bank) {
     bank.insert("OAHOA18", ranges("001", "1", {{"0.01", "1000.00"}, {"500.00", "5000.00"}, {"5000.01", "99999.99"}}));
     bank.insert("OAHOA18", ranges("002", "1", {{"0.01", "10000.00"}, {"10000.01", "999999.99"}}));
     bank.insert("OAHOA02", make_account("000", "001", "000", 1, "250.00"));
-    bank.insert("OAHOA02", make_account("001", "001", "000", 2, "1000.00"));   // an upper limit: range 1
-    bank.insert("OAHOA02", make_account("001", "001", "000", 3, "750.00"));    // ranges 1 and 2: the first
+    bank.insert("OAHOA02", make_account("001", "001", "000", 2, "1000.00"));  // an upper limit: range 1
+    bank.insert("OAHOA02", make_account("001", "001", "000", 3, "750.00"));   // ranges 1 and 2: the first
     bank.insert("OAHOA02", make_account("001", "001", "000", 4, "1000.01"));
     bank.insert("OAHOA02", make_account("001", "001", "000", 5, "5000.00"));
     bank.insert("OAHOA02", make_account("001", "001", "000", 6, "12000.00"));
     bank.insert("OAHOA02", typed(make_account("001", "001", "000", 7, "300.00"), "2"));  // no range record
     bank.insert("OAHOA02", typed(make_account("001", "001", "000", 8, "450.50"), "2"));
-    bank.insert("OAHOA02", make_account("001", "001", "000", 9, "0.00"));     // zero balance
+    bank.insert("OAHOA02", make_account("001", "001", "000", 9, "0.00"));  // zero balance
     account::Record no_period = make_account("001", "001", "000", 10, "900.00");
     account::next_period_end_date.set(no_period, std::int64_t{99999999});
-    bank.insert("OAHOA02", no_period);                                         // no next period
+    bank.insert("OAHOA02", no_period);                                        // no next period
     bank.insert("OAHOA02", make_account("001", "001", "002", 11, "100.00"));  // another currency
     bank.insert("OAHOA02", make_account("001", "002", "000", 12, "20000.00"));
     bank.insert("OAHOA02", typed(make_account("001", "002", "000", 13, "3000.00"), "3"));
@@ -108,14 +108,10 @@ TEST(BalanceRangeScale, CountsEachAccountIntoItsRange) {
     EXPECT_EQ(run_scale(bank), 0);
     EXPECT_EQ(ca::error_flag.get(bank.ca()), "0");
     const std::vector<std::string> expected = {
-        "000 001 1 0.01 1000.00 1 250.00",
-        "001 001 1 0.01 1000.00 2 1750.00",
-        "001 001 1 500.00 5000.00 2 6000.01",
-        "001 001 1 5000.01 99999.99 1 12000.00",
-        "001 001 2 0.01 9999999999999.99 2 750.50",
-        "001 002 1 10000.01 999999.99 1 20000.00",
-        "001 002 3 0.01 9999999999999.99 1 3000.00",
-        "001 007 1 0.01 9999999999999.99 1 100.00",
+        "000 001 1 0.01 1000.00 1 250.00",           "001 001 1 0.01 1000.00 2 1750.00",
+        "001 001 1 500.00 5000.00 2 6000.01",        "001 001 1 5000.01 99999.99 1 12000.00",
+        "001 001 2 0.01 9999999999999.99 2 750.50",  "001 002 1 10000.01 999999.99 1 20000.00",
+        "001 002 3 0.01 9999999999999.99 1 3000.00", "001 007 1 0.01 9999999999999.99 1 100.00",
         "002 001 4 0.01 9999999999999.99 1 80.00",
     };
     EXPECT_EQ(totals(bank), expected);
@@ -167,8 +163,7 @@ TEST(BalanceRangeScale, ABalanceOutsideEveryRangeStopsWithTheMessage) {
 TEST(BalanceRangeScale, RangesOfBlanksHoldNothingAndNeverCrash) {
     Bank bank;
     balance_range::Record r = ranges("001", "1", {{"0.01", "100.00"}});
-    std::memset(r.bytes + balance_range::ranges.offset + balance_range::kRangeSize, ' ',
-                balance_range::kRangeSize * 9);
+    std::memset(r.bytes + balance_range::ranges.offset + balance_range::kRangeSize, ' ', balance_range::kRangeSize * 9);
     bank.insert("OAHOA18", r);
     bank.insert("OAHOA02", make_account("001", "001", "000", 1, "50.00"));
     bank.insert("OAHOA02", make_account("001", "001", "000", 2, "150.00"));

@@ -24,7 +24,9 @@ std::vector<std::uint8_t> name_area(const std::string& own_name, std::size_t siz
     return area;
 }
 
-std::string text(const std::vector<std::uint8_t>& area) { return std::string(area.begin(), area.end()); }
+std::string text(const std::vector<std::uint8_t>& area) {
+    return std::string(area.begin(), area.end());
+}
 
 void write(const char* own_name, selection::Kind kind, std::vector<std::string> codes) {
     std::string error;
@@ -50,10 +52,10 @@ TEST(SelectionFiles, NamesThatCouldLeaveTheFolderAreRefused) {
         bool accepted;
     };
     const Case cases[] = {
-        {"OFICINAS.TMP", 'C', true},  {"OFI 01", 'C', true},      {"..\\DATOS\\OAHOA02.DAT", 'C', false},
-        {"..", 'C', false},           {"SUB\\OFI", 'C', false},   {"SUB/OFI", 'C', false},
-        {"C:OFI", 'C', false},        {"OFI\tX", 'C', false},     {"", 'C', false},
-        {"OFICINAS", '1', false},     {"OFICINAS", ' ', false},
+        {"OFICINAS.TMP", 'C', true}, {"OFI 01", 'C', true},    {"..\\DATOS\\OAHOA02.DAT", 'C', false},
+        {"..", 'C', false},          {"SUB\\OFI", 'C', false}, {"SUB/OFI", 'C', false},
+        {"C:OFI", 'C', false},       {"OFI\tX", 'C', false},   {"", 'C', false},
+        {"OFICINAS", '1', false},    {"OFICINAS", ' ', false},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> area = name_area(c.own_name, 45, c.drive);
@@ -104,8 +106,7 @@ TEST(SelectionFiles, EachFileIsReadOncePerChangeOfCode) {
         {"001", "001", "000", true, 1, 1, 1},   // the first candidate reads each file
         {"001", "001", "000", true, 1, 1, 1},   // the same codes again: no read
         {"001", "002", "000", false, 1, 2, 1},  // product not chosen: currencies not consulted
-        {"001", "002", "000", false, 1, 2, 1},
-        {"002", "002", "000", false, 2, 2, 1},  // only the office changed
+        {"001", "002", "000", false, 1, 2, 1}, {"002", "002", "000", false, 2, 2, 1},  // only the office changed
         {"003", "001", "000", false, 3, 2, 1},  // office not chosen: nothing else read
         {"002", "001", "002", false, 4, 3, 2},
     };
