@@ -84,19 +84,11 @@ namespace {
 
 std::vector<std::string> raw_records(const std::string& host_path, std::size_t record_size) {
     std::vector<std::string> out;
-    rm::PositionBlock block;
-    std::vector<std::uint8_t> data(record_size, ' ');
-    std::vector<std::uint8_t> key(255, ' ');
-    std::vector<std::uint8_t> path(host_path.begin(), host_path.end());
-    path.resize(80, ' ');
-    std::uint16_t length = static_cast<std::uint16_t>(record_size);
-    if (rm::call(rm::kOpen, block.bytes, data, length, path, 0, ca::CommonArea{nullptr}) != rm::kOk) return out;
-    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-        length = static_cast<std::uint16_t>(record_size);
-        if (rm::call(op, block.bytes, data, length, key, 0, ca::CommonArea{nullptr}) != rm::kOk) break;
+    rm::File file;
+    if (file.open(host_path) != rm::kOk) return out;
+    std::vector<std::uint8_t> data(record_size, ' '), key(255, ' ');
+    for (int op = rm::kGetFirst; file.call(op, data, key, 0) == rm::kOk; op = rm::kGetNext)
         out.emplace_back(data.begin(), data.end());
-    }
-    rm::call(rm::kClose, block.bytes, data, length, path, 0, ca::CommonArea{nullptr});
     return out;
 }
 
