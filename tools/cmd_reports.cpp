@@ -233,8 +233,7 @@ struct BalancesArgs {
 
 CLI::Validator three_characters() {
     return CLI::Validator(
-        [](std::string& text) -> std::string { return text.size() == 3 ? std::string() : "must be 3 characters"; },
-        "");
+        [](std::string& text) -> std::string { return text.size() == 3 ? std::string() : "must be 3 characters"; }, "");
 }
 
 CLI::Validator code_list() {
@@ -381,13 +380,15 @@ void add_reports(Commands& commands) {
         ->check(three_characters());
     s->add_option("--title", scale->title, "a sub-title of up to 20 characters for the title line")
         ->check(CLI::Validator(
-            [](std::string& t) -> std::string { return t.size() <= 20 ? std::string() : "must be up to 20 characters"; },
+            [](std::string& t) -> std::string {
+                return t.size() <= 20 ? std::string() : "must be up to 20 characters";
+            },
             ""));
     commands.on_run(s, [scale] { return run_scale(*scale); });
 
     auto balances = std::make_shared<BalancesArgs>();
-    CLI::App* b = commands.add("balances", "run the balance listing OAHOR58 over selection files it writes first",
-                               reports);
+    CLI::App* b =
+        commands.add("balances", "run the balance listing OAHOR58 over selection files it writes first", reports);
     add_session_options(*b, balances->session);
     b->add_option("--option", balances->option, "S: detail lines only for the accounts that moved on the process date")
         ->check(CLI::IsMember({"S"}));

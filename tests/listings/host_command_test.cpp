@@ -13,16 +13,17 @@ TEST(ListingCommands, TheScaleTheBalanceListingAndASelectionFileOfTheDemoBank) {
     ASSERT_EQ(vq::testkit::run_host("setup --root " + root + " --demo --accounts 40").status, 0);
 
     vq::testkit::HostRun scale = vq::testkit::run_host("reports scale --root " + root + " --title \"AL CIERRE\"");
-    EXPECT_EQ(scale.status, 0) << scale.out;
-    EXPECT_NE(scale.out.find("OAHOT22A: report 1"), std::string::npos) << scale.out;
-    const std::string scale_text = vq::testkit::run_host("reports show 1 --root " + root).out;
+    EXPECT_EQ(scale.status, 0) << scale.err;
+    EXPECT_NE(scale.err.find("report 00000001.1"), std::string::npos) << scale.err;
+    const std::string& scale_text = scale.out;
+    EXPECT_EQ(scale_text, vq::testkit::run_host("reports show 1 --root " + root).out) << "it shows what it spooled";
     EXPECT_NE(scale_text.find("ESCALA DE CUANTIA  AL CIERRE"), std::string::npos) << scale_text;
     EXPECT_NE(scale_text.find("      0 A              1,000 |"), std::string::npos) << "the demo's ranges are used";
 
     vq::testkit::HostRun balances = vq::testkit::run_host("reports balances --root " + root + " --offices 001,002");
-    EXPECT_EQ(balances.status, 0) << balances.out;
-    EXPECT_NE(balances.out.find("OAHOR58: report 2"), std::string::npos) << balances.out;
-    const std::string listing = vq::testkit::run_host("reports show 2 --root " + root).out;
+    EXPECT_EQ(balances.status, 0) << balances.err;
+    EXPECT_NE(balances.err.find("report 00000002.1"), std::string::npos) << balances.err;
+    const std::string& listing = balances.out;
     EXPECT_NE(listing.find("LISTADO DE SALDOS DEPOSITOS"), std::string::npos);
     EXPECT_EQ(listing.find("\n003-"), std::string::npos) << "office 003 was not chosen";
     EXPECT_NE(listing.find("\n001-"), std::string::npos);
@@ -33,9 +34,9 @@ TEST(ListingCommands, TheScaleTheBalanceListingAndASelectionFileOfTheDemoBank) {
     EXPECT_NE(written.out.find("C:\\VARQ\\sistemas\\temp\\PRODS: 2 codes"), std::string::npos) << written.out;
     vq::testkit::HostRun refused =
         vq::testkit::run_host("selection write --root " + root + " --file productos --name ..\\\\PRODS 001");
-    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_EQ(refused.status, 2) << refused.err;
     vq::testkit::HostRun bad_code = vq::testkit::run_host("reports balances --root " + root + " --products 1");
-    EXPECT_EQ(bad_code.status, 2) << bad_code.out;
+    EXPECT_EQ(bad_code.status, 2) << bad_code.err;
 }
 
 }  // namespace
