@@ -70,7 +70,8 @@ constexpr Row kRows[] = {
     {"OAHOA44", "141", "1/21 unique", true},
     {"OAHOA45", "33", "1/12 unique", true},
     {"OAHOA47", "174", "1/10 unique", true},
-    {"OAHOA48", "34", "1/7 unique", true},
+    // Institution, year and office: one counter per office and year.
+    {"OAHOA48", "34", "1/11 unique", true},
     {"OAHOA49", "0", "1/51 unique; 1/20 unique", true},
     {"OAHOA50", "96", "1/7 unique; 1/4+8/30 dup", true},
     {"OAHOA51", "0", "1/7 unique", true},

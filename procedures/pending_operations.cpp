@@ -53,15 +53,15 @@ bool Walk::next() {
         if (!started_) {
             started_ = true;
             set_walk_start(row_);
-            result = call(c_, rm::kGetGreaterOrEqual, row_, 0);
+            result = call(c_, rm::kGetGreaterOrEqual, row_, rules_.mode);
             if (result == rm::kEndOfFile || (result == rm::kNotOpen && rules_.not_open_is_empty)) {
                 end_ = End::kEmpty;
                 break;
             }
             if (result != rm::kOk) failure_ = {rm::kGetGreaterOrEqual, result};
         } else {
-            result = call(c_, rm::kGetNext, row_, 0);
-            if (result == rm::kEndOfFile) {
+            result = call(c_, rm::kGetNext, row_, rules_.mode);
+            if (result == rm::kEndOfFile || (result == rm::kNotOpen && rules_.not_open_ends)) {
                 end_ = End::kEndOfFile;
                 break;
             }
@@ -71,6 +71,7 @@ bool Walk::next() {
             end_ = End::kFailure;
             break;
         }
+        if (rules_.every_row) return true;
         if (rules_.skip_zero_amounts && amount.get(row_).is_zero()) continue;
         if (std::memcmp(row_.bytes, key_, sizeof key_) != 0) {
             if (rules_.other_account_ends) {

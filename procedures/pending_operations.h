@@ -9,7 +9,8 @@
 //   emptying: delete  00004     -1    0 done
 //   walk: start       00009      0    0 a row; 9 nothing to read (the
 //                                     journal also takes 3 so)
-//   walk: next        00006      0    0 a row; 9 end of file
+//   walk: next        00006      0    0 a row; 9 end of file (the unit
+//                                     count also takes 3 so, mode -2)
 //   insert            00002     -1    (the settlement's tax row: mode 0)
 //   close             00001      -    not tested
 // Any other result is a failure, which the caller reports (procedures/
@@ -61,9 +62,19 @@ struct WalkRules {
     bool other_account_ends;  // true: the settlement; false: skipped (the journal)
     bool not_open_is_empty;   // a first read answering 3 counts as an empty file
     bool skip_zero_amounts;   // the journal, unless the operation code is "20"
+    // Every row is handed over, of whatever account and amount: the walker
+    // filters them itself (the fixed-term journal step).
+    bool every_row = false;
+    bool not_open_ends = false;  // a later read answering 3 ends the walk too
+    int mode = 0;                // the reads' mode item
 };
 inline constexpr WalkRules kSettlementWalk{true, false, false};
 inline constexpr WalkRules kJournalWalk{false, true, true};
+// The fixed-term journal step: every row, only 9 ends the walk.
+inline constexpr WalkRules kFixedTermJournalWalk{false, false, false, true};
+// The unit count of the fixed-term postings: 3 and 9 end the walk, as does
+// another account's row; mode -2.
+inline constexpr WalkRules kUnitCountWalk{true, true, false, false, true, -2};
 // The journal's rules for an operation code.
 WalkRules journal_walk(std::string_view operation_code2);
 

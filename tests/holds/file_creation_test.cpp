@@ -175,3 +175,29 @@ TEST_F(FileCreationTest, NamesWithoutARowCreateNothing) {
 }
 
 }  // namespace
+
+// The unit counters: one per institution, year and office.  Two offices of
+// one year each keep their own; a second counter of one office and year is
+// refused.
+TEST_F(FileCreationTest, UnitCountersAreKeyedByInstitutionYearAndOffice) {
+    ASSERT_EQ(create("OAHOA48 ", "COUNTERS", 34), "00");
+    Stat s;
+    ASSERT_TRUE(stat("COUNTERS", s));
+    ASSERT_EQ(s.keys, 1);
+    ASSERT_EQ(s.segments.size(), 1u);
+    EXPECT_EQ(s.segments[0].position, 1);
+    EXPECT_EQ(s.segments[0].length, 11);
+    EXPECT_EQ(s.segments[0].flags, 2) << "unique, modifiable";
+
+    rm::File f;
+    ASSERT_EQ(f.open("C:\\VARQ\\DATOS\\COUNTERS.DAT"), rm::kOk);
+    auto counter = [](const std::string& key11) {
+        std::string r = key11 + "00000001";
+        r.resize(34, '\0');
+        return std::vector<std::uint8_t>(r.begin(), r.end());
+    };
+    auto r1 = counter("00012024001"), r2 = counter("00012024002"), r3 = counter("00012024001");
+    EXPECT_EQ(f.insert(r1), rm::kOk);
+    EXPECT_EQ(f.insert(r2), rm::kOk) << "another office of the same year";
+    EXPECT_EQ(f.insert(r3), rm::kDuplicateKey) << "the same office and year";
+}

@@ -18,6 +18,7 @@ TEST(FileDefinitions, KeysAndSegmentsPerRow) {
         {"OAHOA01 ", 2, 4},  {"OAHOA02 ", 8, 29}, {"OAHOA110", 8, 29}, {"OAHOA04 ", 5, 15},
         {"OAHOA05 ", 3, 7},  {"OAHOA12 ", 9, 53}, {"OAHOA53 ", 1, 1},  {"OAHOA87 ", 1, 1},
         {"OAHOA90 ", 2, 3},  {"OAHOA50 ", 2, 3},  {"OAHOA03 ", 2, 3},  {"OAHOA77 ", 3, 7},
+        {"OAHOA48 ", 1, 1},  {"OAHOA63 ", 3, 5},
     };
     for (const auto& c : cases) {
         const FileRow* d = find_row(c.name);
@@ -49,6 +50,10 @@ TEST(FileDefinitions, KeyFlagsAndValues) {
     EXPECT_EQ(k1.flags(0), 19);
     EXPECT_EQ(k1.flags(3), 3);
     EXPECT_EQ(find_row("OAHOA01 ")->keys[0].flags(0), 2);
+    // The unit counter: institution, year and office (bytes 1 to 11), unique.
+    const rm::KeySpec& counter = find_row("OAHOA48 ")->keys[0];
+    EXPECT_EQ(counter.length(), 11u);
+    EXPECT_FALSE(counter.duplicates);
     // Key 3: account, value date (bytes 121-128), bytes 29-41.
     std::string r(171, '.');
     r.replace(0, 21, std::string(21, 'A'));
