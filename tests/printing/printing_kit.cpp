@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "layouts/operation_records.h"
 #include "layouts/system_records.h"
 #include "layouts/voucher_records.h"
 #include "modules/system/run_log.h"
 #include "modules/savings/file_access.h"
 #include "modules/system/catalogue.h"
 #include "platform/host/clock.h"
+#include "platform/host/runtime.h"
 
 namespace vq::print_test {
 
@@ -87,6 +89,67 @@ account::Record make_account(const char* type) {
     account::accrual_start_date.set(a, std::int64_t{20261201});
     account::next_period_end_date.set(a, std::int64_t{20261231});
     return a;
+}
+
+Teller::Teller()
+    : block(block::kSize, ' '), operation(operation::kSize, ' '), product(product::kSize, ' '),
+      product_class(product_class::kSize, ' '), currency(currency::kSize, ' ') {
+    block::zero_all_slots(block);
+    block::operation_number.set(block, std::int64_t{123});
+    block::operating_office.set(block, "001");
+    block::office_name.set(block, "OFICINA PRINCIPAL");
+    block::operation_date.set(block, std::int64_t{0});
+    block::origin_letter.set(block, "V");
+    operation::institution_code.set(operation, kInstitution);
+    operation::definition_code.set(operation, "0005");
+    operation::variant.set(operation, "0");
+    operation::description.set(operation, "DEPOSITO EN EFECTIVO");
+    operation::group.set(operation, "010");
+    operation::code.set(operation, "05");
+    product::institution_code.set(product, kInstitution);
+    product::product_code.set(product, "002");
+    product::currency_code.set(product, "000");
+    product::currency_name.set(product, "SOLES");
+    product_class::institution_code.set(product_class, kInstitution);
+    product_class::product_code.set(product_class, "002");
+    product_class::description.set(product_class, "AHORROS");
+    product_class::product_class.set(product_class, "01");
+    currency::institution_code.set(currency, kInstitution);
+    currency::currency_code.set(currency, "000");
+    currency::name.set(currency, "SOLES");
+    currency::symbol.set(currency, "S/.");
+    account::balance.set(account, Decimal::parse("1500.00"));
+    account::next_period_end_date.set(account, std::int64_t{99999999});
+    amounts("250.00", "0", "0");
+}
+
+void Teller::amounts(const char* cash, const char* note, const char* cheques, const char* tax) {
+    block::set_slot_amount(block, 1, Decimal::parse(cash) + Decimal::parse(note) + Decimal::parse(cheques));
+    block::set_slot_amount(block, 3, Decimal::parse(cash));
+    block::set_slot_amount(block, 4, Decimal::parse(note));
+    block::set_slot_amount(block, 5, Decimal::parse(cheques));
+    block::set_slot_amount(block, 6, Decimal::parse(tax));
+}
+
+void Teller::code(const char* c) { operation::code.set(operation, c); }
+
+int Teller::call(Desk& desk, std::string_view program) {
+    using S = std::span<std::uint8_t>;
+    return host::call(program, {desk.ca().area(), host::area(S(block)), host::area(S(operation)), host::area(S(product)),
+                                host::area(account.span()), host::area(S(product_class)), host::area(S(currency))});
+}
+
+std::vector<std::string> printed_lines(const std::vector<print_request::Record>& requests) {
+    std::vector<std::string> lines;
+    for (const auto& r : requests)
+        if (print_request::function.equals(r, "01")) lines.push_back(fld::trimmed(print_request::line_text.get(r)));
+    return lines;
+}
+
+int end_calls(const std::vector<print_request::Record>& requests) {
+    int n = 0;
+    for (const auto& r : requests) n += print_request::function.equals(r, "98") ? 1 : 0;
+    return n;
 }
 
 std::string field(const print_request::Record& r, std::size_t offset, std::size_t width) {

@@ -10,6 +10,7 @@
 
 #include "layouts/account_record.h"
 #include "layouts/fields.h"
+#include "layouts/operation_records.h"
 #include "layouts/print_request.h"
 #include "modules/printer/printer.h"
 #include "testkit/testkit.h"
@@ -57,6 +58,25 @@ struct Desk {
 // `type`, opened on 20261201, client code "00000000", next period end
 // 20261231.
 account::Record make_account(const char* type = "1");
+
+// The seven items of a teller operation (OPERATION-PARAMETER-SET) on the
+// account of make_account: a cash deposit, operation "0005" code "05"
+// "DEPOSITO EN EFECTIVO" of transaction 000123 at office "001", product
+// class "01", currency "000"; balance 1,500.00, no next period end
+// (99999999) unless a test gives one.
+struct Teller {
+    account::Record account = make_account();
+    std::vector<std::uint8_t> block, operation, product, product_class, currency;
+    Teller();
+    void amounts(const char* cash, const char* note, const char* cheques, const char* tax = "0");
+    void code(const char* code);
+    int call(Desk& desk, std::string_view program);
+};
+
+// The line texts of the "01" requests (trailing blanks dropped), and the
+// number of "98" requests.
+std::vector<std::string> printed_lines(const std::vector<print_request::Record>& requests);
+int end_calls(const std::vector<print_request::Record>& requests);
 
 // A request's field as text.
 std::string field(const print_request::Record& r, std::size_t offset, std::size_t width);
