@@ -16,6 +16,8 @@
 //   (OAHOR216)               time        item less the item  charge date  date
 //   journal step (OAHOR05)   system      the step's running  the pending  process      yes
 //                            time        balance             row's date   date
+//   operation journal        system      the step's running  the pending  process      no
+//   (OAHOR159)               time        balance             row's date   date
 //
 // Usage, after the movement is written:
 //
@@ -98,6 +100,7 @@ inline constexpr Writer kInterestReversal{"24595500", StampDate::System, true};
 inline constexpr Writer kPendingCharge{{}, StampDate::Process, false};
 inline constexpr Writer kOperationFee{{}, StampDate::Process, false};
 inline constexpr Writer kJournalStep{{}, StampDate::Process, true};
+inline constexpr Writer kOperationJournal{{}, StampDate::Process, false};
 
 // Fills every byte of `copy` (129 bytes) from the posting, the writer's
 // row and the balance after the movement.

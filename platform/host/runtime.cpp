@@ -62,6 +62,10 @@ Observer& observer() {
 void observe(Event event, std::string_view name) {
     if (Observer& o = observer(); o) o(event, name);
 }
+CallObserver& call_observer() {
+    static CallObserver o;
+    return o;
+}
 
 void rebuild_index() {
     Index& ix = index();
@@ -121,6 +125,7 @@ bool register_library(std::string_view name) {
 bool is_registered(std::string_view name) { return find(name) != nullptr; }
 
 void set_observer(Observer o) { observer() = std::move(o); }
+void set_call_observer(CallObserver o) { call_observer() = std::move(o); }
 
 namespace {
 
@@ -139,6 +144,7 @@ int after_thrown(const Entry& e, std::string_view name, Args args, const char* w
 
 std::optional<int> try_call(std::string_view name, Args args) {
     observe(Event::Call, name);
+    if (CallObserver& o = call_observer(); o) o(name, args);
     const Entry* e = find(name);
     if (e == nullptr) {
         std::fprintf(stderr, "varq: program not found: %s\n", upper(name).c_str());

@@ -117,6 +117,11 @@ inline int run_outermost(std::string_view name, std::initializer_list<Area> args
 enum class Event { Load, Call, Cancel };
 using Observer = std::function<void(Event, std::string_view name)>;
 void set_observer(Observer observer);
+// Test aid, as the observer: sees every call with its arguments just before
+// the callee runs (after the observer), so a test can look at what a
+// program hands to the one it calls.  Null by default; cleared with {}.
+using CallObserver = std::function<void(std::string_view name, Args args)>;
+void set_call_observer(CallObserver observer);
 
 // The registered names, upper-cased, in order (for the host command).
 std::vector<std::string> registered_names();

@@ -1,0 +1,479 @@
+// OAHOR159: the journal step of one operation on one account.
+//
+// The operation driver calls it after the settlement, with the
+// OPERATION-PARAMETER-SET:
+//   1 COMMON-AREA   2 OPERATION-BLOCK   3 OPERATION-RECORD   4 PRODUCT-RECORD
+//   (not read)   5 ACCOUNT-RECORD   6 PRODUCT-CLASS-RECORD   7 CURRENCY-RECORD
+//   (not read)
+// It walks the pending-operation file OAHOA99 from its first row, turns
+// each row of the account into one or two lines of the originating
+// module's operation journal (layouts/journal_record.h), stores each line
+// through the journal routine of the block's origin letter
+// (procedures/journal_call.h) and, after a line, writes a copy of the
+// movement into the ledger-copy file OAHOA06 when the account asks for one.
+// It writes no record images.
+//
+// The procedure, in order:
+//   start         run record, message program "Oahor159", message code
+//                 zero, step status "98", the system date of the call
+//   balances      the journal and ledger balances from slot 16 (the
+//                 account balance the driver read), the journal balance
+//                 less (code "01") or plus (other codes) slots 1 and 2
+//   walk          rows of other accounts passed over, zero amounts too
+//                 unless the code is "20"; by the operation code:
+//                   "03"   one cancellation line per row
+//                   "18"   two early-settlement lines from the first row,
+//                          then the walk ends
+//                   other  one ordinary line per row (a tax line for row
+//                          types "29" and "30"), then the ledger copy
+//   end           OAHOA06, the journal routine, OAHOA99 and OPERA01
+//                 closed; the run log
+// What the caller sees: the lines and copies, the step status "00" when
+// the walk ended normally ("98" after an empty file or a failure), and
+// "V" written over a blank origin letter.
+//
+// All or nothing: called within the driver's transaction the step joins
+// it; called alone it is its own transaction, kept only when it ends with
+// the error flag '0'.
+//
+// Mended where the procedure as first written went wrong:
+//   * A failed walk, journal store or ledger-copy insert ended the step
+//     without a message and with the error flag '0', so the driver went on
+//     to write the account over a half-written journal.  Each sets the flag
+//     '1' with a message naming the routine, the function, the status and
+//     the account.
+//   * An origin letter outside the table named no routine (or the one of
+//     the line before): "Z", written by the settlement under the automatic
+//     close, journals through OPERA04 as "V" does, and any other such
+//     letter is refused with a message naming it.  A journal routine is
+//     called only when it is linked in.
+//   * A line whose operation code is in neither class list kept the class
+//     of the line before it (none on the first line): such a code takes the
+//     class of the direction the settlement gives the row, "1" for a code
+//     it adds to the balance and "2" for one it subtracts.
+//
+// Chosen where the procedure leaves it open (cancellation lines): a
+// capitalisation row (sub-type "0") has definition code "0000", line kind
+// "4", amount zero and its own amount as second amount, which it also
+// leaves as the capitalised-interest carry; any other row has the
+// operation's definition code, its sub-type as line kind, slots 17 and 18
+// as amount and the carry as second amount (the carry then back to zero);
+// a tax row has "9971" ("29") or "9970" ("30"), the tax line's line kind,
+// its own amount and no second amount, and leaves the carry alone.
+#include <cstring>
+#include <string>
+
+#include "layouts/account_record.h"
+#include "layouts/common_area.h"
+#include "layouts/journal_record.h"
+#include "layouts/ledger_copy_record.h"
+#include "layouts/operation_records.h"
+#include "layouts/pending_operation_record.h"
+#include "layouts/product_records.h"
+#include "platform/host/clock.h"
+#include "platform/host/runtime.h"
+#include "procedures/failure.h"
+#include "procedures/integra_log.h"
+#include "procedures/journal_call.h"
+#include "procedures/ledger_copy.h"
+#include "procedures/pending_operations.h"
+#include "procedures/run_frame.h"
+#include "procedures/transaction.h"
+
+namespace vq::operations {
+namespace {
+
+namespace jr = journal_record;
+
+constexpr std::string_view kProgram = "OAHOR159";
+constexpr std::string_view kMessageProgram = "Oahor159";
+constexpr std::string_view kDefinitions = "OPERA01";
+
+constexpr std::string_view kTaxDefinitionCode = "0997";
+constexpr std::string_view kTaxVariant = "1";
+constexpr std::string_view kTaxDescription = "ITF - DEPOSITOS";
+constexpr std::string_view kCapitalisationText = "CAPITALIZACION INTERES";
+
+struct Working {
+    run::Frame frame;
+    tx::Unit unit;
+    integra::Log log;  // the ledger copies of this step are not imaged
+
+    pending::Record row;
+    jr::Record line;
+    journal_call::Areas areas;
+    journal_call::Routine routine;
+    ledger_copy::Record copy;
+    operation::Record tax_definition;
+    std::uint8_t definition_area_1[operation::kWorkAreaSize];
+    std::uint8_t definition_area_2[operation::kWorkAreaSize];
+
+    Decimal journal_balance{0, 2};
+    Decimal ledger_balance{0, 2};
+    Decimal capitalised_carry{0, 2};
+    std::string start_date;  // the system date when the step started
+    std::string edited_account;
+    bool failed = false;
+
+    Working() {
+        std::memset(definition_area_1, ' ', sizeof definition_area_1);
+        std::memset(definition_area_2, ' ', sizeof definition_area_2);
+    }
+};
+
+bool is_one_of(std::string_view v, std::initializer_list<std::string_view> set) {
+    for (std::string_view s : set)
+        if (v == s) return true;
+    return false;
+}
+
+class JournalStep {
+public:
+    JournalStep(const parameter_set::ParameterSet& p, Working& w)
+        : c_(p.c), block_(p.block), op_(p.operation), account_(p.account), class_(p.product_class), w_(w) {}
+
+    int run() {
+        bool worked = false;
+        return ca::with_close_down(
+            [&] {
+                if (begin()) {
+                    start();
+                    opening_balances();
+                    walk();
+                }
+                worked = true;
+            },
+            [&] { return end(worked); });
+    }
+
+private:
+    // --- Items of the call ---------------------------------------------------
+
+    std::string_view operation_code() const { return operation::code.get(op_); }
+    bool fixed_term() const { return product_class::product_class.equals(class_, product_class::kFixedTerm); }
+    std::string_view ledger_switch() const { return account::ledger_copy_switch.get(account_); }
+    fld::CBytes row() const { return w_.row.span(); }
+    std::string_view row_type() const { return pending::row_type.get(row()); }
+    std::string_view row_sub_type() const { return pending::sub_type.get(row()); }
+    Decimal row_amount() const { return pending::amount.get(row()); }
+
+    bool failed(std::string_view routine, int function, int status) {
+        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        w_.failed = true;
+        return false;
+    }
+    bool refused(const std::string& text) {
+        ca::fail(c_, std::string(kProgram) + ": " + text + " en la cuenta " + w_.edited_account);
+        w_.failed = true;
+        return false;
+    }
+
+    // --- Start ---------------------------------------------------------------
+
+    bool begin() {
+        run::start_up(c_, w_.frame, kProgram);
+        w_.edited_account = account::display_key(account_);
+        if (const int begun = w_.unit.begin(c_); begun != rm::kOk)
+            return failed("TRANSACCION", rm::kBeginTransaction, begun);
+        return true;
+    }
+
+    void start() {
+        ca::set_message_program(c_, kMessageProgram);
+        ca::message_code.set(c_, std::int64_t{0});
+        block::step_status.set(block_, block::kStepRunning);
+        w_.start_date = host::now().date;
+    }
+
+    void opening_balances() {
+        const Decimal balance = block::slot<16>.get(block_);
+        const Decimal operation_amounts = block::slot<1>.get(block_) + block::slot<2>.get(block_);
+        w_.ledger_balance = balance;
+        w_.journal_balance = operation_code() == "01" ? balance - operation_amounts : balance + operation_amounts;
+        w_.capitalised_carry = Decimal(0, 2);
+    }
+
+    // --- The walk ------------------------------------------------------------
+
+    void walk() {
+        pending::Walk rows(c_, account::key.span(fld::CBytes(account_)), w_.row, pending::journal_walk(operation_code()));
+        while (rows.next()) {
+            if (operation_code() == "03") {
+                if (!cancellation_line()) return;
+            } else if (operation_code() == "18") {
+                if (early_settlement_lines()) block::step_status.set(block_, block::kStepDone);
+                return;
+            } else if (!ordinary_line() || !ordinary_copy()) {
+                return;
+            }
+        }
+        switch (rows.end()) {
+            case pending::Walk::End::kEndOfFile:
+                block::step_status.set(block_, block::kStepDone);
+                break;
+            case pending::Walk::End::kFailure:
+                failed(pending::kRoutine, rows.function(), rows.status());
+                break;
+            default:  // an empty file: no line, the status stays "98"
+                break;
+        }
+    }
+
+    // The class of a line: the class table, or for a code in neither list
+    // the direction the settlement gives the row.
+    std::string_view class_of_operation() const {
+        const std::string_view by_table = jr::line_class_of(operation_code());
+        if (!by_table.empty()) return by_table;
+        return pending::is_credit_row_type(operation_code()) ? "1" : "2";
+    }
+
+    // Every field as an ordinary line holds it; the date of the call's
+    // start unless the line takes the date again.
+    void fill_line(bool date_again) {
+        jr::Record& l = w_.line;
+        const host::Stamp now = host::now();
+        l = jr::Record();
+        jr::institution_code.set(l, account::institution.get(row()));
+        jr::office.set(l, block::operating_office.get(block_));
+        fld::copy_bytes(jr::process_date, l, ca::process_date, c_);
+        fld::copy_bytes(jr::user_number, l, ca::user_number, c_);
+        jr::currency.set(l, account::currency.get(row()));
+        jr::group.set(l, operation::group.get(op_));
+        jr::operation_code.set(l, operation_code());
+        jr::line_class.set(l, class_of_operation());
+        jr::product.set(l, account::product.get(account_));
+        jr::zeros_1.set(l, std::int64_t{0});
+        jr::zeros_2.set(l, std::int64_t{0});
+        jr::definition_code.set(l, operation::definition_suffix.get(op_));
+        jr::second_definition_code.set(l, "0000");
+        jr::line_kind.set(l, row_sub_type());
+        jr::zeros_3.set(l, std::int64_t{0});
+        jr::zeros_4.set(l, std::int64_t{0});
+        jr::account_office.set(l, account::office.get(account_));
+        jr::account_number.set(l, account::number.get(account_));
+        jr::check_character.set(l, account::check_character.get(account_));
+        fld::copy_bytes(jr::operation_number, l, block::operation_number, block_);
+        fld::copy_bytes(jr::station_number, l, ca::station_number, c_);
+        jr::time.set(l, Decimal::parse(now.time));
+        jr::description.set(l, operation::description.get(op_));
+        fld::copy_bytes(jr::operation_reference_2, l, pending::operation_reference_2, row());
+        fld::copy_bytes(jr::operation_reference_3, l, pending::operation_reference_3, row());
+        fld::copy_bytes(jr::operation_reference_4, l, pending::operation_reference_4, row());
+        zero_amounts();
+        jr::line_amount.set(l, row_amount());
+        jr::mark.set(l, "1");
+        jr::system_date.set(l, Decimal::parse(date_again ? now.date : w_.start_date));
+    }
+
+    void zero_amounts() {
+        jr::amount<1>.set(w_.line, Decimal(0, 2));
+        for (int k = 2; k <= jr::kAmountCount; ++k)
+            fld::packed_set(w_.line.span().subspan(jr::kAmountsOffset + 8 * (k - 1), 8), Decimal(0, 2), 2, true);
+    }
+
+    // The line kind of a tax line: the operation's kind digit on a
+    // fixed-term account, else "4".
+    std::string_view tax_line_kind() const { return fixed_term() ? operation::kind_digit.get(op_) : "4"; }
+
+    bool ordinary_line() {
+        fill_line(true);
+        if (jr::line_class.equals(w_.line, "1")) w_.journal_balance += row_amount();
+        else w_.journal_balance -= row_amount();
+        jr::balance_after.set(w_.line, w_.journal_balance);
+        if (pending::is_tax_row_type(row_type())) tax_line();
+        return store_line();
+    }
+
+    // A tax row: the tax operation's description, group "005", definition
+    // codes "9971", class and code by the row type.
+    void tax_line() {
+        jr::Record& l = w_.line;
+        jr::description.set(l, tax_description());
+        jr::group.set(l, "005");
+        jr::definition_code.set(l, "9971");
+        jr::second_definition_code.set(l, "9971");
+        const bool charged = row_type() == "29";
+        jr::line_class.set(l, charged ? "1" : "2");
+        jr::operation_code.set(l, charged ? "90" : "96");
+        jr::line_kind.set(l, tax_line_kind());
+    }
+
+    // The description of the tax operation "0997" "1", read again for each
+    // tax row; the description put in before the read stands when the
+    // operation is not on file (the result is not looked at).
+    std::string tax_description() {
+        operation::Record& d = w_.tax_definition;
+        d = operation::Record();
+        operation::institution_code.set(d, operation::institution_code.get(op_));
+        operation::definition_code.set(d, kTaxDefinitionCode);
+        operation::variant.set(d, kTaxVariant);
+        operation::description.set(d, kTaxDescription);
+        w_.frame.access(c_, kDefinitions, rm::kGetEqual, d.span(), {w_.definition_area_1, w_.definition_area_2}, 0, -2);
+        return std::string(operation::description.get(d));
+    }
+
+    // One line per row; the journal balance does not move.
+    bool cancellation_line() {
+        fill_line(false);
+        jr::Record& l = w_.line;
+        const bool capitalisation = row_sub_type() == "0";
+        if (capitalisation) {
+            jr::line_class.set(l, "1");
+            jr::operation_code.set(l, "00");
+            jr::description.set(l, kCapitalisationText);
+        } else {
+            jr::line_class.set(l, "2");
+        }
+        if (row_type() == "29") {
+            jr::group.set(l, "005");
+            jr::operation_code.set(l, "90");
+            jr::line_class.set(l, "1");
+        } else if (row_type() == "30") {
+            jr::group.set(l, "005");
+            jr::operation_code.set(l, "95");
+            jr::line_class.set(l, "2");
+        }
+        if (pending::is_tax_row_type(row_type())) {
+            jr::definition_code.set(l, row_type() == "29" ? "9971" : "9970");
+            jr::line_kind.set(l, tax_line_kind());
+            jr::line_amount.set(l, row_amount());
+        } else if (capitalisation) {
+            jr::definition_code.set(l, "0000");
+            jr::line_kind.set(l, "4");
+            jr::line_amount.set(l, Decimal(0, 2));
+            jr::second_amount.set(l, row_amount());
+            w_.capitalised_carry = row_amount();
+        } else {
+            jr::line_amount.set(l, block::slot<17>.get(block_) + block::slot<18>.get(block_));
+            jr::second_amount.set(l, w_.capitalised_carry);
+            w_.capitalised_carry = Decimal(0, 2);
+        }
+        jr::balance_after.set(l, w_.journal_balance);
+        if (!store_line()) return false;
+        return ledger_switch() != "S" || copy_row();
+    }
+
+    // Two lines from the first row: the settlement, then its interest.
+    bool early_settlement_lines() {
+        fill_line(false);
+        jr::line_class.set(w_.line, "2");
+        jr::line_kind.set(w_.line, operation::kind_digit.get(op_));
+        jr::balance_after.set(w_.line, account::balance.get(account_));
+        if (!store_line()) return false;
+        if (ledger_switch() != "N" && !copy_row()) return false;
+        fill_line(false);
+        jr::line_class.set(w_.line, "1");
+        jr::line_kind.set(w_.line, "4");
+        jr::balance_after.set(w_.line, Decimal(0, 2));
+        return store_line();
+    }
+
+    // Stores the line through the routine of the origin letter.
+    bool store_line() {
+        w_.routine = journal_call::routine_of_block(block_);
+        if (!w_.routine.known())
+            return refused(std::string("letra de origen '") + printable(w_.routine.letter) +
+                           "' sin rutina de diario");
+        const int result = journal_call::call(c_, w_.routine.name, rm::kInsert, w_.line, w_.areas);
+        if (result == journal_call::kNotLinked)
+            return refused("rutina de diario " + std::string(w_.routine.name) + " no disponible");
+        if (result != 0) return failed(w_.routine.name, rm::kInsert, result);
+        return true;
+    }
+
+    static char printable(char ch) {
+        const auto u = static_cast<unsigned char>(ch);
+        return u < 0x20 || u > 0x7e ? '?' : ch;
+    }
+
+    // --- Ledger copies -------------------------------------------------------
+
+    bool ordinary_copy() { return ledger_switch() == "N" || copy_row(); }
+
+    // The copy of the row with the ledger balance after it; none for a
+    // fixed-term account, nor for code "02" on class "03".
+    bool copy_row() {
+        if (fixed_term()) return true;
+        if (product_class::product_class.equals(class_, "03") && operation_code() == "02") return true;
+        std::string code(operation_code());
+        std::string sub_type(row_sub_type());
+        const Decimal amount = row_amount();
+        if (pending::is_tax_row_type(row_type())) code = row_type();
+        if (row_type() == "01" && row_sub_type() == "0") {
+            w_.ledger_balance += amount;
+            code = "01";
+        } else if (row_type() == "30") {
+            w_.ledger_balance += amount;
+        } else if (row_type() == "29") {
+            w_.ledger_balance -= amount;
+        } else {
+            if (is_one_of(operation_code(), {"01", "05", "06", "21", "22", "25", "27", "30"}))
+                w_.ledger_balance += amount;
+            else
+                w_.ledger_balance -= amount;
+            if (operation_code() == "03" || (operation_code() == "18" && row_type() == "02")) sub_type = "3";
+        }
+        const std::string process_date(ca::process_date.text(c_));
+        ledger_copy::Posting p;
+        p.account_key = account::key.get(account_);
+        p.date = process_date;
+        p.office = account::office.get(row());
+        p.code = code;
+        p.sub_type = sub_type;
+        p.reference_kind = pending::detail_code.text(row());
+        p.operation_suffix = operation::definition_suffix.get(op_);
+        p.operation_number = block::operation_number.text(block_);
+        p.reference_2 = pending::operation_reference_2.get(row());
+        p.reference_3 = pending::operation_reference_3.get(row());
+        p.reference_4 = pending::operation_reference_4.get(row());
+        p.amount = amount;
+        p.second_date = pending::operation_date.text(row());
+        ledger_copy::Record& copy = w_.copy;
+        copy.fill('0');
+        const int result = ledger_copy::write(c_, w_.frame, w_.log, copy, p, ledger_copy::kOperationJournal,
+                                              w_.ledger_balance, kProgram);
+        if (result != rm::kOk) return failed(ledger_copy::kRoutine, rm::kInsert, result);
+        return true;
+    }
+
+    // --- End -----------------------------------------------------------------
+
+    // The closes, the end of a transaction of the step's own and the run
+    // log; after a thrown error too (`worked` false), which aborts.
+    int end(bool worked) {
+        run::close_files(c_, w_.frame, {{ledger_copy::kRoutine, w_.copy.span()}});
+        w_.routine = journal_call::routine_of_block(block_);
+        if (w_.routine.known()) journal_call::call(c_, w_.routine.name, rm::kClose, w_.line, w_.areas);
+        run::close_files(c_, w_.frame,
+                         {{pending::kRoutine, w_.row.span()},
+                          {kDefinitions, op_, {w_.definition_area_1, w_.definition_area_2}}});
+        if (w_.unit.own()) {
+            if (worked && ca::ok(c_) && !w_.failed) {
+                if (const int ended = w_.unit.commit(c_); ended != rm::kOk)
+                    failed("TRANSACCION", rm::kEndTransaction, ended);
+            } else {
+                w_.unit.abort(c_);
+            }
+        }
+        return run::finish(c_, w_.frame);
+    }
+
+    ca::CommonArea c_;
+    fld::Bytes block_, op_, account_, class_;
+    Working& w_;
+};
+
+int oahor159(host::Args args, Working& w) {
+    const auto set = parameter_set::receive(args);
+    if (!set) {
+        if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
+            ca::fail(ca::from_args(args), std::string(kProgram) + ": lista de argumentos no valida");
+        return 1;
+    }
+    return JournalStep(*set, w).run();
+}
+
+}  // namespace
+}  // namespace vq::operations
+
+VQ_PROGRAM(OAHOR159, vq::operations::Working, vq::operations::oahor159)
