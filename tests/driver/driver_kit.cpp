@@ -47,7 +47,6 @@ constexpr Definition kDefinitions[] = {
     {"00200", "EMISION DE TALONARIO", "001", "20", "1", "S", "0"},
     {"00260", "COMISION", "001", "26", "1", "N", "0"},
     {"09872", "EXT.INTERES PLAZO FIJO", "005", "16", "1", "S", "4"},
-    {"09971", "ITF DEL DIA", "005", "29", "1", "N", "4"},
 };
 
 template <class R>
@@ -210,27 +209,47 @@ Bank::~Bank() {
     host::release_clock();
 }
 
+namespace {
+
+// The key-area sizes the savings routines are called with here.
+std::vector<std::size_t> key_areas_of(const std::string& logical_name) {
+    if (logical_name == "OAHOA04") return {movement::kKey1AreaSize, movement::kKey3AreaSize, movement::kKey4AreaSize};
+    if (logical_name == "OAHOA05") return {hold::kKey1AreaSize, hold::kKey2AreaSize};
+    if (logical_name == "OAHOA02" || logical_name == "OAHOA110") return {29, 12, 44, 24, 22, 21};
+    if (logical_name == "OAHOA50") return {product_class::kKeyAreaSize};
+    if (logical_name == "OAHOA01") return {product::kKeySize};
+    return {};
+}
+
+int call_with_areas(ca::CommonArea c, const std::string& routine, int function, fld::Bytes record) {
+    std::vector<std::vector<std::uint8_t>> a;
+    for (std::size_t n : key_areas_of(routine)) a.emplace_back(n, ' ');
+    switch (a.size()) {
+        case 0: return access::call(c, routine, function, record, {}, 0, 0);
+        case 1: return access::call(c, routine, function, record, {a[0]}, 0, 0);
+        case 2: return access::call(c, routine, function, record, {a[0], a[1]}, 0, 0);
+        case 3: return access::call(c, routine, function, record, {a[0], a[1], a[2]}, 0, 0);
+        default: return access::call(c, routine, function, record, {a[0], a[1], a[2], a[3], a[4], a[5]}, 0, 0);
+    }
+}
+
+}  // namespace
+
 void Bank::put(const std::string& logical_name, fld::CBytes record) {
     std::vector<std::uint8_t> copy(record.begin(), record.end());
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
-    ASSERT_NE(e, nullptr) << logical_name;
-    if (logical_name == "OAHOA04")
-        testkit::insert_record(ca(), logical_name, copy,
-                               {movement::kKey1AreaSize, movement::kKey3AreaSize, movement::kKey4AreaSize});
-    else if (logical_name == "OAHOA05")
-        testkit::insert_record(ca(), logical_name, copy, {hold::kKey1AreaSize, hold::kKey2AreaSize});
-    else if (logical_name == "OAHOA02" || logical_name == "OAHOA110")
-        testkit::insert_record(ca(), logical_name, copy, {29, 12, 44, 24, 22, 21});
-    else if (logical_name == "OAHOA50")
-        testkit::insert_record(ca(), logical_name, copy, {product_class::kKeyAreaSize});
-    else if (logical_name == "OAHOA01")
-        testkit::insert_record(ca(), logical_name, copy, {product::kKeySize});
-    else
-        testkit::insert_record(ca(), logical_name, copy);
+    ASSERT_NE(savings::find_file(logical_name), nullptr) << logical_name;
+    ASSERT_EQ(call_with_areas(ca(), logical_name, rm::kInsert, copy), rm::kOk) << "insert into " << logical_name;
     // Closed again, as a program's close-down would, so the call under test
     // opens its own session.
-    std::vector<std::uint8_t> scratch(copy.size(), ' ');
-    access::call(ca(), logical_name, rm::kClose, scratch, {}, 0, 0);
+    call_with_areas(ca(), logical_name, rm::kClose, copy);
+}
+
+void Bank::replace(const std::string& logical_name, fld::CBytes record) {
+    std::vector<std::uint8_t> copy(record.begin(), record.end());
+    std::vector<std::uint8_t> read(copy);
+    ASSERT_EQ(call_with_areas(ca(), logical_name, rm::kGetEqual, read), rm::kOk) << "read of " << logical_name;
+    ASSERT_EQ(call_with_areas(ca(), logical_name, rm::kUpdate, copy), rm::kOk) << "update of " << logical_name;
+    call_with_areas(ca(), logical_name, rm::kClose, copy);
 }
 
 void Bank::put_system(const std::string& routine, fld::CBytes record) {
@@ -350,6 +369,96 @@ std::vector<std::string> Bank::run_log_programs() {
         out.push_back(fld::trimmed(run_log::run_record.get(r).substr(run::program_name.offset, run::program_name.width)));
     });
     return out;
+}
+
+pending::Record row_of(const std::string& key, const std::string& type, const std::string& sub_type,
+                       const std::string& amount) {
+    pending::Record r;
+    pending::account_key.set(r, key);
+    pending::entry_date.set(r, dec(kProcessDate));
+    pending::row_type.set(r, type);
+    pending::sub_type.set(r, sub_type);
+    pending::detail_code.set(r, std::int64_t{0});
+    pending::operation_number.set(r, std::int64_t{0});
+    pending::operation_reference_2.set(r, "000");
+    pending::operation_reference_3.set(r, "");
+    pending::operation_reference_4.set(r, "");
+    pending::amount.set(r, dec(amount));
+    pending::operation_date.set(r, std::int64_t{0});
+    pending::description.set(r, "");
+    pending::stamp_user.set(r, std::int64_t{42});
+    pending::stamp_station.set(r, std::int64_t{7});
+    pending::stamp_date.set(r, dec(kProcessDate));
+    return r;
+}
+
+void Bank::put_definition(const std::string& definition5, const std::string& description, const std::string& group,
+                          const std::string& code, const std::string& kind) {
+    operation::Record op;
+    operation::institution_code.set(op, "0001");
+    operation::definition.set(op, definition5);
+    operation::description.set(op, description);
+    operation::group.set(op, group);
+    operation::code.set(op, code);
+    operation::debit_credit_indicator.set(op, "1");
+    operation::voucher_flag.set(op, "N");
+    operation::voucher_scheme.set(op, dec(definition5.substr(0, 4)));
+    operation::kind_digit.set(op, kind);
+    put_system("OPERA01", op.span());
+}
+
+StepItems Bank::step_items(const account::Record& account, const std::string& definition5) {
+    StepItems it;
+    it.account = account;
+    const std::string key(account::key.get(account));
+    std::uint8_t a29[29], b29[29], a34[34], a10[10];
+    std::memset(a29, ' ', 29);
+    std::memset(b29, ' ', 29);
+    std::memset(a34, ' ', 34);
+    std::memset(a10, ' ', 10);
+    operation::key.set(it.operation, key.substr(0, 4) + definition5);
+    EXPECT_EQ(access::call(ca(), "OPERA01", rm::kGetEqual, it.operation.span(), {a29, b29}, 0, -2), 0);
+    product_class::key.set(it.product_class, key.substr(0, 4) + key.substr(7, 3));
+    EXPECT_EQ(access::call(ca(), "OAHOA50", rm::kGetEqual, it.product_class.span(), {a34}, 0, -2), 0);
+    product::key.set(it.product, key.substr(0, 4) + key.substr(7, 6));
+    EXPECT_EQ(access::call(ca(), "OAHOA01", rm::kGetEqual, it.product.span(), {a10}, 0, -2), 0);
+    for (const char* r : {"OPERA01", "OAHOA50", "OAHOA01"}) access::call(ca(), r, rm::kClose, it.product.span(), {}, 0, 0);
+    block::Record& b = it.block;
+    block::definition.set(b, definition5);
+    block::group.set(b, operation::group.get(it.operation));
+    block::operation_code.set(b, "0" + std::string(operation::code.get(it.operation)));
+    block::operation_number.set(b, std::int64_t{321});
+    block::related_operation_number.set(b, std::int64_t{321});
+    block::operating_office.set(b, "001");
+    block::second_office_code.set(b, "001");
+    block::office_name.set(b, "OFICINA PRINCIPAL");
+    block::institution_code.set(b, "0001");
+    block::zero_all_slots(b);
+    block::operation_date.set(b, dec(kProcessDate));
+    block::operation_time.set(b, dec("09300000"));
+    currency::set_national(it.currency, "S/.");
+    return it;
+}
+
+int Bank::call_step(const std::string& name, StepItems& it, fld::Bytes eighth) {
+    parameter_set::ParameterSet p;
+    p.c = ca();
+    p.block = it.block.span();
+    p.operation = it.operation.span();
+    p.product = it.product.span();
+    p.account = it.account.span();
+    p.product_class = it.product_class.span();
+    p.currency = it.currency.span();
+    p.eighth = eighth;
+    calls_.clear();
+    host::set_call_observer([this](std::string_view n, host::Args args) {
+        calls_.push_back(fld::upper(n));
+        if (before_call) before_call(calls_.back(), args);
+    });
+    const int rc = host::call(name, p.areas().args());
+    host::cancel(name);
+    host::set_call_observer({});
+    return rc;
 }
 
 std::string text(fld::CBytes b) { return std::string(b.begin(), b.end()); }

@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "layouts/account_record.h"
+#include "layouts/currency_record.h"
+#include "layouts/operation_records.h"
+#include "layouts/product_records.h"
 #include "layouts/hold_record.h"
 #include "layouts/ledger_copy_record.h"
 #include "layouts/movement_record.h"
@@ -43,14 +46,30 @@ inline constexpr const char* kItemsKey = "0001001030000" "0000789" "1";
 
 // An account of `key` with the values of a new account, its holder, the
 // accrual start 2024-01-01, balance `balance` and next period-end
-// 2024-04-15 (due on the process date by the monthly frequency); a fixed-term key gets the
-// maturity 2024-11-15 and period end 2024-06-15.
+// 2024-04-15 (due on the process date by the monthly frequency); a
+// fixed-term key gets the maturity 2024-11-15 and period end 2024-06-15.
 account::Record account_of(const std::string& key, const std::string& balance);
 
 // A hold of the account: release date, reason, amount; active ("00"),
 // hold date of the process date, no operation references.
 hold::Record hold_of(const std::string& key, const std::string& release_date, const std::string& reason,
                      const std::string& amount);
+
+// A pending row of the account: row type, sub-type, amount; the process
+// date as entry date, no operation date, no references.
+pending::Record row_of(const std::string& key, const std::string& type, const std::string& sub_type,
+                       const std::string& amount);
+
+// The seven items of a step program, as the driver holds them, for a step
+// called on its own.
+struct StepItems {
+    block::Record block;
+    operation::Record operation;
+    product::Record product;
+    account::Record account;
+    product_class::Record product_class;
+    currency::Record currency;
+};
 
 class Bank {
 public:
@@ -63,10 +82,22 @@ public:
     const std::filesystem::path& root() const { return host_->root.path(); }
 
     // Records put in place before the call.
-    void put(const std::string& logical_name, fld::CBytes record);  // any savings file
+    void put(const std::string& logical_name, fld::CBytes record);      // any savings file
+    void replace(const std::string& logical_name, fld::CBytes record);  // the record of its key 0
     void put_account(const account::Record& a) { put("OAHOA02", a.span()); }
     void put_system(const std::string& routine, fld::CBytes record);  // OPERA01, SCONA05, FCONA15, OITFA03, ...
     void put_tax_rate(const std::string& rate);  // "0.0050" percent of the amount
+    // An operation definition of the institution (indicator "1", voucher
+    // flag "N").
+    void put_definition(const std::string& definition5, const std::string& description, const std::string& group,
+                        const std::string& code, const std::string& kind);
+
+    // The items of a step for `account` and the operation `definition5`
+    // (read from the bank's files; the block as the driver builds it, with
+    // operation number 321 and the national currency "S/.").  A step
+    // program called with them and released; its return code.
+    StepItems step_items(const account::Record& account, const std::string& definition5);
+    int call_step(const std::string& name, StepItems& items, fld::Bytes eighth = {});
 
     // An operation as the teller screen asks for it.
     jobs::PostRequest request(const std::string& key, const std::string& definition, const std::string& amount);

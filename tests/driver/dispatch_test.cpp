@@ -1,0 +1,212 @@
+// The driver's dispatch by operation code, the request row, the item of
+// codes "04" to "07", and what a failure on the way leaves: nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "driver_kit.h"
+#include "layouts/decimal.h"
+#include "layouts/item_records.h"
+#include "platform/rm/btrieve.h"
+#include "procedures/integra_log.h"
+
+namespace vq::driver_kit {
+namespace {
+
+Decimal dec(const char* s) { return Decimal::parse(s); }
+
+// What a call left, for the table: the flag and the first words of its
+// message, the movements and the programs of the library it reached.
+struct Outcome {
+    std::string flag;
+    std::string message;
+    std::vector<std::string> movements;  // code and amount
+    std::vector<std::string> programs;
+};
+
+Outcome outcome(Bank& bank) {
+    Outcome o{bank.flag(), bank.message(), {}, {}};
+    for (const auto& m : bank.movements())
+        o.movements.push_back(std::string(movement::movement_code.get(m)) + " " + movement::amount.get(m).str());
+    for (const std::string& c : bank.calls())
+        if (c.rfind("OAHOR", 0) == 0 && c != "OAHOR11" && c != "OAHOR191") o.programs.push_back(c);
+    return o;
+}
+
+TEST(DriverDispatch, EachCodeGoesWhereItsRuleSends) {
+    struct Case {
+        const char* key;
+        const char* definition;
+        std::vector<std::string> programs;  // the library's programs reached
+        std::vector<std::string> movements;
+        const char* message;  // part of it; "" none
+    } cases[] = {
+        // No step program for "02" without the item switch: the request row
+        // and the settlement.
+        {kSavingsKey, "00020", {"OAHOR04", "OAHOR159"}, {"02 40.00"}, ""},
+        {kSavingsKey, "00050", {"OAHOR04", "OAHOR159"}, {"05 40.00"}, ""},
+        // The step programs of their codes.
+        {kItemsKey, "00020", {}, {}, "programa OAHOR41 no disponible"},
+        {kItemsKey, "00150", {}, {}, "programa OAHOR41 no disponible"},
+        {kSavingsKey, "00200", {}, {}, "programa OAHOR40 no disponible"},
+        {kFixedTermKey, "00180", {}, {}, "programa OAHOR31 no disponible"},
+        {kSavingsKey, "00030", {}, {}, "programa OAHOR06 no disponible"},
+    };
+    for (const Case& k : cases) {
+        Bank bank;
+        bank.put_account(account_of(k.key, "500.00"));
+        jobs::PostRequest r = bank.request(k.key, k.definition, "40.00");
+        r.reference_4 = "0000004711";
+        r.item_count = "025";
+        jobs::Posting p = bank.prepared(r);
+        request::kind_digit.set(p.request, "3");
+        bank.post(p);
+        const Outcome o = outcome(bank);
+        EXPECT_EQ(o.programs, k.programs) << k.definition << " " << k.key;
+        EXPECT_EQ(o.movements, k.movements) << k.definition;
+        if (*k.message == '\0') {
+            EXPECT_EQ(o.flag, "0") << o.message;
+        } else {
+            EXPECT_EQ(o.flag, "1");
+            EXPECT_NE(o.message.find(k.message), std::string::npos) << o.message;
+        }
+        // What the dispatch put in the block for its step.
+        const std::string code = std::string(k.definition).substr(2, 2);
+        const bool item_step = (code == "02" || code == "15") && std::string(k.key) == kItemsKey;
+        EXPECT_EQ(block::slot<1>.get(p.block), dec(item_step || code == "05" || code == "02" ? "40.00" : "0.00"))
+            << k.definition;
+        EXPECT_EQ(block::item_number.get(p.block), item_step || code == "20" ? "0000004711" : "          ")
+            << k.definition;
+        EXPECT_EQ(block::item_count.get(p.block), code == "20" ? "025" : "000") << k.definition;
+        // The request's kind digit, until the settlement sets it to "0".
+        EXPECT_EQ(block::kind_digit.get(p.block), k.programs.empty() ? "3" : "0") << k.definition;
+    }
+}
+
+TEST(DriverDispatch, TheRequestRowOfAnOperationWithoutStep) {
+    Bank bank;
+    bank.put_account(account_of(kSavingsKey, "500.00"));
+    jobs::PostRequest r = bank.request(kSavingsKey, "00050", "12.34");
+    r.operation_date = "99999999";
+    r.detail_code = "7 ";
+    r.operation_number = "000042";
+    r.reference_2 = "003";
+    r.reference_3 = "TRES";
+    r.reference_4 = "0000000004";
+    r.description = "DEPOSITO QUINCE";
+    jobs::Posting p = bank.prepared(r);
+    bank.post(p);
+    ASSERT_EQ(bank.flag(), "0") << bank.message();
+
+    pending::Record expected;
+    pending::account_key.set(expected, kSavingsKey);
+    pending::entry_date.set(expected, dec(kProcessDate));
+    pending::row_type.set(expected, "05");
+    pending::sub_type.set(expected, "0");
+    pending::detail_code.set(expected, std::int64_t{7});
+    pending::operation_number.set(expected, std::int64_t{42});
+    pending::operation_reference_2.set(expected, "003");
+    pending::operation_reference_3.set(expected, "TRES");
+    pending::operation_reference_4.set(expected, "0000000004");
+    pending::amount.set(expected, dec("12.34"));
+    pending::operation_date.set(expected, std::int64_t{0});
+    pending::description.set(expected, "DEPOSITO QUINCE");
+    pending::stamp_user.set(expected, std::int64_t{42});
+    pending::stamp_station.set(expected, std::int64_t{7});
+    pending::stamp_date.set(expected, dec(kClockDate));
+    const auto rows = bank.pending_rows();
+    ASSERT_EQ(rows.size(), 1u) << "the request row; no tax, so no tax row";
+    EXPECT_EQ(text(rows[0].span()), text(expected.span()));
+    EXPECT_EQ(block::operation_date.text(p.block), "00000000");
+    EXPECT_EQ(block::operation_number.text(p.block), "000042");
+    EXPECT_EQ(block::related_operation_number.text(p.block), "000042");
+    EXPECT_EQ(block::slot<16>.get(p.block), dec("500.00"));
+}
+
+TEST(DriverDispatch, ADepositOrWithdrawalWithTheItemSwitchMarksItsItemUsable) {
+    Bank bank;
+    bank.put_account(account_of(kItemsKey, "500.00"));
+    item::Record i;
+    item::account_key.set(i, kItemsKey);
+    item::item_number.set(i, std::int64_t{123});
+    item::status.set(i, "3");
+    item::stamp_user.set(i, std::int64_t{1});
+    item::stamp_station.set(i, std::int64_t{1});
+    item::stamp_marker.set(i, "1");
+    item::stamp_time.set(i, std::int64_t{0});
+    item::stamp_date.set(i, dec("20240101"));
+    bank.put("OAHOA30", i.span());
+
+    auto stored_item = [&] {
+        item::Record r;
+        const auto items = bank.records("OAHOA30");
+        EXPECT_EQ(items.size(), 1u);
+        if (!items.empty()) std::memcpy(r.bytes, items[0].data(), item::kSize);
+        return r;
+    };
+    // A blank item number leaves it alone.
+    bank.post(bank.request(kItemsKey, "00050", "1.00"));
+    ASSERT_EQ(bank.flag(), "0") << bank.message();
+    EXPECT_EQ(item::status.get(stored_item()), "3");
+
+    jobs::PostRequest r = bank.request(kItemsKey, "00040", "1.00");
+    r.reference_4 = "0000000123";
+    bank.post(r);
+    ASSERT_EQ(bank.flag(), "0") << bank.message();
+    const item::Record after = stored_item();
+    EXPECT_EQ(item::status.get(after), "1");
+    EXPECT_EQ(item::stamp_user.num(after), 42);
+    EXPECT_EQ(item::stamp_time.num(after), 10203040);
+    EXPECT_EQ(item::stamp_date.num(after), 20240515) << "the process date";
+    const auto images = bank.images("OAHOA30");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].substr(integra::change_kind.offset, 2), "01");
+    EXPECT_EQ(images[0].substr(integra::record_image.offset, item::kSize), text(after.span()));
+}
+
+// A failure anywhere in the operation leaves the files as they were before
+// the call: the pending file's rows, the account, no movement, journal
+// line, voucher or image; the run log records the call.
+TEST(DriverFailures, AFailureLeavesNothingOfTheOperation) {
+    struct Case {
+        const char* what;
+        const char* key;
+        const char* file;  // where a status is put
+        int op;
+        const char* trigger;  // the call after which it is put
+        const char* message;
+    } cases[] = {
+        {"a product class not on file", "0001001040000" "0000123" "5", "", 0, "", "OAHOA50 funcion 00005 resultado 4"},
+        {"the settlement's movement", kSavingsKey, "OAHOA04", rm::kInsert, "OAHOR04", "OAHOR04: OAHOA04 funcion 00002"},
+        {"the journal line", kSavingsKey, "DIARIOS", rm::kInsert, "OAHOR159", "OAHOR159: OPERA04 funcion 00002"},
+        {"the final update", kSavingsKey, "OAHOA02", rm::kUpdate, "OAHOR159", "OAHOR191: OAHOA02 funcion 00003"},
+    };
+    for (const Case& k : cases) {
+        Bank bank;
+        bank.put_account(account_of(kSavingsKey, "500.00"));
+        const pending::Record earlier = row_of(kDollarKey, "05", "0", "9.00");
+        bank.put("OAHOA99", earlier.span());
+        const std::size_t log_before = bank.run_log_programs().size();
+        bank.before_call = [&](const std::string& name, host::Args) {
+            if (*k.file != '\0' && name == k.trigger) rm::inject_status(k.file, k.op, rm::kIoError, 3);
+        };
+        bank.post(bank.request(k.key, "00050", "100.00"));
+        rm::clear_injections();
+        EXPECT_EQ(bank.flag(), "1") << k.what;
+        EXPECT_NE(bank.message().find(k.message), std::string::npos) << k.what << ": " << bank.message();
+        EXPECT_EQ(account::balance.get(*bank.stored_account(kSavingsKey)), dec("500.00")) << k.what;
+        const auto rows = bank.pending_rows();
+        ASSERT_EQ(rows.size(), 1u) << k.what << ": the emptying is undone too";
+        EXPECT_EQ(text(rows[0].span()), text(earlier.span()));
+        EXPECT_TRUE(bank.movements().empty()) << k.what;
+        EXPECT_TRUE(bank.journal_lines().empty()) << k.what;
+        EXPECT_TRUE(bank.accounting_journal().empty()) << k.what;
+        EXPECT_TRUE(bank.images().empty()) << k.what;
+        const auto log = bank.run_log_programs();
+        ASSERT_EQ(log.size(), log_before + 1) << k.what << ": the driver's run, the inner runs undone";
+        EXPECT_EQ(log.back(), "OAHOR191");
+    }
+}
+
+}  // namespace
+}  // namespace vq::driver_kit
