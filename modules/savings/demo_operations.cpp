@@ -37,21 +37,24 @@ struct Definition {
     const char* code;
     const char* debit_credit;
     const char* voucher_flag;
+    // The kind digit: the class of the operation's amount in its pending
+    // row and movement: "0" interest, "1" a cheque held until it clears,
+    // "2" other means, "3" cash, "4" the system's own rows.
     const char* kind;
 };
 
 constexpr Definition kDefinitions[] = {
     {"00010", "ABONO DE INTERESES", "005", "01", "2", "N", "4"},
-    {"00020", "PAGO DE CHEQUE", "001", "02", "1", "S", "0"},
-    {"00030", "CANCELACION DE CUENTA", "001", "03", "1", "S", "0"},
-    {"00040", "RETIRO EN EFECTIVO", "001", "04", "1", "S", "0"},
-    {"00050", "DEPOSITO EN EFECTIVO", "001", "05", "2", "S", "0"},
+    {"00020", "PAGO DE CHEQUE", "001", "02", "1", "S", "2"},
+    {"00030", "CANCELACION DE CUENTA", "001", "03", "1", "S", "2"},
+    {"00040", "RETIRO EN EFECTIVO", "001", "04", "1", "S", "3"},
+    {"00050", "DEPOSITO EN EFECTIVO", "001", "05", "2", "S", "3"},
     {"00060", "DEPOSITO CON CHEQUE", "001", "06", "2", "S", "1"},
-    {"00070", "RETIRO POR TRANSFERENCIA", "001", "07", "1", "S", "0"},
-    {"00150", "CHEQUE DE GERENCIA", "001", "15", "1", "S", "0"},
-    {"00180", "LIQUIDACION ANTICIPADA", "001", "18", "1", "S", "0"},
-    {"00200", "EMISION DE TALONARIO", "001", "20", "1", "S", "0"},
-    {"00220", "DEPOSITO CON RETENCION", "001", "22", "2", "S", "0"},
+    {"00070", "RETIRO POR TRANSFERENCIA", "001", "07", "1", "S", "2"},
+    {"00150", "CHEQUE DE GERENCIA", "001", "15", "1", "S", "2"},
+    {"00180", "LIQUIDACION ANTICIPADA", "001", "18", "1", "S", "2"},
+    {"00200", "EMISION DE TALONARIO", "001", "20", "1", "S", "2"},
+    {"00220", "DEPOSITO CON RETENCION", "001", "22", "2", "S", "3"},
     {"09872", "EXT.INTERES PLAZO FIJO", "005", "16", "1", "S", "4"},
     {"09971", "ITF - DEPOSITOS", "005", "29", "1", "N", "4"},
     {"09980", "COMISION POR OPERACION", "005", "26", "1", "S", "4"},

@@ -102,7 +102,7 @@ TEST(DriverDispatch, TheRequestRowOfAnOperationWithoutStep) {
     pending::account_key.set(expected, kSavingsKey);
     pending::entry_date.set(expected, dec(kProcessDate));
     pending::row_type.set(expected, "05");
-    pending::sub_type.set(expected, "0");
+    pending::sub_type.set(expected, "3");
     pending::detail_code.set(expected, std::int64_t{7});
     pending::operation_number.set(expected, std::int64_t{42});
     pending::operation_reference_2.set(expected, "003");

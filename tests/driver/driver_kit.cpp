@@ -37,15 +37,15 @@ struct Definition {
 };
 constexpr Definition kDefinitions[] = {
     {"00010", "ABONO DE INTERESES", "005", "01", "2", "N", "4"},
-    {"00020", "PAGO DE CHEQUE", "001", "02", "1", "S", "0"},
-    {"00030", "CANCELACION DE CUENTA", "001", "03", "1", "S", "0"},
-    {"00040", "RETIRO EN EFECTIVO", "001", "04", "1", "S", "0"},
-    {"00050", "DEPOSITO EN EFECTIVO", "001", "05", "2", "S", "0"},
+    {"00020", "PAGO DE CHEQUE", "001", "02", "1", "S", "2"},
+    {"00030", "CANCELACION DE CUENTA", "001", "03", "1", "S", "2"},
+    {"00040", "RETIRO EN EFECTIVO", "001", "04", "1", "S", "3"},
+    {"00050", "DEPOSITO EN EFECTIVO", "001", "05", "2", "S", "3"},
     {"00060", "DEPOSITO CON CHEQUE", "001", "06", "2", "S", "1"},
-    {"00150", "CHEQUE DE GERENCIA", "001", "15", "1", "S", "0"},
-    {"00180", "LIQUIDACION ANTICIPADA", "001", "18", "1", "S", "0"},
-    {"00200", "EMISION DE TALONARIO", "001", "20", "1", "S", "0"},
-    {"00260", "COMISION", "001", "26", "1", "N", "0"},
+    {"00150", "CHEQUE DE GERENCIA", "001", "15", "1", "S", "2"},
+    {"00180", "LIQUIDACION ANTICIPADA", "001", "18", "1", "S", "2"},
+    {"00200", "EMISION DE TALONARIO", "001", "20", "1", "S", "2"},
+    {"00260", "COMISION", "001", "26", "1", "N", "2"},
     {"09872", "EXT.INTERES PLAZO FIJO", "005", "16", "1", "S", "4"},
 };
 

@@ -47,7 +47,7 @@ TEST(DriverMainLine, ADepositIsPostedEndToEnd) {
     const auto rows = bank.pending_rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(pending::row_type.get(rows[0]), "05");
-    EXPECT_EQ(pending::sub_type.get(rows[0]), "0");
+    EXPECT_EQ(pending::sub_type.get(rows[0]), "3") << "the operation's kind digit";
     EXPECT_EQ(pending::amount.get(rows[0]), dec("100.00"));
     EXPECT_EQ(pending::description.get(rows[0]), "VENTANILLA               ");
     EXPECT_EQ(pending::operation_reference_3.get(rows[0]), "REFERENCIA          ");

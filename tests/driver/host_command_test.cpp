@@ -1,0 +1,62 @@
+// The host command posting one operation on a fresh demo bank, as the
+// teller screen does, against its expected output; and its refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testkit/testkit.h"
+
+namespace vq {
+namespace {
+
+std::string fixture(const std::string& name) {
+    return testkit::read_file(std::string(VARQ_FIXTURES) + "/driver/" + name);
+}
+
+TEST(PostCommand, ADepositAndAWithdrawalOnTheDemoBank) {
+    testkit::TempDir root;
+    const std::string r = " --root '" + root.path().string() + "'";
+    ASSERT_EQ(testkit::run_host("setup --demo --accounts 20" + r).status, 0);
+    const std::string account = " --account 002-001-000-0000004-3";
+
+    testkit::HostRun deposit = testkit::run_host("post" + r + account + " --operation 0005/0 --amount 1000.00 --time 09300000");
+    EXPECT_EQ(deposit.status, 0) << deposit.err;
+    EXPECT_EQ(deposit.out, fixture("post_deposit.txt"));
+    testkit::HostRun withdrawal =
+        testkit::run_host("post" + r + account + " --operation 0004/0 --amount 250.00 --time 09310000");
+    EXPECT_EQ(withdrawal.status, 0) << withdrawal.err;
+    EXPECT_EQ(withdrawal.out, fixture("post_withdrawal.txt"));
+
+    // The driver's failure: its message, and nothing kept.
+    testkit::HostRun failed = testkit::run_host("post" + r + " --account 002-009-000-0000004-3 --operation 0005/0 --amount 1");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.out.find("message   OAHOR191: OAHOA50 funcion 00005 resultado 4 en la cuenta 002-009-000-0000004-3"),
+              std::string::npos)
+        << failed.out;
+    EXPECT_NE(failed.err.find("OAHOA50 funcion 00005 resultado 4"), std::string::npos) << failed.err;
+
+    // Refused before anything is posted.
+    struct Refusal {
+        const char* arguments;
+        int status;
+        const char* err;
+    } refusals[] = {
+        {" --operation 0009/0 --amount 1", 1, "operation 0009/0 is not defined in OPERA01 (result 4)"},
+        {" --operation 0005/0 --amount 1.005", 1, "the amount must be positive with at most 2 decimals"},
+        {" --operation 0005/0 --amount -3", 1, "the amount must be positive"},
+        {" --operation 0005/0 --amount diez", 1, "the amount 'diez' is not a number"},
+        {" --operation 0005/0 --amount 1 --item 12", 1, "the item number must be 10 digits"},
+        {" --operation 0005/0", 2, "--amount is required"},
+    };
+    for (const Refusal& k : refusals) {
+        const testkit::HostRun run = testkit::run_host("post" + r + account + k.arguments);
+        EXPECT_EQ(run.status, k.status) << k.arguments;
+        EXPECT_NE(run.err.find(k.err), std::string::npos) << k.arguments << ": " << run.err;
+    }
+    // The refusals left the account as the withdrawal left it.
+    testkit::HostRun again = testkit::run_host("post" + r + account + " --operation 0005/0 --amount 0.00 --time 09320000");
+    EXPECT_NE(again.out.find("account   balance 6,944.63"), std::string::npos) << again.out;
+}
+
+}  // namespace
+}  // namespace vq

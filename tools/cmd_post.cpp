@@ -1,0 +1,278 @@
+// varq-host post --root DIR --account KEY --operation DDDD/V --amount A:
+// posts one operation on one account as the suite's teller screen does:
+// the operation's definition read through OPERA01, the request and a fresh
+// operation block handed to the operation driver OAHOR191 (tools/jobs/
+// operation_post.h), and then what the operation left:
+//
+//   operation 0005/0 code 05 DEPOSITO EN EFECTIVO account 001-001-000-0000012-7
+//   result    return code 0, error flag 0
+//   movements the account's movements the call wrote
+//   account   balance, held amounts, accrued interest, last operation date
+//   journal   the journal lines the journal routines stored
+//   vouchers  the voucher lines and closes of the accounting journal
+//   images    the record images the call kept, by file
+//
+// or, when the driver reports a failure, its message (then nothing of the
+// operation is kept: the driver rolls it back).  Nothing printed depends on
+// the clock but the operation time, which --time fixes.  The record-image
+// log selector is '1', so every record written is kept as an image.
+//
+// Exit status 0 posted (also an account that is not due: the driver ends
+// normally without posting, and says so), 1 the driver reported a failure
+// or the definition is not on file, 2 a usage error.
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "layouts/account_record.h"
+#include "layouts/common_area.h"
+#include "layouts/edited.h"
+#include "layouts/journal_record.h"
+#include "layouts/movement_record.h"
+#include "modules/accounting/journal.h"
+#include "modules/journals/journal_lines.h"
+#include "modules/savings/file_access.h"
+#include "platform/host/session.h"
+#include "platform/rm/btrieve.h"
+#include "procedures/access_call.h"
+#include "procedures/integra_log.h"
+#include "procedures/voucher_posting.h"
+#include "tools/command.h"
+#include "tools/jobs/account_records.h"
+#include "tools/jobs/operation_post.h"
+
+namespace vq::tool {
+namespace {
+
+struct PostArgs {
+    host::SessionOptions session;
+    std::string account;
+    std::string operation;
+    std::string amount;
+    jobs::PostRequest request;
+    std::string origin = " ";
+};
+
+// An amount as the listing shows it: every digit of a 15-digit amount,
+// grouped, with its sign, without leading blanks.
+std::string money(const Decimal& d) {
+    const std::string edited = edit::numeric(d, "--,---,---,---,--9.99");
+    return edited.substr(edited.find_first_not_of(' '));
+}
+std::string right(const std::string& s, std::size_t width) {
+    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+// The account's movements in key order, each as its 171 bytes.
+std::vector<std::string> movements_of(ca::CommonArea c, const std::string& key) {
+    std::vector<std::string> out;
+    movement::Record m;
+    std::uint8_t k1[movement::kKey1AreaSize], k3[movement::kKey3AreaSize], k4[movement::kKey4AreaSize];
+    std::memset(m.bytes, '0', 42);
+    movement::account_key.set(m, key);
+    int status = access::call(c, "OAHOA04", rm::kGetGreaterOrEqual, m.span(), {k1, k3, k4}, 0, -2);
+    while (status == rm::kOk && movement::account_key.equals(m, key)) {
+        out.emplace_back(m.view());
+        status = access::call(c, "OAHOA04", rm::kGetNext, m.span(), {k1, k3, k4}, 0, -2);
+    }
+    access::call(c, "OAHOA04", rm::kClose, m.span(), {k1, k3, k4}, 0, 0);
+    return out;
+}
+
+std::string movement_line(const std::string& raw) {
+    movement::Record m;
+    std::memcpy(m.bytes, raw.data(), movement::kSize);
+    const bool credit = movement::debit_credit_class.equals(m, movement::kCredit);
+    return "  " + std::string(movement::movement_date.text(m)) + " " + std::string(movement::movement_time.text(m)) +
+           " " + std::string(movement::movement_code.get(m)) + " " + std::string(movement::description.get(m)) +
+           (credit ? " credit " : " debit  ") + right(money(movement::amount.get(m)), 16) + "  value " +
+           std::string(movement::value_date.text(m)) + "  operation " + std::string(movement::operation_number.text(m));
+}
+
+std::string journal_line(const journal_lines::Record& line) {
+    namespace jr = journal_record;
+    const fld::CBytes j = journal_lines::journal_of(line);
+    return "  " + std::string(journal_lines::routine.get(line)) + " GRP " + std::string(jr::group.get(j)) + " COD " +
+           std::string(jr::operation_code.get(j)) + " CL " + std::string(jr::line_class.get(j)) + " DEF " +
+           std::string(jr::definition_code.get(j)) + "/" + std::string(jr::second_definition_code.get(j)) + " TIPO " +
+           std::string(jr::line_kind.get(j)) + " OPER " + std::string(jr::operation_number.text(j)) + " " +
+           std::string(jr::description.get(j)) + " IMPORTE " + money(jr::line_amount.get(j)) + " SALDO " +
+           money(jr::balance_after.get(j));
+}
+
+std::string voucher_entry(const journal::Record& e) {
+    const char kind = journal::kind.get(e)[0];
+    if (kind == journal::kClose)
+        return "  voucher " + std::string(journal::voucher.text(e)) + " closed, " +
+               std::string(journal::line_count.text(e)) + " lines";
+    if (kind != journal::kLine) return {};
+    voucher::Line l;
+    std::memcpy(l.bytes, e.bytes + journal::voucher_line.offset, voucher::kLineSize);
+    return "  voucher " + std::string(journal::voucher.text(e)) + " line " + std::string(journal::line_count.text(e)) +
+           " ledger " + fld::trimmed(voucher::ledger_account.get(l)) + " kind " +
+           std::string(voucher::entry_kind.get(l)) + " " + right(money(voucher::amount.get(l)), 16) + " " +
+           fld::trimmed(voucher::description.get(l));
+}
+
+std::map<std::string, long> image_counts(ca::CommonArea c) {
+    std::map<std::string, long> counts;
+    rm::File log;
+    if (log.open(ca::log_file_path.str(c), c) != rm::kOk) return counts;
+    integra::Record r;
+    std::vector<std::uint8_t> key(integra::kHeaderSize);
+    for (int op = rm::kGetFirst; log.call(op, r.span(), key, 0, c) == rm::kOk; op = rm::kGetNext)
+        ++counts[integra::routine_name.str(r) + " " + integra::change_kind.str(r)];
+    log.close(c);
+    return counts;
+}
+
+int count_journal_lines(char drive) {
+    int n = 0;
+    journal_lines::walk(drive, [&](const journal_lines::Record&) { ++n; });
+    return n;
+}
+int count_accounting_entries(char drive) {
+    int n = 0;
+    journal::walk(drive, [&](const journal::Record&) { ++n; });
+    return n;
+}
+
+std::string account_key_of(const PostArgs& a) {
+    if (a.account.find('-') == std::string::npos) return a.account;
+    std::string key = a.session.institution;
+    for (char ch : a.account)
+        if (ch != '-') key += ch;
+    return key;
+}
+
+int post(PostArgs& a) {
+    a.session.log_selector = '1';
+    finish_session(a.session);
+    host::Session session(a.session);
+    ca::CommonArea c = session.ca();
+    const char drive = a.session.drive;
+
+    jobs::PostRequest& r = a.request;
+    r.account_key = account_key_of(a);
+    const std::size_t slash = a.operation.find('/');
+    r.definition = a.operation.substr(0, slash);
+    r.variant = slash == std::string::npos ? "0" : a.operation.substr(slash + 1);
+    r.amount = a.amount;
+    r.origin_letter = a.origin[0];
+    jobs::Posting p;
+    std::string error;
+    if (!jobs::prepare(c, r, p, error)) {
+        std::fprintf(stderr, "varq-host post: %s\n", error.c_str());
+        savings::close_all_files(c);
+        return 1;
+    }
+
+    const std::vector<std::string> before = movements_of(c, r.account_key);
+    const int lines_before = count_journal_lines(drive);
+    const int entries_before = count_accounting_entries(drive);
+    const std::map<std::string, long> images_before = image_counts(c);
+
+    const int rc = jobs::post(c, p);
+    savings::close_all_files(c);
+
+    account::Record shown;
+    account::key.set(shown, r.account_key);
+    std::printf("operation %s/%s code %s %s account %s\n", r.definition.c_str(), r.variant.c_str(),
+                std::string(operation::code.get(p.operation)).c_str(),
+                fld::trimmed(operation::description.get(p.operation)).c_str(), account::display_key(shown).c_str());
+    const bool ok = ca::ok(c);
+    std::printf("result    return code %d, error flag %s\n", rc, std::string(ca::error_flag.get(c)).c_str());
+    if (!ok) {
+        std::printf("message   %s\n", fld::trimmed(ca::message_text.get(c)).c_str());
+        std::fprintf(stderr, "varq-host post: %s\n", fld::trimmed(ca::message_text.get(c)).c_str());
+        return 1;
+    }
+
+    std::multiset<std::string> old(before.begin(), before.end());
+    std::printf("movements\n");
+    int written = 0;
+    for (const std::string& m : movements_of(c, r.account_key)) {
+        if (auto it = old.find(m); it != old.end()) {
+            old.erase(it);
+            continue;
+        }
+        std::printf("%s\n", movement_line(m).c_str());
+        ++written;
+    }
+    if (written == 0) std::printf("  none (the account is not due, or the operation posts no movement)\n");
+
+    account::Record after;
+    {
+        jobs::AccountRecords files(c);
+        if (files.read(r.account_key, after) == rm::kOk)
+            std::printf("account   balance %s held %s reason-02 held %s accrued interest %s last operation %s\n",
+                        money(account::balance.get(after)).c_str(), money(account::held_amount.get(after)).c_str(),
+                        money(account::reason02_held_amount.get(after)).c_str(),
+                        money(account::accrued_interest.get(after)).c_str(),
+                        std::string(account::last_operation_date.text(after)).c_str());
+    }
+
+    std::printf("journal\n");
+    int n = 0;
+    journal_lines::walk(drive, [&](const journal_lines::Record& l) {
+        if (++n > lines_before) std::printf("%s\n", journal_line(l).c_str());
+    });
+    std::printf("vouchers\n");
+    n = 0;
+    journal::walk(drive, [&](const journal::Record& e) {
+        if (++n <= entries_before) return;
+        const std::string line = voucher_entry(e);
+        if (!line.empty()) std::printf("%s\n", line.c_str());
+    });
+    std::printf("images\n");
+    for (const auto& [file, count] : image_counts(c)) {
+        const auto it = images_before.find(file);
+        const long added = count - (it == images_before.end() ? 0 : it->second);
+        if (added > 0) std::printf("  %-12s %ld\n", file.c_str(), added);
+    }
+    return 0;
+}
+
+void add_post(Commands& commands) {
+    auto a = std::make_shared<PostArgs>();
+    CLI::App* cmd = commands.add("post", "post one operation on one account, as the teller screen does (OAHOR191)");
+    add_session_options(*cmd, a->session);
+    cmd->add_option("--account", a->account, "OOO-PPP-CCC-NNNNNNN-K under --institution, or its 21-character key")
+        ->required()
+        ->type_name("KEY");
+    cmd->add_option("--operation", a->operation, "the operation's definition and variant in OPERA01 (0005/0 deposit)")
+        ->required()
+        ->type_name("DDDD/V");
+    cmd->add_option("--amount", a->amount, "the amount, with at most 2 decimals")->required()->type_name("AMOUNT");
+    jobs::PostRequest& r = a->request;
+    cmd->add_option("--operation-date", r.operation_date, "the operation date (default none)")
+        ->type_name("YYYYMMDD")
+        ->check(date_yyyymmdd());
+    cmd->add_option("--time", r.operation_time, "the operation time (default the system time)")->type_name("HHMMSSCC");
+    cmd->add_option("--start-date", r.start_date, "accrual start of an account the driver creates (default the process date)")
+        ->type_name("YYYYMMDD")
+        ->check(date_yyyymmdd());
+    cmd->add_option("--office", r.operating_office, "the operating office (default the account's)")->type_name("OOO");
+    cmd->add_option("--number", r.operation_number, "the operation number (default 000000: numbered by the settlement)")
+        ->type_name("NNNNNN");
+    cmd->add_option("--item", r.reference_4, "the item number (codes 02, 15, 20 and 04 to 07)")->type_name("NNNNNNNNNN");
+    cmd->add_option("--items", r.item_count, "the series size of code 20")->type_name("NNN");
+    cmd->add_option("--reference2", r.reference_2, "operation reference 2")->type_name("XXX");
+    cmd->add_option("--reference3", r.reference_3, "operation reference 3")->type_name("TEXT");
+    cmd->add_option("--detail", r.detail_code, "the detail code")->type_name("NN");
+    cmd->add_option("--text", r.description, "the description of the request (15 characters)")->type_name("TEXT");
+    cmd->add_option("--origin", a->origin, "the origin letter of the journal (default blank: V)")
+        ->type_name("L")
+        ->check(CLI::Validator(
+            [](std::string& t) -> std::string { return t.size() == 1 ? std::string() : "must be one letter"; }, ""));
+    cmd->add_flag("--batch", r.batch, "the block carries the batch marker B");
+    commands.on_run(cmd, [a] { return post(*a); });
+}
+
+}  // namespace
+}  // namespace vq::tool
+
+VQ_COMMAND(post, vq::tool::add_post)
