@@ -7,6 +7,7 @@
 #include "driver_kit.h"
 #include "layouts/decimal.h"
 #include "layouts/item_records.h"
+#include "layouts/schedule_record.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/integra_log.h"
 
@@ -206,6 +207,54 @@ TEST(DriverFailures, AFailureLeavesNothingOfTheOperation) {
         ASSERT_EQ(log.size(), log_before + 1) << k.what << ": the driver's run, the inner runs undone";
         EXPECT_EQ(log.back(), "OAHOR191");
     }
+}
+
+// An interest refund on a fixed-term account whose schedule has nothing
+// left to reopen: the settlement reports it and goes on to its end, and
+// the driver then takes the whole operation back: the refund credit, the
+// debit, the balance, the journal, the emptying of the pending file.
+TEST(DriverFailures, ARefundReportedByTheSettlementIsTakenBackWhole) {
+    Bank bank;
+    bank.put_account(account_of(kFixedTermKey, "1000.00"));
+    bank.put_definition("00190", "DEVOLUCION DE INTERES", "001", "19", "2");
+    std::vector<std::string> schedule_before;
+    for (const char* due : {"20240215", "20240315", "20240415"}) {
+        schedule::Record r;
+        schedule::account_key.set(r, kFixedTermKey);
+        schedule::due_date.set(r, dec(due));
+        schedule::period_start_date.set(r, std::int64_t{0});
+        schedule::row_state.set(r, "2");
+        schedule::accrual_rule.set(r, "1");
+        schedule::period_interest.set(r, dec("10.00"));
+        schedule::interest_paid.set(r, dec("10.00"));
+        schedule::payment_date.set(r, dec("20240401"));
+        schedule::second_date.set(r, std::int64_t{0});
+        schedule::spare_amount.set(r, Decimal(0, 2));
+        schedule::stamp_user.set(r, std::int64_t{1});
+        schedule::stamp_station.set(r, std::int64_t{1});
+        schedule::stamp_marker.set(r, "1");
+        schedule::stamp_time.set(r, std::int64_t{0});
+        schedule::stamp_date.set(r, std::int64_t{20240101});
+        bank.put("OAHOA87", r.span());
+        schedule_before.push_back(text(r.span()));
+    }
+    const pending::Record earlier = row_of(kDollarKey, "05", "0", "9.00");
+    bank.put("OAHOA99", earlier.span());
+
+    bank.post(bank.request(kFixedTermKey, "00190", "50.00"));
+    EXPECT_EQ(bank.flag(), "1");
+    EXPECT_NE(bank.message().find("000114762"), std::string::npos) << bank.message();
+    EXPECT_EQ(bank.calls_of("OAHOR159"), 0) << "the driver stops after the settlement";
+    EXPECT_EQ(account::balance.get(*bank.stored_account(kFixedTermKey)), dec("1000.00"));
+    EXPECT_TRUE(bank.movements().empty());
+    EXPECT_TRUE(bank.journal_lines().empty());
+    EXPECT_TRUE(bank.voucher_lines().empty());
+    EXPECT_TRUE(bank.images().empty());
+    EXPECT_EQ(bank.records("OAHOA87"), schedule_before);
+    const auto rows = bank.pending_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(text(rows[0].span()), text(earlier.span()));
+    EXPECT_EQ(bank.run_log_programs().back(), "OAHOR191");
 }
 
 }  // namespace
