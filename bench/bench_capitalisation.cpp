@@ -54,6 +54,7 @@
 #include "platform/rm/btrieve.h"
 #include "procedures/file_definitions.h"
 #include "procedures/integra_log.h"
+#include "bench/rate_reporter.h"
 
 using namespace vq;
 
@@ -324,7 +325,6 @@ struct Banks {
 // The banks, made by main before the runs and removed by it after them
 // (not at exit, when the host's own tables may already be gone).
 Banks* g_banks = nullptr;
-double g_run_rate = 0, g_raw_rate = 0;
 bool g_checked = false, g_check_passed = false;
 
 // --- The raw program ----------------------------------------------------------------
@@ -555,34 +555,22 @@ void BM_Capitalisation(benchmark::State& state) {
 }
 BENCHMARK(BM_Capitalisation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// Records the accounts per second of the two runs for the closing lines.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) {
-            auto it = r.counters.find("accounts_per_s");
-            if (it == r.counters.end()) continue;
-            if (r.benchmark_name().rfind("BM_Capitalisation", 0) == 0) g_run_rate = it->second.value;
-            if (r.benchmark_name().rfind("BM_RawCapitalisation", 0) == 0) g_raw_rate = it->second.value;
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     auto banks = std::make_unique<Banks>();
     g_banks = banks.get();
-    RatioReporter reporter;
+    bench::RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // "BM_Capitalisation/" so that the raw run's name is not taken for it.
+    const double run_rate = reporter.rate("BM_Capitalisation/"), raw_rate = reporter.rate("BM_RawCapitalisation");
     g_banks = nullptr;
     banks.reset();
-    if (g_run_rate > 0 && g_raw_rate > 0)
+    if (run_rate > 0 && raw_rate > 0)
         std::printf("\nOAHOR88: %.0f accounts/s, raw SQLite: %.0f accounts/s, ratio run/raw cost: %.2f (goal <= 2)\n",
-                    g_run_rate, g_raw_rate, g_raw_rate / g_run_rate);
+                    run_rate, raw_rate, raw_rate / run_rate);
     if (g_checked)
         std::printf("balances after = balances before + capitalisation movements: %s\n",
                     g_check_passed ? "yes" : "NO");

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@
 #include "modules/savings/setup.h"
 #include "platform/host/paths.h"
 #include "tools/jobs/accrual_job.h"
+#include "bench/rate_reporter.h"
 
 #include <unistd.h>
 
@@ -62,9 +64,15 @@ struct DemoBank {
     std::unique_ptr<host::Session> session;
     long accounts = 0;
 
-    static DemoBank& get() {
-        static DemoBank bank;
+    // Built on first use; dropped by main before it returns (at exit the
+    // host's own tables may already be gone).
+    static std::unique_ptr<DemoBank>& slot() {
+        static std::unique_ptr<DemoBank> bank;
         return bank;
+    }
+    static DemoBank& get() {
+        if (!slot()) slot() = std::make_unique<DemoBank>();
+        return *slot();
     }
 
     bool keep = false;  // a bank the caller named (VARQ_BENCH_ROOT) is kept
@@ -123,7 +131,6 @@ long engine_pass(DemoBank& bank, Decimal& total) {
     return s.computed();
 }
 
-double g_engine_rate = 0, g_raw_rate = 0;
 
 void BM_EngineAccrual(benchmark::State& state) {
     DemoBank& bank = DemoBank::get();
@@ -343,30 +350,18 @@ BENCHMARK(BM_DaysAndMovements)
     ->Args({360, 1000})
     ->Unit(benchmark::kMicrosecond);
 
-// Records the accounts per second of the two passes for the closing line.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) {
-            auto it = r.counters.find("accounts_per_s");
-            if (it == r.counters.end()) continue;
-            if (r.benchmark_name().rfind("BM_EngineAccrual", 0) == 0) g_engine_rate = it->second.value;
-            if (r.benchmark_name().rfind("BM_RawReading", 0) == 0) g_raw_rate = it->second.value;
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (g_engine_rate > 0 && g_raw_rate > 0) {
+    DemoBank::slot().reset();
+    const double engine_rate = reporter.rate("BM_EngineAccrual"), raw_rate = reporter.rate("BM_RawReading");
+    if (engine_rate > 0 && raw_rate > 0) {
         std::printf("\nengine: %.0f accounts/s, raw reading: %.0f accounts/s, ratio engine/raw cost: %.2f (goal <= 2)\n",
-                    g_engine_rate, g_raw_rate, g_raw_rate / g_engine_rate);
+                    engine_rate, raw_rate, raw_rate / engine_rate);
     }
     return 0;
 }
