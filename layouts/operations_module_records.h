@@ -94,3 +94,45 @@ inline constexpr Digits<32, 4> days{};
 inline constexpr Text<36, 20> description{};
 static_assert(description.offset + description.width == kSize);
 }  // namespace vq::hold_days
+
+// ---------------------------------------------------------------------------
+// USER-DAY-TOTALS-RECORD: 94 bytes, files OPERA02 (and OPERA91, the cash
+// module's), key 0 bytes 0-30 (unique): what one user posted in a day at an
+// office in a currency, by line class.  The routines take a 23-byte area
+// after the record, which the library neither fills nor reads.
+//
+//   offset  width  type     field
+//   0           4  text     institution                               key
+//   4           8  digits   user number                               key
+//   12          5  digits   "00000"                                   key
+//   17          3  text     office of the operation                   key
+//   20          8  digits   process date                              key
+//   28          3  text     currency                                  key
+//   31          8  amount   total 1 (the module's own)
+//   39          8  amount   total 2 (the module's own)
+//   47          8  amount   total 3 (the module's own)
+//   55          8  amount   total of the class "1" lines
+//   63          8  amount   total of the class "2" lines
+//   71         23  -        the module's own
+// ---------------------------------------------------------------------------
+namespace vq::user_day_totals {
+using namespace vq::fld;
+inline constexpr std::size_t kSize = 94;
+inline constexpr std::size_t kKeySize = 31;
+inline constexpr std::size_t kAreaSize = 23;
+using Record = fld::Record<kSize>;
+inline constexpr Text<0, 4> institution_code{};
+inline constexpr Digits<4, 8> user_number{};
+inline constexpr Digits<12, 5> zeros{};
+inline constexpr Text<17, 3> office{};
+inline constexpr Digits<20, 8> process_date{};
+inline constexpr Text<28, 3> currency{};
+inline constexpr Text<0, kKeySize> key{};
+inline constexpr Packed<31, 8, 2, true> total_1{};
+inline constexpr Packed<39, 8, 2, true> total_2{};
+inline constexpr Packed<47, 8, 2, true> total_3{};
+inline constexpr Packed<55, 8, 2, true> class_1_total{};
+inline constexpr Packed<63, 8, 2, true> class_2_total{};
+inline constexpr Text<71, 23> reserved{};
+static_assert(reserved.offset + reserved.width == kSize);
+}  // namespace vq::user_day_totals

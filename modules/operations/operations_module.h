@@ -7,6 +7,11 @@
 //            first 9 bytes: institution, definition code, variant).  The
 //            ACCESS-CALL with two 29-byte areas: common area, function,
 //            record, area, area, result, key number, mode.
+//   OPERA02  users' day totals (USER-DAY-TOTALS-RECORD, 94 bytes, key the
+//            first 31 bytes: institution, user, office, date, currency).
+//            The ACCESS-CALL with one 23-byte area.
+//   OPERA91  the same totals as the cash module keeps them, for operations
+//            of origin letter "C"; its own file, same layout.
 //   OPERA05  operation counters (OPERATION-COUNTER-RECORD, 37 bytes, key
 //            the first 11 bytes).  ACCESS-CALL without key areas.
 //   OPERA13  hold days (HOLD-DAYS-RECORD, 56 bytes, key the first 32).
@@ -17,12 +22,13 @@
 // Layouts: layouts/operation_records.h, layouts/operations_module_records.h.
 //
 // What they promise
-//   * OPERA01, OPERA05, OPERA13 and OPERA53 are file-access routines over
-//     their files (modules/system/file_routines.h): functions "00001" to
-//     "00013" with the record manager's meaning; the result is the record
-//     manager's status: 0 done or found, 3 not open (a session the record
-//     manager ended), 4 not found, 5 a duplicate key on insert, 9 end of
-//     file on a walk, 84 locked, 12 when the data root has no such file.
+//   * OPERA01, OPERA02, OPERA05, OPERA13, OPERA53 and OPERA91 are file-
+//     access routines over their files (modules/system/file_routines.h):
+//     functions "00001" to "00013" with the record manager's meaning; the
+//     result is the record manager's status: 0 done or found, 3 not open
+//     (a session the record manager ended), 4 not found, 5 a duplicate key
+//     on insert, 9 end of file on a walk, 84 locked, 12 when the data root
+//     has no such file.
 //     The key is taken from the record area; the key areas and the mode are
 //     accepted and not read.  Every result can be injected per call through
 //     the record manager's test hook (rm::inject_status on the file name).
@@ -45,6 +51,9 @@
 //     checks that the operation is defined.  The hold days, operation holds
 //     and operation definitions are plain tables that the demo bank or an
 //     operator fills (put_configuration_record, "varq-host rm load").
+//   * The day totals are only stored: totals 1 to 3 and the last 23 bytes
+//     of a totals record keep what the caller wrote, and nothing reads the
+//     totals back into a teller's balance.
 //   * OPERA45's file and records are unknown to the library, which only
 //     closes it.
 #pragma once
@@ -54,6 +63,8 @@
 namespace vq::operations {
 
 inline constexpr std::string_view kDefinitions = "OPERA01";
+inline constexpr std::string_view kDayTotals = "OPERA02";
+inline constexpr std::string_view kCashDayTotals = "OPERA91";
 inline constexpr std::string_view kCounters = "OPERA05";
 inline constexpr std::string_view kHoldDays = "OPERA13";
 inline constexpr std::string_view kOperationHolds = "OPERA53";

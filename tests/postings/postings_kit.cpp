@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "layouts/decimal.h"
+#include "modules/journals/journal_lines.h"
 #include "modules/savings/file_access.h"
 #include "modules/system/catalogue.h"
 #include "modules/system/system_files.h"
@@ -250,6 +251,52 @@ std::vector<unit_counter::Record> Bank::counters() {
 
 std::vector<std::string> Bank::images() {
     return testkit::records(std::string(ca::log_file_path.str(ca())), integra::kSize, ca());
+}
+
+std::vector<JournalLine> Bank::journal_lines() {
+    std::vector<JournalLine> out;
+    journal_lines::walk('C', [&](const journal_lines::Record& r) {
+        JournalLine l;
+        l.routine = fld::trimmed(journal_lines::routine.get(r));
+        const fld::CBytes j = journal_lines::journal_of(r);
+        std::copy(j.begin(), j.end(), l.record.bytes);
+        out.push_back(l);
+    });
+    return out;
+}
+
+std::vector<ledger_copy::Record> Bank::ledger_copies() { return as_records<ledger_copy::Record>(records("OAHOA06")); }
+
+std::vector<std::string> Bank::totals(const char* routine) {
+    return testkit::records(sys::system_path('C', std::string(routine) + ".DAT"), 94, ca());
+}
+
+std::vector<std::string> Bank::images_of(const std::string& routine) {
+    std::vector<std::string> out;
+    for (std::string& image : images())
+        if (fld::trimmed(image.substr(integra::routine_name.offset, integra::routine_name.width)) == routine)
+            out.push_back(std::move(image));
+    return out;
+}
+
+std::string hex(fld::CBytes b) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint8_t x : b) {
+        out += digits[x >> 4];
+        out += digits[x & 15];
+    }
+    return out;
+}
+
+std::string unhex(const std::string& h) {
+    std::string digits;
+    for (char ch : h)
+        if (ch != ' ') digits += ch;
+    std::string out;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        out += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+    return out;
 }
 
 std::string text(fld::CBytes b) { return std::string(b.begin(), b.end()); }

@@ -17,6 +17,8 @@
 
 #include "layouts/account_record.h"
 #include "layouts/currency_record.h"
+#include "layouts/journal_record.h"
+#include "layouts/ledger_copy_record.h"
 #include "layouts/operation_records.h"
 #include "layouts/pending_operation_record.h"
 #include "layouts/product_records.h"
@@ -72,6 +74,12 @@ inline pending::Record row(const Items& it, const std::string& type, const std::
     return row(std::string(account::key.get(it.account)), type, sub_type, amount);
 }
 
+// One stored journal line: the routine that stored it and the record.
+struct JournalLine {
+    std::string routine;
+    journal_record::Record record;
+};
+
 class Bank {
 public:
     Bank();
@@ -96,6 +104,11 @@ public:
     std::function<void(const std::string&)> before_call;
 
     // What the steps left behind.
+    std::vector<JournalLine> journal_lines();
+    std::vector<ledger_copy::Record> ledger_copies();
+    std::vector<std::string> totals(const char* routine = "OPERA02");  // the 94-byte records
+    // The record images of one routine (label), in the log's key order.
+    std::vector<std::string> images_of(const std::string& routine);
     std::vector<std::string> images();  // INTEGRA-RECORDs, in the log's key order
     std::vector<unit::Record> units();  // key 0 order
     std::vector<unit_counter::Record> counters();
@@ -117,5 +130,8 @@ unit::Record unit_row(const std::string& account_key, std::int64_t sequence, con
 // Short forms.
 std::string text(fld::CBytes b);
 std::string amount_text(fld::CBytes field8);  // a packed 8-byte amount, e.g. "100.00"
+std::string hex(fld::CBytes b);
+// The bytes of a hexadecimal text ("00000000000150 0C", blanks ignored).
+std::string unhex(const std::string& h);
 
 }  // namespace vq::postings_kit
