@@ -21,6 +21,12 @@ namespace jr = journal_record;
 Decimal dec(const char* s) { return Decimal::parse(s); }
 
 std::string line_text(const JournalLine& l, const auto& field) { return std::string(field.get(l.record)); }
+// Group, operation code, class, definition code, second definition code
+// and line kind of a line, run together.
+std::string codes_of(const JournalLine& l) {
+    return line_text(l, jr::group) + line_text(l, jr::operation_code) + line_text(l, jr::line_class) +
+           line_text(l, jr::definition_code) + line_text(l, jr::second_definition_code) + line_text(l, jr::line_kind);
+}
 std::string line_amount(const JournalLine& l) { return jr::line_amount.get(l.record).str(); }
 
 // The operation's kind digit "3": the lines go into the day totals.
@@ -218,10 +224,7 @@ TEST(JournalStepLines, TaxLines) {
         const std::vector<JournalLine> lines = bank.journal_lines();
         ASSERT_EQ(lines.size(), 1u);
         const JournalLine& l = lines[0];
-        EXPECT_EQ(line_text(l, jr::group) + line_text(l, jr::operation_code) + line_text(l, jr::line_class) +
-                      line_text(l, jr::definition_code) + line_text(l, jr::second_definition_code) +
-                      line_text(l, jr::line_kind),
-                  k.expected);
+        EXPECT_EQ(codes_of(l), k.expected);
         EXPECT_EQ(fld::trimmed(jr::description.get(l.record)), k.description);
         EXPECT_EQ(line_amount(l), "0.75");
     }
@@ -291,10 +294,7 @@ TEST(JournalStepCancellation, TheCasesOfTheRows) {
         const std::vector<JournalLine> lines = bank.journal_lines();
         ASSERT_EQ(lines.size(), 1u);
         const JournalLine& l = lines[0];
-        EXPECT_EQ(line_text(l, jr::group) + line_text(l, jr::operation_code) + line_text(l, jr::line_class) +
-                      line_text(l, jr::definition_code) + line_text(l, jr::second_definition_code) +
-                      line_text(l, jr::line_kind),
-                  k.expected);
+        EXPECT_EQ(codes_of(l), k.expected);
         EXPECT_EQ(fld::trimmed(jr::description.get(l.record)), k.description);
         EXPECT_EQ(line_amount(l), k.line_amount);
         EXPECT_EQ(jr::balance_after.get(l.record).str(), "0.00");
