@@ -556,5 +556,31 @@ TEST(JournalStepMends, AFailureSetsTheFlagAndKeepsNothing) {
     }
 }
 
+TEST(JournalStepMends, BothStepsJoinTheTransactionTheirCallerHolds) {
+    // A run holding its entry's transaction open: what the steps write goes
+    // with the run's abort.
+    Bank bank;
+    Items it = savings_items("01");
+    cash_kind(it);
+    bank.put_row(row(it, "01", "2", "1000.00"));
+    ASSERT_EQ(rm::begin_transaction(bank.ca()), rm::kOk);
+    bank.journal_step(it);
+    bank.unit_rows(it);
+    EXPECT_EQ(bank.flag(), "0") << bank.message();
+    ASSERT_EQ(rm::abort_transaction(bank.ca()), rm::kOk);
+    EXPECT_TRUE(bank.journal_lines().empty());
+    EXPECT_TRUE(bank.ledger_copies().empty());
+    EXPECT_TRUE(bank.totals().empty());
+    EXPECT_TRUE(bank.units().empty());
+    EXPECT_TRUE(bank.counters().empty());
+
+    // Called alone, each keeps its own work.
+    bank.journal_step(it);
+    bank.unit_rows(it);
+    EXPECT_EQ(bank.flag(), "0") << bank.message();
+    EXPECT_EQ(bank.journal_lines().size(), 1u);
+    EXPECT_EQ(bank.units().size(), 2u);
+}
+
 }  // namespace
 }  // namespace vq::postings_kit
