@@ -1,5 +1,6 @@
 #include "layouts/common_area.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,14 @@ ContextGuard::ContextGuard(CommonArea c, std::string_view word) : c_(c) {
     context_word.set(c, word);
 }
 ContextGuard::~ContextGuard() { std::memcpy(context_word.span(c_.bytes()).data(), kept_, sizeof kept_); }
+
+ProcessDateGuard::ProcessDateGuard(CommonArea c, std::string_view yyyymmdd) : c_(c) {
+    std::uint8_t* field = c.bytes().data() + process_date.offset;
+    std::memcpy(kept_, field, sizeof kept_);
+    std::memset(field, '0', sizeof kept_);
+    std::memcpy(field, yyyymmdd.data(), std::min(yyyymmdd.size(), sizeof kept_));
+}
+ProcessDateGuard::~ProcessDateGuard() { std::memcpy(c_.bytes().data() + process_date.offset, kept_, sizeof kept_); }
 
 bool is_practice(CommonArea c) { return run_mode.get(c)[0] == '2'; }
 bool is_automatic_close(CommonArea c) { return automatic_close_marker.equals(c, "CIERRE AUTOMATICO"); }

@@ -198,6 +198,20 @@ private:
     std::uint8_t kept_[52];
 };
 
+// The process date kept and put back when the guard ends: a program that
+// computes as of another date (an account's maturity) for one call.
+class ProcessDateGuard {
+public:
+    ProcessDateGuard(CommonArea c, std::string_view yyyymmdd);
+    ~ProcessDateGuard();
+    ProcessDateGuard(const ProcessDateGuard&) = delete;
+    ProcessDateGuard& operator=(const ProcessDateGuard&) = delete;
+
+private:
+    CommonArea c_;
+    std::uint8_t kept_[8];
+};
+
 // --- Start-up switches -------------------------------------------------------
 
 bool is_practice(CommonArea c);              // run mode '2'

@@ -98,10 +98,10 @@ fld::CBytes bytes_of(const std::string& s) {
 
 }  // namespace
 
-std::string Bank::spooled(int n) {
+std::string Bank::spooled(int n, char run_mode) {
     std::string lines_path;
     for (const std::string& h : raw_records("C:\\VARQ\\SPOOL\\SPOLA01.DAT", spool::header::kSize))
-        if (spool::header::run_mode.equals(bytes_of(h), "1") && spool::header::report_number.num(bytes_of(h)) == n)
+        if (spool::header::run_mode.equals(bytes_of(h), std::string_view(&run_mode, 1)) && spool::header::report_number.num(bytes_of(h)) == n)
             lines_path = spool::header::lines_path.str(bytes_of(h));
     std::string out;
     bool first = true;

@@ -50,8 +50,8 @@ struct Bank {
     std::string report(int n);
     // The same text with every line whole, whatever the report's width
     // code: pages separated by a form feed, a blank line before each "02"
-    // line, trailing blanks dropped.
-    std::string spooled(int n);
+    // line, trailing blanks dropped.  Practice runs spool under run mode 2.
+    std::string spooled(int n, char run_mode = '1');
     std::string report_list();
     // The run log's entries, one line each; with a program name, only the
     // entries of that program.
