@@ -390,6 +390,7 @@ TEST(InterestProvision, AFailureRollsTheGroupBack) {
         {"provision row write", "OAHOA82", rm::kInsert, 0, "OAHOT36A: OAHOA82 funcion 00002 resultado 2"},
         {"account walk", "OAHOA02", rm::kGetNext, 5, "OAHOT36A: OAHOA02 funcion 00006 resultado 2"},
         {"counter", "OPERA05", rm::kInsert, 0, "OPERA05"},
+        {"interest engine", "OAHOA87", rm::kUpdate, 0, "no se pudo actualizar el cronograma"},
     };
     for (const Case& k : cases) {
         host::fix_clock(kProcessDate, "21300000");
