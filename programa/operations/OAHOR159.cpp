@@ -51,6 +51,11 @@
 //     of the line before it (none on the first line): such a code takes the
 //     class of the direction the settlement gives the row, "1" for a code
 //     it adds to the balance and "2" for one it subtracts.
+//   * A "9999" deposit cancelled before its maturity comes with the net
+//     amount, after the tax, in slot 17: its cancellation line takes the
+//     capital the step left at 0x16c plus the interest (slot 18), so that
+//     it shows the amount before the tax as every other cancellation line
+//     does, beside the tax line.
 //
 // Chosen where the procedure leaves it open (cancellation lines): a
 // capitalisation row (sub-type "0") has definition code "0000", line kind
@@ -79,6 +84,7 @@
 #include "procedures/pending_operations.h"
 #include "procedures/run_frame.h"
 #include "procedures/transaction.h"
+#include "programa/operations/step_kit.h"
 
 namespace vq::operations {
 namespace {
@@ -344,7 +350,7 @@ private:
             jr::second_amount.set(l, row_amount());
             w_.capitalised_carry = row_amount();
         } else {
-            jr::line_amount.set(l, block::slot<17>.get(block_) + block::slot<18>.get(block_));
+            jr::line_amount.set(l, steps::cancellation_before_tax(block_, account_, class_, ca::process_date.text(c_)));
             jr::second_amount.set(l, w_.capitalised_carry);
             w_.capitalised_carry = Decimal(0, 2);
         }

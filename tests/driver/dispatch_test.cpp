@@ -41,17 +41,21 @@ TEST(DriverDispatch, EachCodeGoesWhereItsRuleSends) {
         std::vector<std::string> programs;  // the library's programs reached
         std::vector<std::string> movements;
         const char* message;  // part of it; "" none
+        const char* kind;     // the block's kind digit afterwards
     } cases[] = {
         // No step program for "02" without the item switch: the request row
-        // and the settlement.
-        {kSavingsKey, "00020", {"OAHOR04", "OAHOR159"}, {"02 40.00"}, ""},
-        {kSavingsKey, "00050", {"OAHOR04", "OAHOR159"}, {"05 40.00"}, ""},
-        // The step programs of their codes.
-        {kItemsKey, "00020", {}, {}, "programa OAHOR41 no disponible"},
-        {kItemsKey, "00150", {}, {}, "programa OAHOR41 no disponible"},
-        {kSavingsKey, "00200", {}, {}, "programa OAHOR40 no disponible"},
-        {kFixedTermKey, "00180", {}, {}, "programa OAHOR31 no disponible"},
-        {kSavingsKey, "00030", {}, {}, "programa OAHOR06 no disponible"},
+        // and the settlement, which sets the kind digit to "0".
+        {kSavingsKey, "00020", {"OAHOR04", "OAHOR159"}, {"02 40.00"}, "", "0"},
+        {kSavingsKey, "00050", {"OAHOR04", "OAHOR159"}, {"05 40.00"}, "", "0"},
+        // The step programs of their codes; the request's kind digit stays
+        // until a step puts the operation's there.
+        {kItemsKey, "00020", {}, {}, "programa OAHOR41 no disponible", "3"},
+        {kItemsKey, "00150", {}, {}, "programa OAHOR41 no disponible", "3"},
+        {kSavingsKey, "00200", {}, {}, "programa OAHOR40 no disponible", "3"},
+        // A deposit without periods has nothing to settle early; a savings
+        // account past its period end is not cancelled.
+        {kFixedTermKey, "00180", {"OAHOR31", "OAHOR209"}, {}, "000000277", "2"},
+        {kSavingsKey, "00030", {"OAHOR06", "OAHOR141"}, {}, "000000233", "2"},
     };
     for (const Case& k : cases) {
         Bank bank;
@@ -79,8 +83,7 @@ TEST(DriverDispatch, EachCodeGoesWhereItsRuleSends) {
         EXPECT_EQ(block::item_number.get(p.block), item_step || code == "20" ? "0000004711" : "          ")
             << k.definition;
         EXPECT_EQ(block::item_count.get(p.block), code == "20" ? "025" : "000") << k.definition;
-        // The request's kind digit, until the settlement sets it to "0".
-        EXPECT_EQ(block::kind_digit.get(p.block), k.programs.empty() ? "3" : "0") << k.definition;
+        EXPECT_EQ(block::kind_digit.get(p.block), k.kind) << k.definition;
     }
 }
 
@@ -219,22 +222,7 @@ TEST(DriverFailures, ARefundReportedByTheSettlementIsTakenBackWhole) {
     bank.put_definition("00190", "DEVOLUCION DE INTERES", "001", "19", "2");
     std::vector<std::string> schedule_before;
     for (const char* due : {"20240215", "20240315", "20240415"}) {
-        schedule::Record r;
-        schedule::account_key.set(r, kFixedTermKey);
-        schedule::due_date.set(r, dec(due));
-        schedule::period_start_date.set(r, std::int64_t{0});
-        schedule::row_state.set(r, "2");
-        schedule::accrual_rule.set(r, "1");
-        schedule::period_interest.set(r, dec("10.00"));
-        schedule::interest_paid.set(r, dec("10.00"));
-        schedule::payment_date.set(r, dec("20240401"));
-        schedule::second_date.set(r, std::int64_t{0});
-        schedule::spare_amount.set(r, Decimal(0, 2));
-        schedule::stamp_user.set(r, std::int64_t{1});
-        schedule::stamp_station.set(r, std::int64_t{1});
-        schedule::stamp_marker.set(r, "1");
-        schedule::stamp_time.set(r, std::int64_t{0});
-        schedule::stamp_date.set(r, std::int64_t{20240101});
+        const schedule::Record r = period_of(kFixedTermKey, due, "00000000", "10.00", "10.00", '2');
         bank.put("OAHOA87", r.span());
         schedule_before.push_back(text(r.span()));
     }

@@ -88,6 +88,27 @@ account::Record account_of(const std::string& key, const std::string& balance) {
     return a;
 }
 
+schedule::Record period_of(const std::string& key, const std::string& due_date, const std::string& start_date,
+                           const std::string& interest, const std::string& paid, char state) {
+    schedule::Record r;
+    schedule::account_key.set(r, key);
+    schedule::due_date.set(r, dec(due_date));
+    schedule::period_start_date.set(r, dec(start_date));
+    schedule::row_state.set(r, std::string(1, state));
+    schedule::accrual_rule.set(r, "1");
+    schedule::period_interest.set(r, dec(interest));
+    schedule::interest_paid.set(r, dec(paid));
+    schedule::payment_date.set(r, std::int64_t{0});
+    schedule::second_date.set(r, std::int64_t{0});
+    schedule::spare_amount.set(r, Decimal(0, 2));
+    schedule::stamp_user.set(r, std::int64_t{1});
+    schedule::stamp_station.set(r, std::int64_t{1});
+    schedule::stamp_marker.set(r, "1");
+    schedule::stamp_time.set(r, std::int64_t{0});
+    schedule::stamp_date.set(r, std::int64_t{20240101});
+    return r;
+}
+
 hold::Record hold_of(const std::string& key, const std::string& release_date, const std::string& reason,
                      const std::string& amount) {
     hold::Record h;

@@ -26,6 +26,7 @@
 #include "layouts/operation_records.h"
 #include "layouts/product_records.h"
 #include "layouts/hold_record.h"
+#include "layouts/schedule_record.h"
 #include "layouts/ledger_copy_record.h"
 #include "layouts/movement_record.h"
 #include "layouts/pending_operation_record.h"
@@ -59,6 +60,11 @@ hold::Record hold_of(const std::string& key, const std::string& release_date, co
 // date as entry date, no operation date, no references.
 pending::Record row_of(const std::string& key, const std::string& type, const std::string& sub_type,
                        const std::string& amount);
+
+// A period of the fixed-term account `key`: due date, period start,
+// interest due and paid, state (stamped by user 1 on 2024-01-01).
+schedule::Record period_of(const std::string& key, const std::string& due_date, const std::string& start_date,
+                           const std::string& interest, const std::string& paid, char state = '1');
 
 // The seven items of a step program, as the driver holds them, for a step
 // called on its own.
