@@ -9,7 +9,11 @@
 // FILE is a Windows-form host path ("C:\VARQ\DATOS\OAHOA02.DAT") mapped
 // through --root DIR, the folder that stands for its drive, or with --root
 // a logical name of the data root's file catalogue ("OAHOA02"); without
-// --root it is a path on this machine.  The text file holds one record per line,
+// --root it is a path on this machine, whose data root is the nearest
+// folder above it that holds a record-manager store.  Info and save only
+// read: they open the store read-only and make nothing beside it; save
+// never writes onto the store or onto the file's own path, and load reads
+// only a file.  The text file holds one record per line,
 // its bytes in hexadecimal (two digits a byte, upper case), in the order the
 // records were inserted.  A load adds the records of the text file to the
 // file's records, all or none: a bad line or a refused record loads nothing.
@@ -58,11 +62,24 @@ bool catalogue_path(const std::filesystem::path& root, const std::string& name, 
     return true;
 }
 
-// The file on this machine: `file` itself without a root; with one, the
-// host path (or the catalogue's path for a logical name) mapped through it.
-bool local_file(const std::string& root_option, const std::string& file, std::filesystem::path& out) {
+// The file `file` names: without a root, a path on this machine (its data
+// root is the nearest folder above it that holds a store); with one, the
+// host path (or the catalogue's path for a logical name) mapped through
+// it.  `local` is where the path points on this machine.
+struct Target {
+    rm::detail::StoredName name;
+    std::filesystem::path local;
+};
+
+bool find_file(const std::string& root_option, const std::string& file, Target& out) {
     if (root_option.empty()) {
-        out = file;
+        auto name = rm::detail::stored_name_of_local(file);
+        if (!name) {
+            std::fprintf(stderr, "varq-host rm: %s: not in a data root (no record-manager store above it)\n",
+                         file.c_str());
+            return false;
+        }
+        out = {*name, std::filesystem::absolute(file)};
         return true;
     }
     const std::filesystem::path root = std::filesystem::absolute(root_option);
@@ -72,20 +89,27 @@ bool local_file(const std::string& root_option, const std::string& file, std::fi
     if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
     host::set_drive_root(drive, root);
     host::set_default_drive(drive);
-    auto p = host::resolve_path(host_path);
-    if (!p) {
+    auto name = rm::detail::stored_name(host_path);
+    auto local = host::resolve_path(host_path);
+    if (!name || !local) {
         std::fprintf(stderr, "varq-host rm: %s is not a path under the data root\n", host_path.c_str());
         return false;
     }
-    out = *p;
+    out = {*name, *local};
     return true;
 }
 
-int info(const std::filesystem::path& file, const std::string& shown) {
+// Whether `a` and `b` are one file on this machine (or would be).
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec1, ec2;
+    return std::filesystem::weakly_canonical(a, ec1) == std::filesystem::weakly_canonical(b, ec2) && !ec1 && !ec2;
+}
+
+int info(const Target& file, const std::string& shown) {
     rm::FileSpec def;
     long long records = 0;
     std::string error;
-    if (rm::detail::read_definition(file, def, records, error) != rm::kOk) {
+    if (rm::detail::read_definition(file.name, def, records, error) != rm::kOk) {
         std::fprintf(stderr, "varq-host rm: %s: %s\n", shown.c_str(), error.c_str());
         return 1;
     }
@@ -123,12 +147,24 @@ void save_one(void* ctx, std::span<const std::uint8_t> record) {
     ++st->count;
 }
 
-int save(const std::filesystem::path& file, const std::string& shown, const std::string& out_path) {
+int save(const Target& file, const std::string& shown, const std::string& out_path) {
     rm::FileSpec def;
     long long records = 0;
     std::string error;
-    if (rm::detail::read_definition(file, def, records, error) != rm::kOk) {
+    if (rm::detail::read_definition(file.name, def, records, error) != rm::kOk) {
         std::fprintf(stderr, "varq-host rm: %s: %s\n", shown.c_str(), error.c_str());
+        return 1;
+    }
+    // The text goes beside the data, never over it: not onto the store nor
+    // onto the path of the file being saved.
+    for (const auto& own : rm::detail::store_files(file.name.root))
+        if (same_file(out_path, own)) {
+            std::fprintf(stderr, "varq-host rm: will not write onto %s: it is the record manager's store\n",
+                         out_path.c_str());
+            return 1;
+        }
+    if (same_file(out_path, file.local)) {
+        std::fprintf(stderr, "varq-host rm: will not write onto %s: it is the file being saved\n", out_path.c_str());
         return 1;
     }
     std::string tmp = out_path + ".part";
@@ -137,7 +173,7 @@ int save(const std::filesystem::path& file, const std::string& shown, const std:
         std::fprintf(stderr, "varq-host rm: cannot write %s\n", out_path.c_str());
         return 1;
     }
-    int rc = rm::detail::for_each_record(file, save_one, &st, error);
+    int rc = rm::detail::for_each_record(file.name, save_one, &st, error);
     bool written = std::fclose(st.out) == 0;
     std::error_code ec;
     if (rc != rm::kOk || !written) {
@@ -162,12 +198,17 @@ int hex_value(char ch) {
     return -1;
 }
 
-int load(const std::filesystem::path& file, const std::string& shown, const std::string& in_path) {
+int load(const Target& file, const std::string& shown, const std::string& in_path) {
     rm::FileSpec def;
     long long before = 0;
     std::string error;
-    if (rm::detail::read_definition(file, def, before, error) != rm::kOk) {
+    if (rm::detail::read_definition(file.name, def, before, error) != rm::kOk) {
         std::fprintf(stderr, "varq-host rm: %s: %s\n", shown.c_str(), error.c_str());
+        return 1;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(in_path, ec)) {
+        std::fprintf(stderr, "varq-host rm: cannot read %s: not a file\n", in_path.c_str());
         return 1;
     }
     std::ifstream in(in_path, std::ios::binary);
@@ -201,7 +242,7 @@ int load(const std::filesystem::path& file, const std::string& shown, const std:
         records.push_back(std::move(r));
         line_of.push_back(number);
     }
-    int rc = rm::detail::insert_records(file, records, error);
+    int rc = rm::detail::insert_records(file.name, records, error);
     if (rc != rm::kOk) {
         // The engine names the refused record by its index; show its line.
         std::string where;
@@ -239,29 +280,29 @@ void add_rm(Commands& commands) {
     };
     // Each action finds the file first: a logical name or a host path needs
     // the root.
-    auto act = [a](int (*work)(const std::filesystem::path&, const RmArgs&)) {
+    auto act = [a](int (*work)(const Target&, const RmArgs&)) {
         return [a, work] {
-            std::filesystem::path file;
-            if (!local_file(a->root, a->file, file)) return 1;
+            Target file;
+            if (!find_file(a->root, a->file, file)) return 1;
             return work(file, *a);
         };
     };
 
     CLI::App* info_cmd = commands.add("info", "the file's definition and record count", rm);
     with_file(info_cmd);
-    commands.on_run(info_cmd, act([](const std::filesystem::path& f, const RmArgs& r) { return info(f, r.file); }));
+    commands.on_run(info_cmd, act([](const Target& f, const RmArgs& r) { return info(f, r.file); }));
 
     CLI::App* save_cmd = commands.add("save", "the file's records to a text file, one record a line in hexadecimal", rm);
     with_file(save_cmd);
     save_cmd->add_option("OUT", a->text, "the text file written")->required();
     commands.on_run(save_cmd,
-                    act([](const std::filesystem::path& f, const RmArgs& r) { return save(f, r.file, r.text); }));
+                    act([](const Target& f, const RmArgs& r) { return save(f, r.file, r.text); }));
 
     CLI::App* load_cmd = commands.add("load", "adds the records of a text file made by save, all or none", rm);
     with_file(load_cmd);
     load_cmd->add_option("IN", a->text, "the text file read")->required();
     commands.on_run(load_cmd,
-                    act([](const std::filesystem::path& f, const RmArgs& r) { return load(f, r.file, r.text); }));
+                    act([](const Target& f, const RmArgs& r) { return load(f, r.file, r.text); }));
 }
 
 }  // namespace

@@ -52,11 +52,13 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/rm/btrieve.h"
 #include "tools/command.h"
 
 namespace vq::tool {
@@ -101,6 +103,23 @@ std::string usage_error(const CLI::App* app, const CLI::Error& e) {
     return path + ": " + what + "\n" + usage + "Run \"" + path + " --help\" for more.\n";
 }
 
+// A command on a data root whose set-up did not finish refuses it (the
+// set-up itself makes the root; the record-manager utility only looks into
+// it, and says so).  Returns false when the command must not run.
+bool root_is_usable(const CLI::App* app) {
+    std::string path;
+    const CLI::App* command = chosen_command(app, path);
+    const CLI::Option* root = command->get_option_no_throw("--root");
+    if (root == nullptr || root->count() == 0 || command->get_name() == "setup") return true;
+    const std::filesystem::path folder = std::filesystem::absolute(root->as<std::string>());
+    if (vq::rm::root_state(folder) != vq::rm::RootState::kIncomplete) return true;
+    const bool utility = command->get_parent() != nullptr && command->get_parent()->get_name() == "rm";
+    std::fprintf(stderr,
+                 "%s: the data root %s was not set up completely (its set-up did not finish)%s\n", path.c_str(),
+                 folder.string().c_str(), utility ? "; showing what it holds" : "; set up a new data root");
+    return utility;
+}
+
 }  // namespace
 
 bool register_group(std::string_view name, GroupFn add) {
@@ -141,6 +160,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s", app.help().c_str());
         return 2;
     }
+    if (!root_is_usable(&app)) return 1;
     try {
         return commands.chosen()();
     } catch (const std::exception& e) {

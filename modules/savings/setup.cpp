@@ -85,7 +85,18 @@ bool set_up_data_root(ca::CommonArea c, const fs::path& root, const SetupOptions
         error = "the demo bank holds 10 to 1,000,000 accounts";
         return false;
     }
-    if (!folder_is_empty(root, error) || !make_folders(root, error)) return false;
+    if (!folder_is_empty(root, error)) return false;
+    // The root's store is made first, marked incomplete; only the very end
+    // of the set-up marks it complete.  A set-up that stops on the way
+    // (killed, failed) leaves a root that the commands refuse.
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (int st = rm::begin_root_setup(root); st != rm::kOk) {
+        error = "cannot make the record-manager store of " + root.string() + ": record manager status " +
+                std::to_string(st);
+        return false;
+    }
+    if (!make_folders(root, error)) return false;
     const char drive = ca::drive_letter(c);
     // The system and accounting modules' own files: the catalogue, the
     // message table, the run log, the journal and the configuration files.
@@ -95,7 +106,12 @@ bool set_up_data_root(ca::CommonArea c, const fs::path& root, const SetupOptions
         if (!create_data_file(c, e, drive, error)) return false;
         ++report.files_created;
     }
-    if (options.demo) return load_demo_bank(c, options.accounts, options.seed, report, error);
+    if (options.demo && !load_demo_bank(c, options.accounts, options.seed, report, error)) return false;
+    if (int st = rm::complete_root_setup(root); st != rm::kOk) {
+        error = "cannot mark the set-up of " + root.string() + " complete: record manager status " +
+                std::to_string(st);
+        return false;
+    }
     return true;
 }
 

@@ -16,6 +16,10 @@
 //   * On any failure it stops and says what failed; what it made stays for
 //     a person to look at, and the folder is no longer empty, so a rerun
 //     asks for a fresh folder.
+//   * The root is marked complete only at the very end: its record-manager
+//     store is made first, marked incomplete (rm::begin_root_setup), so a
+//     set-up that failed or was killed on the way leaves a root the
+//     commands refuse (rm::root_state).
 #pragma once
 
 #include <cstdint>

@@ -99,7 +99,7 @@ SetupArea::SetupArea(char drive) : bytes_(ca::kSize, ' ') {
     ca::data_drive_letter.set(c, std::string(1, drive != 0 ? drive : ' '));
 }
 
-RmFile::RmFile(std::string_view name) : def_(find_system_file(name)) {
+RmFile::RmFile(std::string_view name, Inserts inserts) : def_(find_system_file(name)), inserts_(inserts) {
     if (def_ == nullptr) {
         std::fprintf(stderr, "varq: no definition of the system file %s\n", fld::upper(name).c_str());
         std::abort();
@@ -133,6 +133,7 @@ int RmFile::ensure_open(ca::CommonArea c) {
     if (file_.is_open()) close(c);
     if (!where) return rm::kFileNotFound;
     int status = file_.open(path, c);
+    if (status == rm::kOk && inserts_ == Inserts::kOutliveRollback) status = file_.keep_inserts();
     if (status == rm::kOk) {
         opened_at_ = *where;
         opened_drive_ = drive;

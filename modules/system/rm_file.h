@@ -67,7 +67,11 @@ private:
 
 class RmFile {
 public:
-    explicit RmFile(std::string_view name);
+    // kOutliveRollback: the inserts made through this file inside a
+    // record-manager transaction are made again after its rollback (the run
+    // log records a run whose work was undone; rm::keep_inserts).
+    enum class Inserts { kInTransaction, kOutliveRollback };
+    explicit RmFile(std::string_view name, Inserts inserts = Inserts::kInTransaction);
     RmFile(const RmFile&) = delete;
     RmFile& operator=(const RmFile&) = delete;
 
@@ -111,6 +115,7 @@ public:
 
 private:
     const SystemFile* def_;
+    Inserts inserts_;
     rm::File file_;
     std::vector<std::uint8_t> key_buffer_;
     std::filesystem::path opened_at_;    // the open file, resolved

@@ -21,7 +21,10 @@
 //   read.  A collision on the entry number (another work station writing
 //   the log at the same moment) is retried a bounded number of times.
 //   The run log stays open in Smena04's working data from one call to the
-//   next; a CANCEL of Smena04 or the end of the session closes it.
+//   next; a CANCEL of Smena04 or the end of the session closes it.  Inside
+//   a record-manager transaction the entry joins it (one commit with the
+//   caller's work) and outlives its rollback: a run whose work was undone
+//   is still on record.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,9 +45,11 @@ namespace {
 inline constexpr std::size_t kRunRecordSize = run::kSize;
 static_assert(run_log::run_record.width == kRunRecordSize);
 
-// What Smena04 keeps between calls: the run log, open.
+// What Smena04 keeps between calls: the run log, open.  An entry written
+// inside a record-manager transaction joins it, and is written again when
+// the transaction is rolled back: the run and its message stay on record.
 struct RunLogWorking {
-    RmFile log{"SMENA04"};
+    RmFile log{"SMENA04", RmFile::Inserts::kOutliveRollback};
 };
 
 int sconr974(host::Args args) {

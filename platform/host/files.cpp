@@ -13,6 +13,7 @@
 
 #include "platform/host/paths.h"
 #include "platform/host/runtime.h"
+#include "platform/rm/btrieve.h"
 
 namespace vq::host {
 namespace {
@@ -70,6 +71,7 @@ void clear_line_injections() {
 }
 
 bool file_exists(std::string_view path) {
+    if (rm::file_exists(path)) return true;
     auto p = resolve_path(path);
     std::error_code ec;
     return p && std::filesystem::is_regular_file(*p, ec);
@@ -78,9 +80,17 @@ bool file_exists(std::string_view path) {
 void exist(std::string_view path, char result[2]) { set2(result, file_exists(path) ? "00" : "35"); }
 
 void remove_file(std::string_view path, char result[2]) {
+    // A record-manager file lives in its root's store; any other file is
+    // the folder's (a folder itself is never removed).
+    const int status = rm::remove(path);
+    if (status != rm::kFileNotFound) {
+        set2(result, status == rm::kOk ? "00" : "35");
+        return;
+    }
     auto p = resolve_path(path);
     std::error_code ec;
-    set2(result, (p && std::filesystem::remove(*p, ec) && !ec) ? "00" : "35");
+    const bool removable = p && !std::filesystem::is_directory(std::filesystem::symlink_status(*p, ec));
+    set2(result, (removable && std::filesystem::remove(*p, ec) && !ec) ? "00" : "35");
 }
 
 int to_upper(std::uint8_t* field, std::size_t length) {

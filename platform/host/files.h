@@ -16,13 +16,15 @@
 
 namespace vq::host {
 
-// EXIST: "00" into `result` when the file named by `path` exists, "35"
+// EXIST: "00" into `result` when the file named by `path` exists (a
+// record-manager file in its root's store, or a file of the folder), "35"
 // otherwise (a path outside the root does not exist).
 void exist(std::string_view path, char result[2]);
 bool file_exists(std::string_view path);
 
-// REMOVE: removes the file; "00" on success, "35" when it was not there or
-// could not be removed.
+// REMOVE: removes the file (a record-manager file from its root's store,
+// else the folder's file, never a folder); "00" on success, "35" when it
+// was not there or could not be removed.
 void remove_file(std::string_view path, char result[2]);
 
 // CBL_TOUPPER: upper-cases `length` bytes of `field` in place (ASCII

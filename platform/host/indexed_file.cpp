@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host/paths.h"
+#include "platform/rm/btrieve.h"
 
 // Layout of one indexed file (an SQLite database, rollback journal, full
 // synchronisation):
@@ -235,6 +236,8 @@ FileStatus IndexedFile::open(std::string_view host_path, Mode mode) {
     if (!sound(definition_)) return answer(kIoError);
     std::optional<std::filesystem::path> file = resolve_path(host_path);
     if (!file) return answer(kRefused);
+    // A record-manager file of that name is another kind of file.
+    if (rm::file_exists(host_path)) return answer(kConflict);
 
     auto c = std::make_unique<Connection>();
     c->mode = mode;

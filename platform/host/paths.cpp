@@ -12,10 +12,17 @@
 namespace vq::host {
 namespace {
 
+// A drive's root as mapped, and the same folder with its links resolved
+// (what a resolved path must stay inside).
+struct Root {
+    std::filesystem::path mapped;
+    std::filesystem::path resolved;
+};
+
 // The drive mapping of this process, as the host sets it up for a session.
 struct Mapping {
     std::mutex mu;
-    std::map<char, std::filesystem::path> roots;
+    std::map<char, Root> roots;
     char default_letter = 'C';
     std::atomic<std::uint64_t> version{0};
 };
@@ -34,12 +41,50 @@ bool iequal(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool begins_with_store_prefix(std::string_view part) {
+    return part.size() >= kRecordStorePrefix.size() && iequal(part.substr(0, kRecordStorePrefix.size()), kRecordStorePrefix);
+}
+
+std::optional<Root> root_of(char letter) {
+    Mapping& m = mapping();
+    std::lock_guard lock(m.mu);
+    auto it = m.roots.find(norm(letter));
+    if (it == m.roots.end()) return std::nullopt;
+    return it->second;
+}
+
+bool within(const std::filesystem::path& real, const std::filesystem::path& root) {
+    auto r = root.begin(), p = real.begin();
+    for (; r != root.end(); ++r, ++p)
+        if (p == real.end() || *p != *r) return false;
+    return true;
+}
+
+// Whether `path` (under the mapped root) stays inside the root once the
+// links on its way are followed.  The part of the path that exists is
+// resolved whole; a last component that is a link to nothing yet is
+// followed too, since writing through it would make its target.
+bool stays_inside(std::filesystem::path path, const Root& root) {
+    for (int hops = 0; hops < 16; ++hops) {
+        std::error_code ec;
+        const std::filesystem::path real = std::filesystem::weakly_canonical(path, ec);
+        if (ec || !within(real, root.resolved)) return false;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(real, ec))) return true;
+        const std::filesystem::path target = std::filesystem::read_symlink(real, ec);
+        if (ec) return false;
+        path = target.is_absolute() ? target : real.parent_path() / target;
+    }
+    return false;
+}
+
 }  // namespace
 
 void set_drive_root(char drive_letter, const std::filesystem::path& root) {
     Mapping& m = mapping();
     std::lock_guard lock(m.mu);
-    m.roots[norm(drive_letter)] = root;
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(root, ec), ec);
+    m.roots[norm(drive_letter)] = Root{root, ec ? root : resolved};
     ++m.version;
 }
 void set_default_drive(char drive_letter) {
@@ -58,7 +103,7 @@ std::optional<std::filesystem::path> drive_root(char drive_letter) {
     std::lock_guard lock(m.mu);
     auto it = m.roots.find(norm(drive_letter));
     if (it == m.roots.end()) return std::nullopt;
-    return it->second;
+    return it->second.mapped;
 }
 void clear_drive_roots() {
     Mapping& m = mapping();
@@ -80,8 +125,9 @@ std::optional<std::filesystem::path> resolve_path(std::string_view text) {
         letter = text[0];
         text.remove_prefix(2);
     }
-    std::optional<std::filesystem::path> root = drive_root(letter);
-    if (!root) return std::nullopt;
+    std::optional<Root> mapped = root_of(letter);
+    if (!mapped) return std::nullopt;
+    const std::filesystem::path* root = &mapped->mapped;
 
     std::vector<std::string> parts;
     std::string part;
@@ -97,6 +143,11 @@ std::optional<std::filesystem::path> resolve_path(std::string_view text) {
 
     for (const std::string& p : parts)
         if (p == ".." || p.find(':') != std::string::npos) return std::nullopt;
+    for (const std::string& p : parts) {
+        if (p == ".") continue;
+        if (begins_with_store_prefix(p)) return std::nullopt;
+        break;
+    }
     // A path that exists exactly as spelled resolves to itself: one look-up
     // in place of one per component.
     {
@@ -104,7 +155,10 @@ std::optional<std::filesystem::path> resolve_path(std::string_view text) {
         for (const std::string& p : parts)
             if (p != ".") exact /= p;
         std::error_code ec;
-        if (std::filesystem::exists(exact, ec)) return exact;
+        if (std::filesystem::exists(exact, ec)) {
+            if (!stays_inside(exact, *mapped)) return std::nullopt;
+            return exact;
+        }
     }
 
     std::filesystem::path out = *root;
@@ -130,6 +184,7 @@ std::optional<std::filesystem::path> resolve_path(std::string_view text) {
         }
         out /= chosen;
     }
+    if (!stays_inside(out, *mapped)) return std::nullopt;
     return out;
 }
 

@@ -9,7 +9,11 @@
 //     that does not exist yet keeps the spelling given;
 //   * trailing blanks of fixed-width path fields are dropped.
 // Nothing resolves outside the root: "..", a second drive, control
-// characters and empty text are refused (std::nullopt).
+// characters and empty text are refused (std::nullopt), and so is a path
+// that a symbolic link inside the root would lead out of it (a link that
+// stays inside the root is followed).  The record manager's own files at
+// the top of the root (names beginning "vq-records.") are never a host
+// path's.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +22,11 @@
 #include <string_view>
 
 namespace vq::host {
+
+// The prefix of the record manager's own files at the top of a data root:
+// its store of record-manager files and the store's writer lock, with
+// SQLite's files beside the store.
+inline constexpr std::string_view kRecordStorePrefix = "vq-records.";
 
 void set_drive_root(char drive_letter, const std::filesystem::path& root);
 void set_default_drive(char drive_letter);

@@ -1,10 +1,36 @@
 // The record manager: the store behind the single entry `_BTRV`.
 //
 // Every record-manager file of the suite (the savings data files, the
-// catalogue, the spool, the record-image log, work files) is one embedded
-// SQLite database at the path the caller names.  Business code never sees
-// SQLite: it calls `_BTRV` by name with the nine areas of the original, or
-// `rm::call` from C++, with the original operation codes and statuses.
+// catalogue, the spool, the record-image log, work files) lives in the
+// store of its data root: one embedded SQLite database at the top of the
+// root ("vq-records.db"), where a file is known by its path under the root
+// regardless of case (platform/rm/store.h has the layout).  Business code
+// never sees SQLite: it calls `_BTRV` by name with the nine areas of the
+// original, or `rm::call` from C++, with the original operation codes and
+// statuses.
+//
+// Why one store per root
+//   A transaction over several files is one commit: Btrieve's transactions
+//   are atomic across files and the operation processing relies on it.
+//   SQLite commits atomically within one database (across attached
+//   databases only without its write-ahead log, and ten at most), so the
+//   files of a root share one database, keeping the log, readers that
+//   never wait and durable commits.  Measured against one database per file
+//   on one machine at one time (bench_stations: durable single inserts and
+//   three-file transactions, writes per second of all stations):
+//                        one database per file      one store per root
+//     2 stations, own files       3,536                    1,611
+//     2 stations, one file        2,836 (one has 35 %)     1,864 (even)
+//     2 stations, 3-file txns     1,178 (not atomic)       1,314
+//     8 stations, own files       7,996                    2,449
+//     8 stations, one file        3,269 (6 of 8 starved,   3,323 (even)
+//                                  10 answers of 84)
+//     8 stations, 3-file txns     2,050 (not atomic)       2,324
+//   and the main job over 20,000 accounts of every kind took 3.5 to 5.1 s
+//   before, 2.6 to 3.0 s now (the same listing).  Stations writing into
+//   files of their own lose about half to two thirds of their combined
+//   rate (they take turns on one log instead of flushing side by side);
+//   everything else gains, and transactions become atomic.
 //
 // What it promises
 //   * Operations (the Btrieve numbers): 0 open, 1 close, 2 insert, 3 update,
@@ -67,18 +93,37 @@
 //     buffer may carry an owner name; it is accepted and never logged,
 //     shown or stored.  A file that does not exist, or a path that does not
 //     resolve under the data root, answers 12.
-//   * Durability and sharing.  Each file is in write-ahead-log mode with
-//     full synchronisation: an operation that answered 0 outside a
-//     transaction is on disk, and survives the process being killed.
-//     Several processes may use one file at once.  A writer kept out by
-//     another process's transaction waits `kBusyWaitMs` and then answers 84;
-//     no call ever hangs.  Outside a transaction reads never wait.
+//   * Durability and sharing.  The store is in write-ahead-log mode: an
+//     operation that answered 0 outside a transaction (an end that answered
+//     0) is on disk, and survives the process being killed.  Several
+//     processes may use one root at once.  One process at a time writes
+//     into a root (writer_lock.h): writers wait for their turn in the order
+//     they came, and a writer kept out by another process's transaction for
+//     `kBusyWaitMs` answers 84; no call ever hangs.  A commit writes the
+//     log under the lock and flushes it to disk after letting the next
+//     writer in, so the flushes of several stations overlap; the call
+//     answers only once its commit is on disk.  Outside a transaction reads
+//     never wait, and every call sees what other processes committed
+//     before it.
 //   * Transactions (19, 20, 21) belong to the process and take in every
-//     file the process touches while one is active; a file joins at its
-//     first call and holds its write lock from then to the end or abort, so
-//     other processes' writers on it answer 84 meanwhile.  Begin while active
-//     answers 37; end or abort without one answers 39; create inside one
-//     answers 41.
+//     file it touches while one is active: the root's store joins at its
+//     first call (open, read or write) and holds the root's writer lock
+//     from then to the end or abort, so other processes' writers on the
+//     root wait meanwhile (and answer 84 past the wait).  The end commits
+//     every file of the root at once: a process killed at any moment, or a
+//     commit that fails (a full disk), leaves the whole transaction or
+//     nothing of it.  Begin while active answers 37; end or abort without
+//     one answers 39; create inside one answers 41.  A part of the
+//     transaction may doom it (doom_transaction): its end then rolls it all
+//     back and answers 2.
+//   * Files are checked on every read: a file removed or re-created since
+//     the session opened it answers 3 (by this process or another); a
+//     record whose key bytes disagree with its index entry, or a get next
+//     or previous that would not move on in key order, answers 2 instead
+//     of a record (a damaged file never walks in a circle).
+//   * Insertion counters only grow: a record inserted after the last one
+//     was deleted never takes its number, so a walk standing on a deleted
+//     record meets every record inserted after it.
 //   * Stat (15) writes the Btrieve statistics layout into the data buffer:
 //     the file block (record length, page size, number of keys, number of
 //     records as 4 bytes @6, file flags @10) and one block per segment.
@@ -95,7 +140,7 @@
 //   the record length; 24 page size not a multiple of 512 from 512 to
 //   16384; 26 number of keys not 1 to 24; 27 a key segment outside the
 //   record; 28 record length 0; 29 key length 0 or over 255; 30 not a
-//   record-manager file; 37, 39, 41
+//   record-manager file (a store that is not this record manager's); 37, 39, 41
 //   transaction misuse; 45 key flags this manager does not support; 80 the
 //   current record was changed or deleted by another session since it was
 //   read; 84 record or file locked by another process.
@@ -119,25 +164,39 @@
 //     one): unlock (27) answers 0 on an open file.  An update or delete
 //     whose record another session changed since it was read answers 80
 //     rather than overwriting that change.
-//   * A transaction spanning several files commits file by file: each file
-//     is atomic, the set is not (a process killed between two files' commits
-//     leaves the first committed).
+//   * A transaction commits once per data root: a transaction over files of
+//     two roots (two drive letters mapped onto different folders) commits
+//     root by root, each whole.
+//   * One writer per root at a time: stations writing into different files
+//     of one root take turns on the store's log, and a long transaction
+//     keeps every other station's writes on the root waiting, not only
+//     those on its files.
+//   * A transaction must end on the thread that began it (the writer lock
+//     belongs to a thread).
+//   * A flush that fails after its commit was written (an error of the
+//     disk) answers 2 although other processes may already read the
+//     commit; nothing is lost that was answered 0.
+//   * The store only grows: the pages of removed files and deleted records
+//     are used again, never given back to the file system.
+//   * A file that is not in the store is not a record-manager file here,
+//     even when a file of that name lies in the folder: open answers 12
+//     and the folder's file is never touched.
 //   * Sessions live in the process.  A position block copied to another
 //     process, or inherited through fork(), answers 3 there.  As with any
-//     SQLite file, a child made by fork() may use only files its parent did
-//     not hold open at the fork (separate programs have no such limit).
+//     SQLite database, a child made by fork() may use only data roots its
+//     parent held no file open on at the fork (separate programs have no
+//     such limit); a root is closed as soon as no file of it is open.
 //   * The original refuses to create over a file that is open; here a
-//     create replaces it all the same.  Sessions of this process on the old
-//     file answer 3 at once; sessions of other processes answer 3 at their
-//     next insert, update or delete (nothing is written), while their gets
-//     see the new file's records if its definition is unchanged.
+//     create replaces it all the same.  Sessions on the old file, of this
+//     process or another, answer 3 at their next call.
 //   * The two client arguments are accepted and not interpreted.
-//   * Each open file may keep up to 64 MiB of its pages in this process's
-//     memory (grown only with the pages touched).
+//   * Each store a process holds open may keep up to 256 MiB of its pages
+//     in the process's memory (grown only with the pages touched).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -336,6 +395,8 @@ public:
     // The record manager ended the session (it answered 3): the file counts
     // as closed, without a call.
     void lost() { open_ = false; }
+    // See keep_inserts().
+    int keep_inserts();
     bool is_open() const { return open_; }
 
 private:
@@ -348,6 +409,40 @@ private:
 int begin_transaction(ca::CommonArea c = {nullptr});
 int end_transaction(ca::CommonArea c = {nullptr});
 int abort_transaction(ca::CommonArea c = {nullptr});
+
+// Whether a transaction is active in this process.
+bool transaction_active();
+// Dooms the active transaction (a part of it failed): its end rolls it all
+// back and answers 2, as its abort does with 0.  Nothing without one.
+void doom_transaction();
+
+// The inserts made through the session of `position_block` while a
+// transaction is active outlive its rollback: after an abort, a doomed end
+// or a failed commit they are made again, in a transaction of their own
+// (the run log records a run whose work was undone).  3 when the block is
+// not open.
+int keep_inserts(std::uint8_t* position_block);
+
+// The host's file routines on record-manager files.  Whether the file of
+// a host path is in its root's store (EXIST); its removal (REMOVE): 0, 12
+// when the store holds no such file, 84 when the root's writer lock is
+// kept past the wait.  Inside a transaction a removal joins it.
+bool file_exists(std::string_view host_path);
+int remove(std::string_view host_path);
+
+// The set-up state of a data root.  A set-up begins by making the root's
+// store marked incomplete and marks it complete at its very end, so a
+// set-up stopped half way (killed, failed) leaves a root that the commands
+// refuse.  A store made otherwise (by a create) is complete.
+enum class RootState {
+    kNone,        // the root has no store
+    kIncomplete,  // a set-up of it did not end (or its store cannot be read)
+    kComplete,
+};
+RootState root_state(const std::filesystem::path& root);
+// Makes the store of `root` (a folder that exists), marked incomplete.
+int begin_root_setup(const std::filesystem::path& root);
+int complete_root_setup(const std::filesystem::path& root);
 
 // How many times this process's writes may have been undone: transactions
 // rolled back (aborted, or a commit that failed) and forks (a child does

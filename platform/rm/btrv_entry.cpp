@@ -43,6 +43,8 @@ int File::insert(std::span<std::uint8_t> record, ca::CommonArea c) {
     return call(kInsert, record, key, 0, c);
 }
 
+int File::keep_inserts() { return open_ ? rm::keep_inserts(block_.bytes) : kNotOpen; }
+
 int File::close(ca::CommonArea c) {
     if (!open_) return kOk;
     open_ = false;  // a failed close leaves nothing this handle could use

@@ -1,146 +1,44 @@
-// Create and stat: a file's definition written and read.
+// Create and stat: a file's definition written and read; a file's
+// existence and removal for the host's file routines; a root's set-up
+// state.
 #include "platform/rm/create_stat.h"
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 #include "platform/rm/engine.h"
+#include "platform/rm/records.h"
 #include "platform/rm/transactions.h"
 
-namespace vq::rm::detail {
+namespace vq::rm {
+namespace detail {
 
 int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key) {
     Engine& e = engine();
     if (e.transaction) return kNotInTransaction;
     FileSpec def;
     if (int st = FileSpec::parse(spec, def); st != kOk) return st;
-    auto file = local_path(path_text(key));
-    if (!file) return kIoError;
-    std::string key_text = file->string();
-
-    std::shared_ptr<FileConn> live;
-    if (auto it = e.files.find(key_text); it != e.files.end()) live = it->second.lock();
-
-    sqlite3* db = live ? live->db : nullptr;
-    bool own = false;
-    auto open_new = [&]() -> int {
-        int rc = sqlite3_open_v2(file->c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_close_v2(db);
-            db = nullptr;
-            return kIoError;
-        }
-        own = true;
-        configure(db);
-        return kOk;
-    };
-    auto remove_files = [&]() {
-        std::error_code ec;
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            std::filesystem::remove(file->string() + suffix, ec);
-    };
-    if (!db)
-        if (int st = open_new(); st != kOk) return st;
-
-    // A file that is not one of ours (or not a database at all) is removed
-    // and made anew; one of ours is emptied and redefined in one transaction,
-    // so other processes never see half a file.
-    auto is_ours = [&]() -> int {
-        FileSpec old;
-        std::int64_t old_stamp = 0;
-        return load_definition(db, old, old_stamp);
-    };
-    int ours = is_ours();
-    if (ours == kLocked) {
-        if (own) sqlite3_close_v2(db);
-        return kLocked;
-    }
-    if (ours != kOk) {
-        bool empty_db = false;
-        if (ours == kNotRecordManagerFile) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &s, nullptr) == SQLITE_OK &&
-                sqlite3_step(s) == SQLITE_ROW)
-                empty_db = sqlite3_column_int(s, 0) == 0;
-            sqlite3_finalize(s);
-        }
-        if (!empty_db) {
-            if (live) return kNotRecordManagerFile;  // cannot happen: live files are ours
-            sqlite3_close_v2(db);
-            db = nullptr;
-            remove_files();
-            if (int st = open_new(); st != kOk) return st;
-        }
-    }
-    if (exec(db, "PRAGMA journal_mode=WAL") != SQLITE_OK) {
-        if (own) sqlite3_close_v2(db);
-        return kIoError;
-    }
-    exec(db, "PRAGMA application_id=1448170033");
-    if (live) live->drop_statements();  // the tables are about to change
-
-    std::string ddl =
-        "DROP TABLE IF EXISTS vq_record; DROP TABLE IF EXISTS vq_file;"
-        "CREATE TABLE vq_file(record_length INTEGER NOT NULL, page_size INTEGER NOT NULL,"
-        " file_flags INTEGER NOT NULL, key_count INTEGER NOT NULL, spec BLOB NOT NULL, stamp INTEGER NOT NULL);"
-        "CREATE TABLE vq_record(id INTEGER PRIMARY KEY, data BLOB NOT NULL";
-    for (std::size_t k = 0; k < def.keys.size(); ++k) ddl += ", " + col(static_cast<int>(k)) + " BLOB NOT NULL";
-    ddl += ");";
-    for (std::size_t k = 0; k < def.keys.size(); ++k) {
-        std::string c = col(static_cast<int>(k));
-        ddl += def.keys[k].duplicates ? "CREATE INDEX vq_key" + std::to_string(k) + " ON vq_record(" + c + ", id);"
-                                      : "CREATE UNIQUE INDEX vq_key" + std::to_string(k) + " ON vq_record(" + c + ");";
-    }
-    int status = kOk;
-    std::int64_t stamp = 0;
-    int rc = exec(db, "BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) status = status_of(rc);
-    if (status == kOk && exec(db, ddl.c_str()) != SQLITE_OK) status = kIoError;
-    if (status == kOk) {
-        sqlite3_stmt* s = nullptr;
-        auto segs = stored_segments(def);
-        if (sqlite3_prepare_v2(db, "INSERT INTO vq_file VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &s, nullptr) != SQLITE_OK) {
-            status = kIoError;
-        } else {
-            sqlite3_bind_int(s, 1, def.record_length);
-            sqlite3_bind_int(s, 2, def.page_size);
-            sqlite3_bind_int(s, 3, def.file_flags);
-            sqlite3_bind_int(s, 4, static_cast<int>(def.keys.size()));
-            sqlite3_bind_blob(s, 5, segs.data(), static_cast<int>(segs.size()), SQLITE_TRANSIENT);
-            stamp = static_cast<std::int64_t>(std::random_device{}()) << 31 ^ std::random_device{}();
-            sqlite3_bind_int64(s, 6, stamp);
-            if (sqlite3_step(s) != SQLITE_DONE) status = kIoError;
-            sqlite3_finalize(s);
-        }
-    }
-    if (status == kOk) {
-        rc = exec(db, "COMMIT");
-        if (rc != SQLITE_OK) status = status_of(rc);
-    }
-    if (status != kOk && !sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
-    if (live) {
-        if (status == kOk) {
-            live->def = def;
-            live->stamp = stamp;
-            ++live->generation;  // this process's sessions on the old file end
-        } else {
-            load_definition(db, live->def, live->stamp);
-        }
-    }
-    if (own) sqlite3_close_v2(db);
-    return status;
+    auto name = file_name(path_text(key));
+    // A file is made only in a folder that is there, inside the root.
+    if (!name || !folder_exists(*name)) return kIoError;
+    int status;
+    auto store = e.store(name->root, Store::Open::kCreate, status);
+    if (!store) return status;
+    WriteScope write(store);
+    if (write.status() != kOk) return write.status();
+    // The old file (its records and definition) and the new one change
+    // places in one commit: other processes see one or the other.
+    if (int st = store->create_file(name->identity, def); st != kOk) return st;
+    return write.finish(true);
 }
 
 namespace {
 
-int record_count(FileConn& fc, long long& n) {
-    sqlite3_stmt* st = fc.count_stmt();
-    if (!st) return kIoError;
+int record_count(StoredFile& f, long long& n) {
+    sqlite3_stmt* st = f.count_stmt();
+    if (!st) return failure(f);
     ResetGuard guard{st};
-    int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) return status_of(rc);
+    if (sqlite3_step(st) != SQLITE_ROW) return failure(f);
     n = sqlite3_column_int64(st, 0);
     return kOk;
 }
@@ -148,13 +46,13 @@ int record_count(FileConn& fc, long long& n) {
 }  // namespace
 
 int op_stat(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length) {
-    FileConn& fc = *s.conn;
-    const FileSpec& def = fc.def;
+    StoredFile& f = *s.file;
+    const FileSpec& def = f.def;
     std::size_t need = 16 + 16 * static_cast<std::size_t>(def.segment_count());
     if (std::min<std::size_t>(data_length, data.size()) < need) return kDataBufferTooShort;
-    if (int st = join_transaction(s.conn); st != kOk) return st;
+    if (int st = join_transaction(s.store); st != kOk) return st;
     long long n = 0;
-    if (int st = record_count(fc, n); st != kOk) return st;
+    if (int st = record_count(f, n); st != kOk) return st;
     std::memset(data.data(), 0, need);
     put16(&data[0], def.record_length);
     put16(&data[2], def.page_size);
@@ -174,4 +72,73 @@ int op_stat(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length
     return kOk;
 }
 
-}  // namespace vq::rm::detail
+}  // namespace detail
+
+bool file_exists(std::string_view host_path) {
+    using namespace detail;
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    e.after_fork_check();
+    auto name = file_name(host_path);
+    if (!name) return false;
+    int status;
+    auto store = e.store(name->root, Store::Open::kExisting, status);
+    if (!store || join_transaction(store) != kOk) return false;
+    return store->file(name->identity, status) != nullptr;
+}
+
+int remove(std::string_view host_path) {
+    using namespace detail;
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    e.after_fork_check();
+    auto name = file_name(host_path);
+    if (!name) return kFileNotFound;
+    int status;
+    auto store = e.store(name->root, Store::Open::kExisting, status);
+    if (!store) return status;
+    WriteScope write(store);
+    if (write.status() != kOk) return write.status();
+    if (int st = store->remove_file(name->identity); st != kOk) return st;
+    return write.finish(true);
+}
+
+RootState root_state(const std::filesystem::path& root) {
+    using namespace detail;
+    // Read without opening the store for writing: asking changes nothing.
+    ReadOnlyStore ro;
+    if (int st = ro.open(root); st != kOk) return st == kFileNotFound ? RootState::kNone : RootState::kIncomplete;
+    sqlite3_stmt* q = nullptr;
+    RootState state = RootState::kIncomplete;  // a store that cannot be read is no finished one
+    if (sqlite3_prepare_v2(ro.db, "SELECT value FROM vq_root WHERE name = 'state'", -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW)
+        state = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) == "complete"
+                    ? RootState::kComplete
+                    : RootState::kIncomplete;
+    sqlite3_finalize(q);
+    return state;
+}
+
+int begin_root_setup(const std::filesystem::path& root) {
+    using namespace detail;
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    e.after_fork_check();
+    int status;
+    auto store = e.store(root, Store::Open::kCreate, status, "incomplete");
+    if (!store) return status;
+    return store->set_root_value("state", "incomplete");
+}
+
+int complete_root_setup(const std::filesystem::path& root) {
+    using namespace detail;
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    e.after_fork_check();
+    int status;
+    auto store = e.store(root, Store::Open::kExisting, status);
+    if (!store) return status;
+    return store->set_root_value("state", "complete");
+}
+
+}  // namespace vq::rm

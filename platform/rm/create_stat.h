@@ -1,5 +1,7 @@
 // Inside the record manager: create (14), which makes or replaces a file
-// with its definition, and stat (15), which reports it.
+// with its definition, stat (15), which reports it, and the host's file
+// routines on record-manager files (whether one exists, its removal) and
+// the set-up state of a data root.
 #pragma once
 
 #include <cstdint>

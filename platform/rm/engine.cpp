@@ -1,8 +1,9 @@
 // The record manager's engine: the one entry every operation goes through,
 // with the test hooks.  See btrieve.h for what it promises; the parts are
-// sqlite_kit.h, stored_file.h (files and paths), sessions.h (the process's
-// state and position blocks), records.h (keys and records),
-// transactions.h, create_stat.h, and utility.cpp.
+// sqlite_kit.h, names.h (a file's name and identity), store.h (a root's
+// store and its files), writer_lock.h, sessions.h (the process's state and
+// position blocks), records.h (keys and records), transactions.h,
+// create_stat.h, and utility.cpp.
 #include <algorithm>
 #include <mutex>
 
@@ -17,10 +18,7 @@ namespace vq::rm {
 namespace detail {
 namespace {
 
-CallObserver& call_observer() {
-    static CallObserver o;
-    return o;
-}
+CallObserver& call_observer() { return engine().observer; }
 
 bool injected(std::string_view path_upper, int op, int& status) {
     Engine& e = engine();
@@ -131,6 +129,30 @@ void clear_injections() {
     auto& e = detail::engine();
     std::lock_guard lock(e.mutex);
     e.injections.clear();
+}
+
+bool transaction_active() {
+    auto& e = detail::engine();
+    std::lock_guard lock(e.mutex);
+    e.after_fork_check();
+    return e.transaction;
+}
+
+void doom_transaction() {
+    auto& e = detail::engine();
+    std::lock_guard lock(e.mutex);
+    e.after_fork_check();
+    if (e.transaction) e.doomed = true;
+}
+
+int keep_inserts(std::uint8_t* position_block) {
+    auto& e = detail::engine();
+    std::lock_guard lock(e.mutex);
+    e.after_fork_check();
+    detail::Session* s = detail::find_session(position_block);
+    if (!s) return kNotOpen;
+    s->keep_inserts = true;
+    return kOk;
 }
 
 }  // namespace vq::rm

@@ -1,6 +1,9 @@
-// The operations on records: a get finds its record with one or two index
-// seeks, an insert, update or delete writes only into the file this
-// session opened and only over the record it read.
+// The operations on records.  A get seeks its record with one exact index
+// seek, or, inside a transaction, steps on from the statement the
+// session's last get left open; every record read is checked against its
+// index entry and against the walk's order before it is handed over.  An
+// insert, update or delete writes only over the record the session read,
+// and outside a transaction commits at once.
 #include "platform/rm/records.h"
 
 #include <algorithm>
@@ -11,135 +14,178 @@
 namespace vq::rm::detail {
 namespace {
 
-// Copies a found record to the caller and makes it the current one.
-int deliver(Session& s, int key, sqlite3_stmt* st, std::span<std::uint8_t> data, std::uint16_t& data_length,
-            std::span<std::uint8_t> keybuf) {
-    const FileSpec& def = s.conn->def;
-    const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 1));
-    int n = sqlite3_column_bytes(st, 1);
-    if (n != def.record_length || !blob) {
-        s.lose_position();
-        return kIoError;
+bool equal_bytes(const std::vector<std::uint8_t>& a, const std::uint8_t* b, std::size_t n) {
+    return a.size() == n && (n == 0 || std::memcmp(a.data(), b, n) == 0);
+}
+
+// -1, 0 or 1 as `a` sorts before, with or after `b` (unsigned bytes).
+int compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    if (int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n); c != 0) return c < 0 ? -1 : 1;
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// Whether (key, id) lies past the session's position in the direction of
+// the step: a step that would not move on means a damaged file.
+bool moves_on(const Session& s, bool forward_step, bool duplicates, const std::vector<std::uint8_t>& key,
+              std::int64_t id) {
+    if (s.pos != Pos::kAt) return true;
+    int c = compare(key, s.pos_key);
+    if (c == 0 && duplicates) c = id > s.pos_id ? 1 : id < s.pos_id ? -1 : 0;
+    return forward_step ? c > 0 : c < 0;
+}
+
+// The seek a get starts with, and what it binds: the key buffer's value,
+// or the session's position (key, and insertion counter for a key with
+// duplicates).
+struct Seek {
+    Kind kind;
+    bool binds_search = false;
+    bool binds_position = false;
+};
+
+Seek seek_of(const Session& s, int op, bool duplicates) {
+    switch (op) {
+        case kGetEqual:
+        case kGetGreaterOrEqual: return {kFromGe, true};
+        case kGetGreater: return {kFromGt, true};
+        case kGetLess: return {kBackLt, true};
+        case kGetLessOrEqual: return {kBackLe, true};
+        case kGetFirst: return {kFromFirst};
+        case kGetLast: return {kBackLast};
+        case kGetNext:
+            if (s.pos == Pos::kBeforeStart) return {kFromFirst};
+            return {duplicates ? kFromAfter : kFromGt, false, true};
+        default:  // kGetPrevious
+            if (s.pos == Pos::kAfterEnd) return {kBackLast};
+            return {duplicates ? kBackBefore : kBackLt, false, true};
     }
-    s.pos_key.clear();
-    build_key(def.keys[key], blob, n, s.pos_key);
-    s.current_data.assign(blob, blob + n);
-    s.current_id = sqlite3_column_int64(st, 0);
-    s.current = true;
-    s.key_path = key;
-    s.pos = Pos::kAt;
-    s.pos_id = s.current_id;
-    std::memcpy(data.data(), s.current_data.data(), static_cast<std::size_t>(n));
-    // After the record: the key buffer may lie on the data buffer.
-    std::memmove(keybuf.data(), s.pos_key.data(), s.pos_key.size());
-    data_length = static_cast<std::uint16_t>(n);
-    return kOk;
+}
+
+// The session's open walk goes on with this step: it is the statement of
+// the same key and direction, stepped in this write transaction, and no
+// change of this process's touched the file since.
+bool walk_goes_on(const Session& s, int op, int key) {
+    const Walk& w = s.walk;
+    return w.stmt != nullptr && s.pos == Pos::kAt && w.key == key && forward(w.kind) == (op == kGetNext) &&
+           s.store->writing && w.serial == s.store->serial && w.changes == s.file->changes;
 }
 
 }  // namespace
 
-int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data_length,
-           std::span<std::uint8_t> keybuf, int key_number) {
-    FileConn& fc = *s.conn;
-    const FileSpec& def = fc.def;
-    bool step = op == kGetNext || op == kGetPrevious;
-    int key = step ? s.key_path : key_number;
-    if (step && (s.pos == Pos::kNone || key < 0)) {
-        s.current = false;
-        return kNoCurrentRecord;
-    }
-    if (key < 0 || key >= static_cast<int>(def.keys.size())) {
-        s.lose_position();
-        return kInvalidKeyNumber;
-    }
-    const KeySpec& kd = def.keys[key];
-    if (keybuf.size() < kd.length()) {
-        s.lose_position();
-        return kKeyBufferTooShort;
-    }
-    if (std::min<std::size_t>(data_length, data.size()) < static_cast<std::size_t>(def.record_length)) {
-        s.lose_position();
-        return kDataBufferTooShort;
-    }
-    if (int st = join_transaction(s.conn); st != kOk) {
-        s.current = false;
-        return st;
-    }
-
-    if (op == kGetNext && s.pos == Pos::kAfterEnd) {
-        s.current = false;
-        return kEndOfFile;
-    }
-    if (op == kGetPrevious && s.pos == Pos::kBeforeStart) {
-        s.current = false;
-        return kEndOfFile;
-    }
-    // The seeks that make up the operation, tried in order until one finds a
-    // record; `from_key` seeks bind the key buffer, `from_position` the
-    // position (key and insertion counter).
-    Kind seeks[2] = {kFirst, kFirst};
-    int n_seeks = 1;
-    bool from_position = false;
-    switch (op) {
-        case kGetEqual: seeks[0] = kEq; break;
-        case kGetGreater: seeks[0] = kGt; break;
-        case kGetGreaterOrEqual: seeks[0] = kGe; break;
-        case kGetLess: seeks[0] = kLt; break;
-        case kGetLessOrEqual: seeks[0] = kLe; break;
-        case kGetFirst: seeks[0] = kFirst; break;
-        case kGetLast: seeks[0] = kLast; break;
-        case kGetNext:
-            from_position = true;
-            if (s.pos == Pos::kBeforeStart) seeks[0] = kFirst;
-            else if (kd.duplicates) seeks[0] = kNextEqual, seeks[1] = kGt, n_seeks = 2;
-            else seeks[0] = kGt;
-            break;
-        case kGetPrevious:
-            from_position = true;
-            if (s.pos == Pos::kAfterEnd) seeks[0] = kLast;
-            else if (kd.duplicates) seeks[0] = kPrevEqual, seeks[1] = kLt, n_seeks = 2;
-            else seeks[0] = kLt;
-            break;
-    }
-    // The search value is copied out first: a found record may overwrite
-    // the key buffer (and the position) before the statement is reset.
-    std::vector<std::uint8_t>& search = s.search;
-    if (!from_position && seeks[0] != kFirst && seeks[0] != kLast)
-        search.assign(keybuf.begin(), keybuf.begin() + static_cast<std::ptrdiff_t>(kd.length()));
-    else if (from_position)
-        search = s.pos_key;
-    for (int i = 0; i < n_seeks; ++i) {
-        sqlite3_stmt* st = fc.read(key, seeks[i]);
-        if (!st) {
-            s.lose_position();
-            return failure(fc);
+int failure(StoredFile& file) {
+    sqlite3* db = file.store->db;
+    const int ext = sqlite3_extended_errcode(db);
+    const int primary = ext & 0xff;
+    if (primary == SQLITE_ERROR || primary == SQLITE_SCHEMA || ext == SQLITE_OK) {
+        if (!file.store->holds(file)) {
+            file.store->forget_file(file.identity);
+            file.replaced = true;
+            return kNotOpen;
         }
-        ResetGuard guard{st};
-        if (seeks[i] != kFirst && seeks[i] != kLast)
-            sqlite3_bind_blob(st, 1, search.data(), static_cast<int>(search.size()), SQLITE_STATIC);
-        if (seeks[i] == kNextEqual || seeks[i] == kPrevEqual) sqlite3_bind_int64(st, 2, s.pos_id);
-        int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) return deliver(s, key, st, data, data_length, keybuf);
-        if (rc != SQLITE_DONE) {
-            s.lose_position();
-            return failure(fc);
-        }
+        return kIoError;
     }
-    if (step) {
-        // The walk stands past the end it met: a step back finds the
-        // record it last delivered.
-        s.current = false;
-        s.pos = op == kGetNext ? Pos::kAfterEnd : Pos::kBeforeStart;
-        return kEndOfFile;
-    }
-    s.lose_position();
-    return op == kGetEqual ? kKeyNotFound : kEndOfFile;
+    const int st = status_of(ext);
+    return st == kOk ? kIoError : st;
 }
 
+int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data_length,
+           std::span<std::uint8_t> keybuf, int key_number) {
+    StoredFile& f = *s.file;
+    const FileSpec& def = f.def;
+    const bool step = op == kGetNext || op == kGetPrevious;
+    const int key = step ? s.key_path : key_number;
+    if (step && (s.pos == Pos::kNone || key < 0)) {
+        s.current = false;
+        s.end_walk();
+        return kNoCurrentRecord;
+    }
+    auto refuse = [&](int status) {
+        s.lose_position();
+        s.end_walk();
+        return status;
+    };
+    if (key < 0 || key >= static_cast<int>(def.keys.size())) return refuse(kInvalidKeyNumber);
+    const KeySpec& kd = def.keys[static_cast<std::size_t>(key)];
+    if (keybuf.size() < kd.length()) return refuse(kKeyBufferTooShort);
+    if (std::min<std::size_t>(data_length, data.size()) < static_cast<std::size_t>(def.record_length))
+        return refuse(kDataBufferTooShort);
+    if (int st = join_transaction(s.store); st != kOk) {
+        s.current = false;
+        s.end_walk();
+        return st;
+    }
+    if ((op == kGetNext && s.pos == Pos::kAfterEnd) || (op == kGetPrevious && s.pos == Pos::kBeforeStart)) {
+        s.current = false;
+        return kEndOfFile;
+    }
+
+    const Seek seek = seek_of(s, op, kd.duplicates);
+    if (seek.binds_search)  // copied first: a found record may overwrite the key buffer
+        s.search.assign(keybuf.begin(), keybuf.begin() + static_cast<std::ptrdiff_t>(kd.length()));
+    sqlite3_stmt* st = nullptr;
+    if (step && walk_goes_on(s, op, key)) {
+        st = s.walk.stmt;
+    } else {
+        s.end_walk();
+        st = f.take(key, seek.kind);
+        if (!st) return refuse(failure(f));
+        if (seek.binds_search)
+            sqlite3_bind_blob(st, 1, s.search.data(), static_cast<int>(s.search.size()), SQLITE_TRANSIENT);
+        if (seek.binds_position) {
+            sqlite3_bind_blob(st, 1, s.pos_key.data(), static_cast<int>(s.pos_key.size()), SQLITE_TRANSIENT);
+            if (seek.kind == kFromAfter || seek.kind == kBackBefore) sqlite3_bind_int64(st, 2, s.pos_id);
+        }
+        s.walk = Walk{st, key, seek.kind, s.store->serial, f.changes};
+    }
+
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) {
+        s.end_walk();
+        if (step) {
+            // The walk stands past the end it met: a step back finds the
+            // record it last delivered.
+            s.current = false;
+            s.pos = op == kGetNext ? Pos::kAfterEnd : Pos::kBeforeStart;
+            return kEndOfFile;
+        }
+        return refuse(op == kGetEqual ? kKeyNotFound : kEndOfFile);
+    }
+    if (rc != SQLITE_ROW) return refuse(failure(f));
+
+    const std::int64_t id = sqlite3_column_int64(st, 0);
+    const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 1));
+    const int n = sqlite3_column_bytes(st, 1);
+    const auto* index_key = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 2));
+    const auto index_length = static_cast<std::size_t>(sqlite3_column_bytes(st, 2));
+    // A record that is not the file's length, or whose key is not the one
+    // its index entry holds, is not handed over: the file is damaged.
+    if (!blob || n != def.record_length) return refuse(kIoError);
+    build_key(kd, blob, n, s.found);
+    if (!equal_bytes(s.found, index_key, index_length)) return refuse(kIoError);
+    if (step && !moves_on(s, op == kGetNext, kd.duplicates, s.found, id)) return refuse(kIoError);
+    if (op == kGetEqual && s.found != s.search) return refuse(kKeyNotFound);
+
+    s.current_data.assign(blob, blob + n);
+    s.current_id = id;
+    s.current = true;
+    s.key_path = key;
+    s.pos = Pos::kAt;
+    s.pos_id = id;
+    s.pos_key.swap(s.found);
+    std::memcpy(data.data(), s.current_data.data(), static_cast<std::size_t>(n));
+    // After the record: the key buffer may lie on the data buffer.
+    std::memmove(keybuf.data(), s.pos_key.data(), s.pos_key.size());
+    data_length = static_cast<std::uint16_t>(n);
+    // Outside a transaction no read outlives the call: the next one sees
+    // what other processes committed meanwhile.
+    if (!s.store->writing) s.end_walk();
+    return kOk;
+}
 
 int bind_keys(sqlite3_stmt* st, const FileSpec& def, const std::uint8_t* record,
               std::vector<std::vector<std::uint8_t>>& keys) {
-    keys.assign(def.keys.size(), {});
+    keys.resize(def.keys.size());
     for (std::size_t k = 0; k < def.keys.size(); ++k) {
         build_key(def.keys[k], record, def.record_length, keys[k]);
         sqlite3_bind_blob(st, static_cast<int>(k) + 2, keys[k].data(), static_cast<int>(keys[k].size()),
@@ -150,15 +196,16 @@ int bind_keys(sqlite3_stmt* st, const FileSpec& def, const std::uint8_t* record,
 
 int op_insert(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length, std::span<std::uint8_t> keybuf,
               int key_number) {
-    FileConn& fc = *s.conn;
-    const FileSpec& def = fc.def;
+    StoredFile& f = *s.file;
+    const FileSpec& def = f.def;
     if (data_length != def.record_length || data.size() < static_cast<std::size_t>(def.record_length))
         return kDataBufferTooShort;
     if (key_number < 0 || key_number >= static_cast<int>(def.keys.size())) return kInvalidKeyNumber;
-    if (keybuf.size() < def.keys[key_number].length()) return kKeyBufferTooShort;
-    if (int st = join_transaction(s.conn); st != kOk) return st;
-    sqlite3_stmt* st = fc.insert_stmt();
-    if (!st) return failure(fc);
+    if (keybuf.size() < def.keys[static_cast<std::size_t>(key_number)].length()) return kKeyBufferTooShort;
+    WriteScope write(s.store);
+    if (write.status() != kOk) return write.status();
+    sqlite3_stmt* st = f.insert_stmt();
+    if (!st) return failure(f);
     // The record is copied first: the key write-back may overwrite the
     // caller's area.
     std::vector<std::uint8_t> record(data.begin(), data.begin() + def.record_length);
@@ -166,29 +213,28 @@ int op_insert(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_leng
     {
         ResetGuard guard{st};
         sqlite3_bind_blob(st, 1, record.data(), def.record_length, SQLITE_STATIC);
-        int next = bind_keys(st, def, record.data(), keys);
-        sqlite3_bind_int64(st, next, fc.stamp);
-        int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE) return failure(fc);
-        if (sqlite3_changes(fc.db) == 0) {
-            fc.replaced();
-            return kNotOpen;  // the file was replaced under this session
-        }
+        bind_keys(st, def, record.data(), keys);
+        if (sqlite3_step(st) != SQLITE_DONE) return failure(f);
     }
-    s.current_id = sqlite3_last_insert_rowid(fc.db);
+    const std::int64_t id = sqlite3_last_insert_rowid(f.store->db);
+    ++f.changes;
+    if (int fin = write.finish(true); fin != kOk) return fin;
+    if (s.keep_inserts && engine().transaction) engine().kept_inserts.push_back({s.file, record});
+    s.end_walk();
+    s.current_id = id;
     s.current_data = std::move(record);
     s.current = true;
     s.key_path = key_number;
     s.pos = Pos::kAt;
-    s.pos_key = keys[key_number];
-    s.pos_id = s.current_id;
+    s.pos_key = keys[static_cast<std::size_t>(key_number)];
+    s.pos_id = id;
     std::memmove(keybuf.data(), s.pos_key.data(), s.pos_key.size());
     return kOk;
 }
 
 int op_update(Session& s, std::span<std::uint8_t> data, std::uint16_t data_length) {
-    FileConn& fc = *s.conn;
-    const FileSpec& def = fc.def;
+    StoredFile& f = *s.file;
+    const FileSpec& def = f.def;
     if (!s.current) return kNoCurrentRecord;
     if (data_length != def.record_length || data.size() < static_cast<std::size_t>(def.record_length))
         return kDataBufferTooShort;
@@ -196,48 +242,51 @@ int op_update(Session& s, std::span<std::uint8_t> data, std::uint16_t data_lengt
     std::vector<std::uint8_t> before, after;
     for (const auto& kd : def.keys) {
         if (kd.modifiable) continue;
-        before.clear();
-        after.clear();
         build_key(kd, s.current_data.data(), def.record_length, before);
         build_key(kd, record.data(), def.record_length, after);
         if (before != after) return kKeyNotModifiable;
     }
-    if (int st = join_transaction(s.conn); st != kOk) return st;
-    sqlite3_stmt* st = fc.update_stmt();
-    if (!st) return failure(fc);
+    WriteScope write(s.store);
+    if (write.status() != kOk) return write.status();
+    sqlite3_stmt* st = f.update_stmt();
+    if (!st) return failure(f);
     std::vector<std::vector<std::uint8_t>> keys;
     {
         ResetGuard guard{st};
         sqlite3_bind_blob(st, 1, record.data(), def.record_length, SQLITE_STATIC);
-        int next = bind_keys(st, def, record.data(), keys);
+        const int next = bind_keys(st, def, record.data(), keys);
         sqlite3_bind_int64(st, next, s.current_id);
         sqlite3_bind_blob(st, next + 1, s.current_data.data(), static_cast<int>(s.current_data.size()),
                           SQLITE_STATIC);
-        sqlite3_bind_int64(st, next + 2, fc.stamp);
-        int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE) return failure(fc);
+        if (sqlite3_step(st) != SQLITE_DONE) return failure(f);
         // Nothing changed: the record was changed or deleted elsewhere since
-        // it was read, or the whole file was replaced.
-        if (sqlite3_changes(fc.db) == 0) return fc.replaced() ? kNotOpen : kConflict;
+        // it was read.
+        if (sqlite3_changes(f.store->db) == 0) return kConflict;
     }
+    ++f.changes;
+    if (int fin = write.finish(true); fin != kOk) return fin;
     s.current_data = std::move(record);
-    if (s.key_path >= 0 && s.pos == Pos::kAt && s.pos_id == s.current_id) s.pos_key = keys[s.key_path];
+    if (s.key_path >= 0 && s.pos == Pos::kAt && s.pos_id == s.current_id)
+        s.pos_key = keys[static_cast<std::size_t>(s.key_path)];
     return kOk;
 }
 
 int op_delete(Session& s) {
-    FileConn& fc = *s.conn;
+    StoredFile& f = *s.file;
     if (!s.current) return kNoCurrentRecord;
-    if (int st = join_transaction(s.conn); st != kOk) return st;
-    sqlite3_stmt* st = fc.erase_stmt();
-    if (!st) return failure(fc);
-    ResetGuard guard{st};
-    sqlite3_bind_int64(st, 1, s.current_id);
-    sqlite3_bind_blob(st, 2, s.current_data.data(), static_cast<int>(s.current_data.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(st, 3, fc.stamp);
-    int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) return failure(fc);
-    if (sqlite3_changes(fc.db) == 0) return fc.replaced() ? kNotOpen : kConflict;
+    WriteScope write(s.store);
+    if (write.status() != kOk) return write.status();
+    sqlite3_stmt* st = f.erase_stmt();
+    if (!st) return failure(f);
+    {
+        ResetGuard guard{st};
+        sqlite3_bind_int64(st, 1, s.current_id);
+        sqlite3_bind_blob(st, 2, s.current_data.data(), static_cast<int>(s.current_data.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE) return failure(f);
+        if (sqlite3_changes(f.store->db) == 0) return kConflict;
+    }
+    ++f.changes;
+    if (int fin = write.finish(true); fin != kOk) return fin;
     s.current = false;  // the walk goes on from where the record stood
     return kOk;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/rm/sessions.h"
 
@@ -22,5 +23,10 @@ int op_delete(Session& s);
 // parameter.  `keys` keeps the bound values.
 int bind_keys(sqlite3_stmt* st, const FileSpec& def, const std::uint8_t* record,
               std::vector<std::vector<std::uint8_t>>& keys);
+
+// The status of a failed statement on `file`.  A statement that no longer
+// fits the tables (another process removed or re-created the file) ends
+// this process's sessions on it: 3, as for a file not open.
+int failure(StoredFile& file);
 
 }  // namespace vq::rm::detail

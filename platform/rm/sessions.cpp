@@ -1,11 +1,15 @@
-// The process's state and its sessions: position blocks, the files held
+// The process's state and its sessions: position blocks, the stores held
 // open, the end of the process and fork().
 #include "platform/rm/sessions.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "layouts/fields.h"
+#include "platform/rm/transactions.h"
 
 namespace vq::rm::detail {
 namespace {
@@ -25,6 +29,7 @@ const bool memory_statistics_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) ==
 Engine& engine() {
     static Engine* e = [] {
         auto* fresh = new Engine;  // outlives static destructors of callers
+        fresh->next_id = std::random_device{}() | 1;
         pthread_atfork(nullptr, nullptr, &Engine::mark_forked);
         std::atexit(close_everything);
         return fresh;
@@ -32,21 +37,68 @@ Engine& engine() {
     return *e;
 }
 
+std::shared_ptr<Store> Engine::store(const std::filesystem::path& root, Store::Open how, int& status,
+                                     const char* state) {
+    const std::string key = root.string();
+    if (auto it = stores.find(key); it != stores.end()) {
+        if (auto live = it->second.lock()) {
+            status = kOk;
+            return live;
+        }
+        stores.erase(it);
+    }
+    auto s = Store::open(root, how, state, status);
+    if (!s) return nullptr;
+    s->key = key;
+    stores[key] = s;
+    return s;
+}
+
+void Engine::settle_fork() {
+    forked.store(false, std::memory_order_relaxed);
+    pid_t now = getpid();
+    if (now == pid) return;
+    // Closing a connection of the parent's here could disturb the parent's
+    // locks (and a writer lock the parent holds is the parent's): they are
+    // kept, unused, for the life of the child.
+    struct Inherited {
+        std::unordered_map<std::uint64_t, Session> sessions;
+        std::vector<std::shared_ptr<Store>> stores;
+        std::vector<KeptInsert> kept;
+    };
+    auto inherited = std::make_shared<Inherited>();
+    inherited->sessions.swap(sessions);
+    for (auto& [key, weak] : stores)
+        if (auto s = weak.lock()) {
+            s->lock.forget();
+            inherited->stores.push_back(s);
+        }
+    for (auto& s : transaction_stores) inherited->stores.push_back(s);
+    inherited->kept.swap(kept_inserts);
+    stores.clear();
+    inherited_from_parent.push_back(std::move(inherited));
+    transaction_stores.clear();
+    transaction = false;
+    doomed = false;
+    pid = now;
+    ++undone;
+}
+
 namespace {
 
-// At the end of the process every file still open is closed, so its log
-// is folded into the file; a transaction still open is rolled back.  A
-// child made by fork() leaves its parent's connections alone.
+// At the end of the process every file still open is closed, so the
+// store's log is folded into it; a transaction still open is rolled back.
+// A child made by fork() leaves its parent's connections alone.
 void close_everything() {
     Engine& e = engine();
     if (!e.mutex.try_lock()) return;
     if (getpid() == e.pid) {
-        for (auto& fc : e.transaction_files)
-            if (fc->in_transaction) exec(fc->db, "ROLLBACK");
-        e.transaction_files.clear();
+        for (auto& s : e.transaction_stores) s->end_write(false);
+        e.transaction_stores.clear();
+        e.kept_inserts.clear();
         e.transaction = false;
         e.sessions.clear();
-        e.files.clear();
+        e.stores.clear();
     }
     e.mutex.unlock();
 }
@@ -69,6 +121,17 @@ void write_handle(std::uint8_t* block, std::uint64_t id) {
     std::memcpy(block + 8, &id, 8);
 }
 
+// Sessions whose blocks were abandoned are reclaimed oldest first.
+void reclaim_sessions() {
+    Engine& e = engine();
+    while (e.sessions.size() >= kSessionLimit) {
+        auto oldest = e.sessions.begin();
+        for (auto it = e.sessions.begin(); it != e.sessions.end(); ++it)
+            if (it->second.last_use < oldest->second.last_use) oldest = it;
+        e.sessions.erase(oldest);
+    }
+}
+
 }  // namespace
 
 Session* find_session(const std::uint8_t* block) {
@@ -77,7 +140,7 @@ Session* find_session(const std::uint8_t* block) {
     auto it = e.sessions.find(handle_of(block));
     if (it == e.sessions.end()) return nullptr;
     Session& s = it->second;
-    if (s.generation != s.conn->generation) {  // the file was replaced
+    if (s.file->replaced) {  // the file was removed or re-created
         e.sessions.erase(it);
         return nullptr;
     }
@@ -90,61 +153,26 @@ void close_session(std::uint8_t* block) {
     std::memset(block, 0, kPositionBlockSize);
 }
 
-namespace {
-
-// Sessions whose blocks were abandoned are reclaimed oldest first.
-void reclaim_sessions() {
-    Engine& e = engine();
-    while (e.sessions.size() >= kSessionLimit) {
-        auto oldest = e.sessions.begin();
-        for (auto it = e.sessions.begin(); it != e.sessions.end(); ++it)
-            if (it->second.last_use < oldest->second.last_use) oldest = it;
-        e.sessions.erase(oldest);
-    }
-}
-
-std::shared_ptr<FileConn> connection(const std::filesystem::path& file, int& status) {
-    Engine& e = engine();
-    std::string key = file.string();
-    if (auto it = e.files.find(key); it != e.files.end())
-        if (auto live = it->second.lock()) {
-            // Held open by another session of this process: the file must
-            // still be there, and a replacement by another process is taken
-            // in before a new session starts on it.
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(file, ec)) {
-                status = kFileNotFound;
-                return nullptr;
-            }
-            live->replaced();
-            status = kOk;
-            return live;
-        }
-    auto fc = std::make_shared<FileConn>();
-    fc->canonical = key;
-    status = open_connection(file, fc->db, fc->def, fc->stamp);
-    if (status != kOk) return nullptr;
-    e.files[key] = fc;
-    return fc;
-}
-
-}  // namespace
-
 int op_open(std::uint8_t* block, std::span<std::uint8_t> key, int key_number) {
     Engine& e = engine();
     if (find_session(block)) close_session(block);  // the new open replaces it
     if (key_number != 0 && key_number != -1) return kInvalidKeyNumber;
     std::string text = path_text(key);
-    auto file = local_path(text);
-    if (!file) return kFileNotFound;
+    auto name = file_name(text);
+    if (!name) return kFileNotFound;
     int status;
-    auto fc = connection(*file, status);
-    if (!fc) return status;
+    auto store = e.store(name->root, Store::Open::kExisting, status);
+    if (!store) return status;
+    // Inside the transaction the store's first call takes its write lock,
+    // a read's too; the catalogue cannot change under it from then on.
+    if (int st = join_transaction(store); st != kOk) return st;
+    auto file = store->file(name->identity, status);
+    if (!file) return status;
     reclaim_sessions();
     std::uint64_t id = e.next_id++;
     Session& s = e.sessions[id];
-    s.conn = fc;
-    s.generation = fc->generation;
+    s.store = std::move(store);
+    s.file = std::move(file);
     s.host_path = fld::upper(text);
     s.last_use = ++e.clock;
     write_handle(block, id);

@@ -1,9 +1,8 @@
-// Inside the record manager: the process's state (its sessions, the files
+// Inside the record manager: the process's state (its sessions, the stores
 // it holds open, its transaction, the test hooks) and the sessions that
 // position blocks name.
 #pragma once
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,22 +10,32 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/rm/btrieve.h"
-#include "platform/rm/stored_file.h"
+#include "platform/rm/names.h"
+#include "platform/rm/store.h"
 
 namespace vq::rm::detail {
 
 enum class Pos { kNone, kAt, kAfterEnd, kBeforeStart };
 
+// The statement a session's last get stepped, kept open inside a
+// transaction so the next step along the same key goes on from it.
+struct Walk {
+    sqlite3_stmt* stmt = nullptr;
+    int key = -1;
+    Kind kind = kFromGe;
+    std::uint64_t serial = 0;   // the store's transaction serial it belongs to
+    std::uint64_t changes = 0;  // the file's changes when it was stepped
+};
+
 struct Session {
-    std::shared_ptr<FileConn> conn;
-    std::uint64_t generation = 0;
+    std::shared_ptr<Store> store;
+    std::shared_ptr<StoredFile> file;
     std::string host_path;  // as given to open, upper-cased (for the test hook)
     std::uint64_t last_use = 0;
     int key_path = -1;
@@ -37,10 +46,23 @@ struct Session {
     std::int64_t current_id = 0;
     std::vector<std::uint8_t> current_data;
     std::vector<std::uint8_t> search;  // scratch of a get, kept for its capacity
+    std::vector<std::uint8_t> found;   // scratch: the found record's key
+    Walk walk;
+    bool keep_inserts = false;  // its inserts outlive a rollback (keep_inserts)
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() { end_walk(); }
 
     void lose_position() {
         pos = Pos::kNone;
         current = false;
+    }
+    // Gives the kept statement back to its file.
+    void end_walk() {
+        if (walk.stmt) file->give_back(walk.key, walk.kind, walk.stmt);
+        walk.stmt = nullptr;
     }
 };
 
@@ -52,54 +74,52 @@ struct Injection {
     int skip;  // matching calls still to let through before the first answered
 };
 
+// An insert made inside the transaction through a session whose inserts
+// outlive a rollback: made again after one.
+struct KeptInsert {
+    std::shared_ptr<StoredFile> file;
+    std::vector<std::uint8_t> record;
+};
+
 struct Engine {
     std::mutex mutex;
     pid_t pid = getpid();
-    std::uint64_t next_id = std::random_device{}() | 1;
+    std::uint64_t next_id = 0;
     std::uint64_t clock = 0;
     std::unordered_map<std::uint64_t, Session> sessions;
-    std::map<std::string, std::weak_ptr<FileConn>> files;
+    std::map<std::string, std::weak_ptr<Store>> stores;  // by root as mapped
     bool transaction = false;
-    std::vector<std::shared_ptr<FileConn>> transaction_files;
+    bool doomed = false;  // a part of the transaction failed: it cannot commit
+    std::vector<std::shared_ptr<Store>> transaction_stores;
+    std::vector<KeptInsert> kept_inserts;
     std::vector<Injection> injections;
+    CallObserver observer;     // see set_call_observer()
+    // A child's copies of its parent's sessions and stores, kept unused for
+    // the life of the child (closing them could disturb the parent's locks).
+    std::vector<std::shared_ptr<void>> inherited_from_parent;
     std::uint64_t undone = 0;  // see undone_transactions()
+
+    // The store of `root`, opened when this process has none open.
+    std::shared_ptr<Store> store(const std::filesystem::path& root, Store::Open how, int& status,
+                                 const char* state = "complete");
 
     // After fork() the child holds copies of the parent's sessions and
     // connections; they are the parent's, so the child drops them unused.
     // A fork handler marks the child, so a call costs no system call to
     // find out; the process id then settles it.
     void after_fork_check() {
-        if (!forked.load(std::memory_order_relaxed)) return;
-        forked.store(false, std::memory_order_relaxed);
-        pid_t now = getpid();
-        if (now == pid) return;
-        // Closing a connection of the parent's here could disturb the
-        // parent's locks: they are kept, unused, for the life of the child.
-        static auto* inherited = new std::vector<std::shared_ptr<FileConn>>;
-        for (auto& [id, s] : sessions)
-            if (s.conn) inherited->push_back(s.conn);
-        for (auto& f : transaction_files) inherited->push_back(f);
-        sessions.clear();
-        transaction_files.clear();
-        transaction = false;
-        files.clear();
-        pid = now;
-        ++undone;
+        if (forked.load(std::memory_order_relaxed)) settle_fork();
     }
+    void settle_fork();
     static inline std::atomic<bool> forked{false};
     static void mark_forked() { forked.store(true, std::memory_order_relaxed); }
 };
-
-
-// SQLite's memory statistics take a global mutex on every allocation (a
-// few per statement step); nothing here reads them.  Set while the
-// library loads, before SQLite is first initialised; when it already is,
 
 // The process's state, made at the first call; every call holds its mutex.
 Engine& engine();
 
 // The session a position block names; null when the block is not open in
-// this process (or its file was replaced).
+// this process (or its file was removed or re-created).
 Session* find_session(const std::uint8_t* block);
 void close_session(std::uint8_t* block);
 

@@ -9,6 +9,7 @@
 
 namespace vq::rm::detail {
 
+// A prepared statement, finalized when it goes.
 class Stmt {
 public:
     Stmt() = default;
@@ -44,6 +45,15 @@ struct ResetGuard {
 int status_of(int rc);
 
 int exec(sqlite3* db, const char* sql);
+
+// Steps a statement that changes the store (BEGIN, COMMIT, a change of the
+// tables) once and resets it; the SQLite result.
+int run(sqlite3_stmt* s);
+
+// Resets every statement of the connection that is still stepping (the
+// walks kept open inside a transaction), as a commit, a rollback or a
+// change of the tables needs.
+void quiesce(sqlite3* db);
 
 // The column of key `k`: "k0", "k1", ...
 std::string col(int k);

@@ -8,6 +8,9 @@
 
 #include "fixed_term_kit.h"
 #include "layouts/common_area.h"
+#include "procedures/file_definitions.h"
+#include "modules/system/rm_file.h"
+#include "platform/host/paths.h"
 #include "platform/host/runtime.h"
 
 using namespace vq;
@@ -17,14 +20,28 @@ namespace {
 
 class MobileBankingEntry : public FixedTermTest {
 protected:
-    // Every file of the data root but the run log, with its content.
+    // The folder's files and the records of every record-manager file of
+    // the catalogue (the run log left out).
     std::map<std::string, std::string> files_but_the_run_log() {
         std::map<std::string, std::string> out;
         for (const auto& e : std::filesystem::recursive_directory_iterator(root())) {
             if (!e.is_regular_file()) continue;
             const std::string name = e.path().filename().string();
-            if (name.rfind("SMENA04.DAT", 0) == 0) continue;
+            if (name.rfind(host::kRecordStorePrefix, 0) == 0) continue;  // the store, below
             out[e.path().string()] = testkit::read_file(e.path());
+        }
+        for (const auto& f : savings::catalogue_entries()) {
+            std::string all;
+            for (const auto& r : testkit::records(savings::windows_path(f, 'C'), static_cast<std::size_t>(f.record_length), c()))
+                all += r;
+            out[f.name] = all;
+        }
+        for (const auto& f : sys::system_files()) {
+            if (f.name == "SMENA04") continue;
+            std::string all;
+            for (const auto& r : testkit::records(sys::file_path('C', f), static_cast<std::size_t>(f.spec.record_length), c()))
+                all += r;
+            out[std::string(f.name)] = all;
         }
         return out;
     }

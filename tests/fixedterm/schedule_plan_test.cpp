@@ -164,8 +164,8 @@ TEST_F(SchedulePlan, AFailedInterestOrRebuildLeavesThePlanOutAndTheScheduleAsItW
 }
 
 TEST_F(SchedulePlan, ThePlanFileNameIsCheckedAndStaysUnderTheDataRoot) {
-    const std::filesystem::path account_file = *host::resolve_path("C:\\VARQ\\DATOS\\OAHOA02.DAT");
-    const std::string account_file_before = testkit::read_file(account_file);
+    const std::string account_file = "C:\\VARQ\\DATOS\\OAHOA02.DAT";
+    const auto account_file_before = testkit::records(account_file, account::kSize, c());
     struct Case {
         const char* name;
         const char* message;  // empty: the plan is written
@@ -200,7 +200,9 @@ TEST_F(SchedulePlan, ThePlanFileNameIsCheckedAndStaysUnderTheDataRoot) {
     EXPECT_EQ(plan_rows("C:\\VARQ\\EXPORTAR\\NAMED.DAT").size(), 4u) << "named without its trailing blanks";
     EXPECT_FALSE(std::filesystem::exists(root() / "NOEXISTE"));
     EXPECT_FALSE(std::filesystem::exists(root().parent_path() / "PLAN244.DAT"));
-    EXPECT_EQ(testkit::read_file(account_file), account_file_before) << "another kind of file is never touched";
+    EXPECT_EQ(testkit::records(account_file, account::kSize, c()), account_file_before)
+        << "another kind of file is never touched";
+    EXPECT_FALSE(std::filesystem::exists(*host::resolve_path(account_file))) << "nor shadowed by a plan file";
 }
 
 TEST_F(SchedulePlan, APlanFileThatCannotBeWrittenSetsTheFlag) {

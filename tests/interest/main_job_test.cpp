@@ -72,8 +72,8 @@ TEST(MainJob, AnAccountWithoutItsProductIsReportedNotComputed) {
 }
 
 TEST(MainJob, AnAccountWhoseRatesCannotBeReadIsReportedFailed) {
-    // The rate file is not a record-manager file: every read of it ends on
-    // a result the engine does not expect.  Each account is reported as
+    // The rate file's definition is damaged: every read of it ends on a
+    // result the engine does not expect.  Each account is reported as
     // failed with the engine's message, and its interest (computed from the
     // product's tiers alone) stays out of the listing and the totals.
     Bank bank("20240311");
@@ -84,7 +84,7 @@ TEST(MainJob, AnAccountWhoseRatesCannotBeReadIsReportedFailed) {
     bank.insert(make_account("101", "0000001", "20200101", "1000.00"));
     bank.insert(make_account("201", "0000002", "20200101", "1000.00"));
     savings::close_all_files(bank.ca());
-    std::ofstream(bank.root() / "VARQ" / "DATOS" / "OAHOA03.DAT", std::ios::trunc) << "no es un archivo de tasas\n";
+    ASSERT_TRUE(testkit::store_sql(bank.root(), "UPDATE vq_files SET spec = x'00' WHERE path = 'VARQ\\DATOS\\OAHOA03.DAT'"));
 
     HostRun r = run_host("accrual --root '" + bank.root().string() + "' --date 20240311");
     EXPECT_EQ(r.status, 1) << r.out;

@@ -8,6 +8,7 @@
 
 #include "procedures/spool.h"
 #include "platform/host/clock.h"
+#include "platform/host/files.h"
 #include "platform/rm/btrieve.h"
 #include "procs_kit.h"
 #include "spool_kit.h"
@@ -92,7 +93,7 @@ TEST_F(SpoolTest, Report42OfRunMode1WritesItsLinesFile) {
     ca::run_description.set(ca(), "SALDOS DE AHORROS");
     ca::spool_header_code.set(ca(), "ABCD");
     one_report(3);
-    EXPECT_TRUE(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / "00000042.1"));
+    EXPECT_TRUE(host::file_exists("C:\\VARQ\\SPOOL\\00000042.1"));
     const auto h = headers();
     ASSERT_EQ(key_of(h[2]), "00100000042");
     const std::string& r = h[2];
@@ -219,7 +220,7 @@ TEST_F(SpoolTest, CatalogueEntriesThatDoNotFitTheSpoolAreRefused) {
     one_report();
     ASSERT_EQ(spool_reports().size(), 1u);
     EXPECT_NE(spool_reports()[0].find("estado 22"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / "SPOLA01.DAT"));
+    EXPECT_FALSE(host::file_exists("C:\\VARQ\\SPOOL\\SPOLA01.DAT"));
 
     procs_test::catalogue_entry("SPOLA01", "C:\\VARQ\\SPOOL\\MUY\\LARGA\\RUTA\\XY\\SPOLA01.DAT", 208);
     one_report();
@@ -235,7 +236,7 @@ TEST_F(SpoolTest, HeaderFileNameFoundWhereverItFitsThePath) {
     procs_test::catalogue_entry("SPOLA01", path, 208);
     one_report();
     EXPECT_TRUE(spool_reports().empty());
-    EXPECT_TRUE(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / "PRUEBAS" / "ABCDEFGH" / "00000001.1"));
+    EXPECT_TRUE(host::file_exists("C:\\VARQ\\SPOOL\\PRUEBAS\\ABCDEFGH\\00000001.1"));
 }
 
 TEST_F(SpoolTest, BlankCataloguePathInRunMode1LeavesTheSpoolUnavailable) {
@@ -246,7 +247,7 @@ TEST_F(SpoolTest, BlankCataloguePathInRunMode1LeavesTheSpoolUnavailable) {
     ca::run_mode.set(ca(), "1");
     spool::open_report(ca(), frame, report);
     EXPECT_EQ(frame.rm.status(), 21);
-    EXPECT_FALSE(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / "SPOLA01.DAT"));
+    EXPECT_FALSE(host::file_exists("C:\\VARQ\\SPOOL\\SPOLA01.DAT"));
     // The program goes on: its lines meet a lines file that is not open.
     spool::write_line(ca(), frame, report, "99", "TITULO");
     EXPECT_EQ(procs_test::reports_for(fx.root.path(), "SPOLA02").size(), 1u);
@@ -445,7 +446,7 @@ TEST_P(SpoolFailureTest, IsShownAndNothingIsPassedOffAsWritten) {
     EXPECT_EQ(keys, k.headers);
     EXPECT_EQ(copies().size(), k.copies);
     const std::string lines_file = std::string(k.number) + ".1";
-    ASSERT_EQ(std::filesystem::exists(fx.root.path() / "VARQ" / "SPOOL" / lines_file), k.lines_made);
+    ASSERT_EQ(host::file_exists("C:\\VARQ\\SPOOL\\" + lines_file), k.lines_made);
     if (k.lines_made) {
         EXPECT_EQ(lines(lines_file).size(), k.stored);
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "layouts/common_area.h"
+#include "platform/host/paths.h"
 #include "platform/host/runtime.h"
 #include "rm_kit.h"
 
@@ -78,7 +79,9 @@ TEST_F(Core, SpoolHeaderFileThroughBtrv) {
     Bytes path = padded(kSpool, 42);
     Bytes spec = spool_header_spec();
     ASSERT_EQ(btrv(rm::kCreate, spec, 80, path, 0), 0);
-    EXPECT_TRUE(std::filesystem::exists(local("VARQ/SPOOL/SPOLA01.DAT")));
+    EXPECT_TRUE(rm::file_exists(kSpool));
+    EXPECT_TRUE(rm::file_exists(R"(c:\varq\spool\spola01.dat)")) << "one file, however it is spelt";
+    EXPECT_FALSE(std::filesystem::exists(local("VARQ/SPOOL/SPOLA01.DAT"))) << "the file lives in the root's store";
 
     Bytes rec = header("CTL", "00000000", "00000000");
     ASSERT_EQ(btrv(rm::kOpen, rec, 208, path, 0), 0);
@@ -362,12 +365,22 @@ TEST_F(Core, StatusesOfFilesNotOpenOrMissing) {
     EXPECT_EQ(f.open(R"(C:\VARQ\DATOS\A.DAT)", -1), 0) << "accelerated open";
     EXPECT_EQ(f.simple(rm::kUnlock), 0) << "no lock held";
     EXPECT_EQ(f.simple(16), rm::kInvalidOperation);
-    // A file that is not one of ours.
+    // A file of the folder is not a record-manager file; a store that is
+    // not this record manager's is not either.
     {
         std::ofstream(local("VARQ/DATOS/TEXT.DAT")) << "not a record-manager file\n";
     }
     File g;
-    EXPECT_EQ(g.open(R"(C:\VARQ\DATOS\TEXT.DAT)"), rm::kNotRecordManagerFile);
+    EXPECT_EQ(g.open(R"(C:\VARQ\DATOS\TEXT.DAT)"), rm::kFileNotFound);
+    testkit::TempDir other;
+    std::filesystem::create_directories(other.path() / "VARQ" / "DATOS");
+    std::ofstream(other.path() / "vq-records.db") << "not a record-manager store, not even a database\n";
+    host::set_drive_root('Q', other.path());
+    EXPECT_EQ(g.open(R"(Q:\VARQ\DATOS\A.DAT)"), rm::kNotRecordManagerFile);
+    EXPECT_EQ(rm::create(R"(Q:\VARQ\DATOS\A.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), rm::kIoError);
+    EXPECT_EQ(testkit::read_file(other.path() / "vq-records.db"),
+              "not a record-manager store, not even a database\n")
+        << "nothing of another's is overwritten";
 }
 
 TEST_F(Core, CreateBufferIsChecked) {
@@ -394,7 +407,7 @@ TEST_F(Core, CreateBufferIsChecked) {
     rm::PositionBlock pb;
     std::uint16_t dl = 32;
     EXPECT_EQ(rm::call(rm::kCreate, pb.bytes, spec, dl, path, 0, {nullptr}), rm::kDataBufferTooShort);
-    EXPECT_FALSE(std::filesystem::exists(local("VARQ/DATOS/SHORT.DAT")));
+    EXPECT_FALSE(rm::file_exists(R"(C:\VARQ\DATOS\SHORT.DAT)"));
     dl = 48;
     EXPECT_EQ(rm::call(rm::kCreate, pb.bytes, spec, dl, path, 0, {nullptr}), 0);
 }
@@ -469,11 +482,12 @@ TEST_F(Core, CreateReplacesAnExistingFile) {
     Bytes twelve = bytes("000001......");
     EXPECT_EQ(g.insert(twelve), 0);
     EXPECT_EQ(g.insert(twelve), 0) << "the new key allows duplicates";
-    // A file that is not a record-manager file is replaced as well.
+    // A file of the folder by that name is left as it is.
     std::ofstream(local("VARQ/DATOS/JUNK.DAT")) << "junk";
     EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\JUNK.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), 0);
     File h;
     EXPECT_EQ(h.open(R"(C:\VARQ\DATOS\JUNK.DAT)"), 0);
+    EXPECT_EQ(testkit::read_file(local("VARQ/DATOS/JUNK.DAT")), "junk");
 }
 
 TEST_F(Core, StatDescribesTheFile) {

@@ -35,27 +35,6 @@ struct Processes : RmFixture {
     }
 };
 
-void write_all(int fd, const void* p, std::size_t n) {
-    const char* c = static_cast<const char*>(p);
-    while (n > 0) {
-        ssize_t w = ::write(fd, c, n);
-        if (w <= 0) _exit(99);
-        c += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
-bool read_all(int fd, void* p, std::size_t n) {
-    char* c = static_cast<char*>(p);
-    while (n > 0) {
-        ssize_t r = ::read(fd, c, n);
-        if (r <= 0) return false;
-        c += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
 TEST_F(Processes, TransactionsCommitOrRollBack) {
     File f;
     ASSERT_EQ(f.open(kPath), 0);
@@ -247,7 +226,7 @@ TEST_F(Processes, FileReplacedByAnotherProcess) {
     for (int fd : {to_parent[0], to_child[1]}) close(fd);
 }
 
-// A process that ends without closing its files leaves each file whole:
+// A process that ends without closing its files leaves the store whole:
 // its log folded in, nothing beside it.
 TEST_F(Processes, EndOfProcessClosesTheFiles) {
     pid_t child = fork();
@@ -265,7 +244,7 @@ TEST_F(Processes, EndOfProcessClosesTheFiles) {
     ASSERT_EQ(waitpid(child, &ws, 0), child);
     ASSERT_TRUE(WIFEXITED(ws));
     ASSERT_EQ(WEXITSTATUS(ws), 0);
-    EXPECT_FALSE(std::filesystem::exists(local("VARQ/DATOS/SHARED.DAT-wal")));
+    EXPECT_FALSE(std::filesystem::exists(local("vq-records.db-wal")));
     File f;
     ASSERT_EQ(f.open(kPath), 0);
     Bytes rec(16), key(6);
@@ -314,7 +293,7 @@ TEST_F(Processes, KilledWriterLosesNothingAcknowledged) {
     ASSERT_EQ(f.close(), 0);
 
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(local("VARQ/DATOS/SHARED.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(local("vq-records.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);

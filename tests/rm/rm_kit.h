@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -70,6 +71,29 @@ struct File {
         return rm::call(op, block.bytes, none, dl, none, 0, c);
     }
 };
+
+// Pipes between a test and the processes it forks.  A child that cannot
+// write ends at once.
+inline void write_all(int fd, const void* p, std::size_t n) {
+    const char* c = static_cast<const char*>(p);
+    while (n > 0) {
+        ssize_t w = ::write(fd, c, n);
+        if (w <= 0) _exit(99);
+        c += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+inline bool read_all(int fd, void* p, std::size_t n) {
+    char* c = static_cast<char*>(p);
+    while (n > 0) {
+        ssize_t r = ::read(fd, c, n);
+        if (r <= 0) return false;
+        c += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
 
 // A data root with the record manager's folders.
 struct RmFixture : ::testing::Test {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -126,6 +128,57 @@ TEST_F(Tool, BadInputIsRefusedAndLoadsNothing) {
         EXPECT_NE(r.exit_code, 0) << f.args;
         EXPECT_NE(r.output.find(f.message), std::string::npos) << f.args << ":\n" << r.output;
     }
+}
+
+// Save writes its text beside the data, never over it: not onto the
+// store, nor onto the file's own path (by host path or by a path on this
+// machine).
+TEST_F(Tool, SaveNeverWritesOntoTheStoreOrTheFileItSaves) {
+    auto before = records();
+    const std::string own = local("VARQ/DATOS/OAHOA05.DAT").string();
+    for (const std::string& args : {"rm save " + quoted(path) + " '" + local("vq-records.db").string() + "'" + root(),
+                                    "rm save " + quoted(path) + " '" + own + "'" + root(),
+                                    "rm save '" + own + "' '" + own + "'"}) {
+        ToolRun r = run(args);
+        EXPECT_NE(r.exit_code, 0) << args;
+        EXPECT_NE(r.output.find("will not write onto"), std::string::npos) << args << ":\n" << r.output;
+    }
+    EXPECT_EQ(records(), before);
+    EXPECT_FALSE(std::filesystem::exists(own));
+}
+
+TEST_F(Tool, LoadReadsOnlyAFile) {
+    auto before = records();
+    ToolRun r = run("rm load " + quoted(path) + " '" + local("VARQ/DATOS").string() + "'" + root());
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.output.find("not a file"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("loaded"), std::string::npos) << r.output;
+    EXPECT_EQ(records(), before);
+}
+
+// Info only reads: a writer stopped without closing left its last commit
+// in the store's log; info shows it, and neither the store nor its log
+// changes (a read-write open would fold the log into the store).
+TEST_F(Tool, InfoOnlyReads) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        File f;
+        Bytes rec(12, '9');
+        if (f.open(path) != 0 || f.insert(rec) != 0) _exit(1);
+        _exit(0);  // no close, no end of process: the log stays as it is
+    }
+    int ws = 0;
+    ASSERT_EQ(waitpid(child, &ws, 0), child);
+    ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+    const auto store = local("vq-records.db"), log = local("vq-records.db-wal");
+    ASSERT_TRUE(std::filesystem::exists(log));
+    const std::string store_before = testkit::read_file(store), log_before = testkit::read_file(log);
+    ToolRun r = run("rm info " + quoted(path) + root());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("records 3\n"), std::string::npos) << r.output;
+    EXPECT_TRUE(testkit::read_file(store) == store_before) << "the store changed";
+    EXPECT_TRUE(testkit::read_file(log) == log_before) << "the store's log changed";
 }
 
 }  // namespace

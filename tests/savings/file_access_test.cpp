@@ -250,7 +250,7 @@ TEST_F(FileAccess, AFileReplacedWhileOpenIsOpenedAgain) {
 
 TEST_F(FileAccess, AFailedImplicitOpenPassesTheOpensStatus) {
     auto c = ca();
-    std::filesystem::remove(root() / "VARQ" / "DATOS" / "OAHOA03.DAT");
+    ASSERT_EQ(rm::remove("C:\\VARQ\\DATOS\\OAHOA03.DAT"), 0);
     rate::Record r;
     std::uint8_t area[18];
     rate::key0.set(r, "0001001000001000000102026010");

@@ -41,8 +41,7 @@ TEST_F(SetUpRoot, EveryLogicalNameIsCataloguedWithItsRecordLength) {
         ASSERT_EQ(access::call(c, "SCONA02", rm::kGetEqual, r.span(), {}, 0, -2), 0) << e.name;
         EXPECT_EQ(catalogue::record_length.num(r), e.record_length) << e.name;
         EXPECT_EQ(catalogue::path.str(r), windows_path(e, 'C')) << e.name;
-        const bool created = std::filesystem::exists(root() / "VARQ" / (e.name.starts_with("SPOLA") ? "SPOOL" : "DATOS") /
-                                                     (e.name + ".DAT"));
+        const bool created = rm::file_exists(windows_path(e, 'C'));
         EXPECT_EQ(created, e.creation != Creation::kNotCreated) << e.name;
     }
     catalogue::Record spool;

@@ -112,7 +112,7 @@ TEST_F(CatalogueTest, TheAlternateStorageCreatesNothingSoTheCallerCreatesTheFile
     host::call("Sconr776", {fx.ca().area(), host::area(caller.b), host::area(routine.b), host::area(path.b),
                             host::area(length), host::area(page), host::area(result.b)});
     EXPECT_EQ(result.str(), "09");
-    EXPECT_FALSE(std::filesystem::exists(fx.root.path() / "VARQ" / "DATOS" / "OAHOA02.DAT"));
+    EXPECT_FALSE(rm::file_exists("C:\\VARQ\\DATOS\\OAHOA02.DAT"));
 }
 
 TEST_F(CatalogueTest, TheDefaultMessageTableHoldsTheLibrarysMessages) {

@@ -175,20 +175,19 @@ TEST(RunLog, TheNextEntryNumberFollowsAnotherProcesssEntriesAndAnUndoneTransacti
     std::uint16_t dl = 0;
     std::span<std::uint8_t> none;
     ASSERT_EQ(rm::call(rm::kBeginTransaction, nullptr, none, dl, none, 0, {nullptr}), 0);
-    EXPECT_EQ(log_run(c, r, result), 0);  // 5, then undone
+    EXPECT_EQ(log_run(c, r, result), 0);  // 5, inside a transaction that is undone
     ASSERT_EQ(rm::call(rm::kAbortTransaction, nullptr, none, dl, none, 0, {nullptr}), 0);
-    EXPECT_EQ(log_run(c, r, result), 0);  // 5 again
+    EXPECT_EQ(log_run(c, r, result), 0);  // the run log keeps 5 through the rollback: 6
 
     auto log = entries();
-    ASSERT_EQ(log.size(), 5u);
+    ASSERT_EQ(log.size(), 6u);
     for (std::size_t i = 0; i < log.size(); ++i) EXPECT_EQ(run_log::entry_number.num(log[i]), static_cast<long>(i + 1));
     auto program_of = [&](std::size_t i) {
         return std::string(reinterpret_cast<const char*>(log[i].bytes) + 9 + run::program_name.offset, 4);
     };
     EXPECT_EQ(program_of(1), "OTRA");
     EXPECT_EQ(program_of(2), "OTRA");
-    EXPECT_EQ(program_of(3), "Oaho");
-    EXPECT_EQ(program_of(4), "Oaho");
+    for (std::size_t i : {3u, 4u, 5u}) EXPECT_EQ(program_of(i), "Oaho") << i;
 }
 
 TEST(RunLog, AFrameCloseDownLandsInTheRunLogAndTheHostCommandListsIt) {

@@ -1,5 +1,6 @@
 #include "testkit/testkit.h"
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -138,6 +139,32 @@ std::vector<std::string> records(const std::string& host_path, std::size_t recor
     for (int op = rm::kGetFirst; file.call(op, data, key, 0, c) == rm::kOk; op = rm::kGetNext)
         out.emplace_back(data.begin(), data.end());
     return out;
+}
+
+bool store_sql(const std::filesystem::path& root, const std::string& sql) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, 5000);
+        ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+std::string store_table(const std::filesystem::path& root, const std::string& identity) {
+    sqlite3* db = nullptr;
+    std::string table;
+    if (sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT id FROM vq_files WHERE path = ?1", -1, &s, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, identity.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s) == SQLITE_ROW) table = "f" + std::to_string(sqlite3_column_int64(s, 0));
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return table;
 }
 
 }  // namespace vq::testkit

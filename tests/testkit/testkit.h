@@ -34,6 +34,13 @@ struct HostFixture {
 
 std::string read_file(const std::filesystem::path& p);
 
+// Runs `sql` straight on the record-manager store of the data root `root`
+// (to damage a file as a disk or a person could); true when it ran.
+bool store_sql(const std::filesystem::path& root, const std::string& sql);
+// The table that holds the records of the record-manager file `identity`
+// ("VARQ\DATOS\OAHOA02.DAT") in the store of `root`; empty when none.
+std::string store_table(const std::filesystem::path& root, const std::string& identity);
+
 // The host command run as people run it: `arguments` go through the shell
 // after the command's path (quote paths); its standard output and standard
 // error are kept apart.
