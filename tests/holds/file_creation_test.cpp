@@ -163,7 +163,7 @@ TEST_F(FileCreationTest, RefusedCreatesAndSeedingAnswer09) {
 TEST_F(FileCreationTest, NamesWithoutARowCreateNothing) {
     for (const char* name : {"OAHOA99 ", "oahoa02 ", "OAHOA02X", "OAHOA17 "}) {
         EXPECT_EQ(create(name, "NONE", 100), "00") << name;
-        EXPECT_FALSE(std::filesystem::exists(bank.root() / "VARQ" / "DATOS" / "NONE.DAT")) << name;
+        EXPECT_FALSE(rm::file_exists("C:\\VARQ\\DATOS\\NONE.DAT")) << name;
     }
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bank.run_records().size(), 4u) << "start-up and close-down all the same";
@@ -171,7 +171,7 @@ TEST_F(FileCreationTest, NamesWithoutARowCreateNothing) {
     // Alternate storage: this installation has none, so the file is made here.
     ca::alternate_storage_flag.set(bank.ca(), "S");
     EXPECT_EQ(create("OAHOA53 ", "ALT", 56), "00");
-    EXPECT_TRUE(std::filesystem::exists(bank.root() / "VARQ" / "DATOS" / "ALT.DAT"));
+    EXPECT_TRUE(rm::file_exists("C:\\VARQ\\DATOS\\ALT.DAT"));
 }
 
 }  // namespace
