@@ -51,6 +51,7 @@ int op_stat(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length
     std::size_t need = 16 + 16 * static_cast<std::size_t>(def.segment_count());
     if (std::min<std::size_t>(data_length, data.size()) < need) return kDataBufferTooShort;
     if (int st = join_transaction(s.store); st != kOk) return st;
+    s.store->fresh_read();
     long long n = 0;
     if (int st = record_count(f, n); st != kOk) return st;
     std::memset(data.data(), 0, need);

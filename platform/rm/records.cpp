@@ -1,6 +1,6 @@
 // The operations on records.  A get seeks its record with one exact index
-// seek, or, inside a transaction, steps on from the statement the
-// session's last get left open; every record read is checked against its
+// seek, or steps on from the statement the session's last get left open
+// while nothing invalidated it; every record read is checked against its
 // index entry and against the walk's order before it is handed over.  An
 // insert, update or delete writes only over the record the session read,
 // and outside a transaction commits at once.
@@ -63,12 +63,15 @@ Seek seek_of(const Session& s, int op, bool duplicates) {
 }
 
 // The session's open walk goes on with this step: it is the statement of
-// the same key and direction, stepped in this write transaction, and no
-// change of this process's touched the file since.
+// the same key and direction; no change of this process's touched the
+// file since; and it stands in this write transaction, or outside one
+// nothing was committed to the root since its read began.
 bool walk_goes_on(const Session& s, int op, int key) {
     const Walk& w = s.walk;
+    const Store& store = *s.store;
     return w.stmt != nullptr && s.pos == Pos::kAt && w.key == key && forward(w.kind) == (op == kGetNext) &&
-           s.store->writing && w.serial == s.store->serial && w.changes == s.file->changes;
+           w.serial == store.serial && w.changes == s.file->changes &&
+           (store.writing || (store.walks_kept && w.commits == store.lock.commits()));
 }
 
 }  // namespace
@@ -120,6 +123,7 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
         return kEndOfFile;
     }
 
+    s.store->fresh_read();
     const Seek seek = seek_of(s, op, kd.duplicates);
     if (seek.binds_search)  // copied first: a found record may overwrite the key buffer
         s.search.assign(keybuf.begin(), keybuf.begin() + static_cast<std::ptrdiff_t>(kd.length()));
@@ -136,7 +140,7 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
             sqlite3_bind_blob(st, 1, s.pos_key.data(), static_cast<int>(s.pos_key.size()), SQLITE_TRANSIENT);
             if (seek.kind == kFromAfter || seek.kind == kBackBefore) sqlite3_bind_int64(st, 2, s.pos_id);
         }
-        s.walk = Walk{st, key, seek.kind, s.store->serial, f.changes};
+        s.walk = Walk{st, key, seek.kind, s.store->serial, f.changes, s.store->read_mark};
     }
 
     const int rc = sqlite3_step(st);
@@ -177,9 +181,9 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
     // After the record: the key buffer may lie on the data buffer.
     std::memmove(keybuf.data(), s.pos_key.data(), s.pos_key.size());
     data_length = static_cast<std::uint16_t>(n);
-    // Outside a transaction no read outlives the call: the next one sees
-    // what other processes committed meanwhile.
-    if (!s.store->writing) s.end_walk();
+    // Outside a transaction the walk stays open too; the next call lets it
+    // go when anything was committed meanwhile (Store::fresh_read).
+    if (!s.store->writing) s.store->walks_kept = true;
     return kOk;
 }
 

@@ -23,14 +23,15 @@ namespace vq::rm::detail {
 
 enum class Pos { kNone, kAt, kAfterEnd, kBeforeStart };
 
-// The statement a session's last get stepped, kept open inside a
-// transaction so the next step along the same key goes on from it.
+// The statement a session's last get stepped, kept open so the next step
+// along the same key goes on from it while nothing invalidated it.
 struct Walk {
     sqlite3_stmt* stmt = nullptr;
     int key = -1;
     Kind kind = kFromGe;
     std::uint64_t serial = 0;   // the store's transaction serial it belongs to
     std::uint64_t changes = 0;  // the file's changes when it was stepped
+    std::uint64_t commits = 0;  // the root's commit count of the read it stands in
 };
 
 struct Session {

@@ -266,9 +266,23 @@ std::shared_ptr<Store> Store::open(const std::filesystem::path& root, Open how, 
     return s;
 }
 
+void Store::fresh_read() {
+    if (writing) return;
+    const std::uint64_t now = lock.commits();
+    if (walks_kept && now != read_mark) {
+        quiesce(db);
+        walks_kept = false;
+    }
+    if (!walks_kept) read_mark = now;
+}
+
 int Store::begin_write() {
     if (writing) return kOk;
     if (int st = lock.acquire(kBusyWaitMs); st != kOk) return st;
+    // Walks kept open stand in an older read: the write starts from the
+    // newest.
+    quiesce(db);
+    walks_kept = false;
     if (!begin_) begin_.prepare(db, "BEGIN IMMEDIATE");
     int rc = begin_ ? run(begin_.get()) : SQLITE_ERROR;
     if (rc != SQLITE_OK) {
@@ -288,6 +302,7 @@ int Store::end_write(bool commit, bool release) {
         if (!commit_) commit_.prepare(db, "COMMIT");
         int rc = commit_ ? run(commit_.get()) : SQLITE_ERROR;
         if (rc != SQLITE_OK) status = status_of(rc) == kOk ? kIoError : status_of(rc);
+        else lock.count_commit();
     }
     if (!commit || status != kOk) {
         // A commit that failed (a full disk, an error writing the log)
@@ -334,6 +349,7 @@ std::shared_ptr<StoredFile> Store::file(const std::string& identity, int& status
         status = kOk;
         return it->second;
     }
+    fresh_read();
     sqlite3_stmt* q = find_.get();
     ResetGuard guard{q};
     sqlite3_bind_text(q, 1, identity.data(), static_cast<int>(identity.size()), SQLITE_STATIC);

@@ -111,6 +111,15 @@ struct Store {
     // Raised when a write transaction starts and when it ends: a walk kept
     // open from one of them is not continued in another.
     std::uint64_t serial = 1;
+    // Outside a write transaction walks are kept open while nothing was
+    // committed since the read they stand in began: the root's commit count
+    // then (writer_lock.h), and whether a walk may still hold that read.
+    std::uint64_t read_mark = 0;
+    bool walks_kept = false;
+    // Before a read outside a write transaction: when anything was committed
+    // since the kept walks' read began, they are let go, so this read sees
+    // it.
+    void fresh_read();
 
     Store() = default;
     Store(const Store&) = delete;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -21,13 +22,14 @@ namespace {
 
 constexpr char kMagic[8] = {'V', 'Q', 'R', 'M', 'L', 'O', 'C', 'K'};
 constexpr std::size_t kPage = 4096;
+constexpr std::size_t kCommitsAt = 512;  // the commit count, past the mutex
 
 struct LockPage {
     char magic[8];
     std::uint32_t version;
     pthread_mutex_t mutex;
 };
-static_assert(sizeof(LockPage) <= kPage);
+static_assert(sizeof(LockPage) <= kCommitsAt);
 
 const char* const kLockName = "vq-records.lock";
 
@@ -123,6 +125,18 @@ int WriterLock::acquire(int wait_ms) {
     if (rc != 0) return kIoError;
     held_ = true;
     return kOk;
+}
+
+std::uint64_t WriterLock::commits() const {
+    if (!page_) return 0;
+    return std::atomic_ref<std::uint64_t>(*reinterpret_cast<std::uint64_t*>(static_cast<char*>(page_) + kCommitsAt))
+        .load(std::memory_order_acquire);
+}
+
+void WriterLock::count_commit() {
+    if (!page_) return;
+    std::atomic_ref<std::uint64_t>(*reinterpret_cast<std::uint64_t*>(static_cast<char*>(page_) + kCommitsAt))
+        .fetch_add(1, std::memory_order_acq_rel);
 }
 
 void WriterLock::release() {

@@ -10,11 +10,12 @@
 //
 // The lock is a robust, priority-inheriting, process-shared mutex in the
 // first page of the file "vq-records.lock" at the top of the root (the
-// kernel then hands it from one waiter to the next in order); the file is
-// made whole beside its name and linked into place, so no process ever
-// meets half a lock.
+// kernel then hands it from one waiter to the next in order), with the
+// root's commit count beside it; the file is made whole beside its name
+// and linked into place, so no process ever meets half a lock.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 namespace vq::rm::detail {
@@ -35,6 +36,10 @@ public:
     int acquire(int wait_ms);
     void release();
     bool held() const { return held_; }
+    // The root's commit count: raised by every writer's commit, so a reader
+    // knows in one load whether anything changed since it last looked.
+    std::uint64_t commits() const;
+    void count_commit();
     // After fork(): the child does not hold its parent's lock.
     void forget() { held_ = false; }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <set>
 
 #include "rm_kit.h"
@@ -224,6 +225,42 @@ TEST_F(Processes, FileReplacedByAnotherProcess) {
     EXPECT_EQ(text(rec), std::string(20, 'L'));
     EXPECT_EQ(f.get(rm::kGetNext, rec, key), rm::kEndOfFile) << "the write after the replacement took nothing";
     for (int fd : {to_parent[0], to_child[1]}) close(fd);
+}
+
+// A walk goes on from its open statement only while nothing changed: a
+// record another process committed ahead of it, or another session of this
+// process inserted, is met by the walk's next step.
+TEST_F(Processes, AWalkMeetsWhatWasCommittedAheadOfIt) {
+    File walker, writer;
+    ASSERT_EQ(walker.open(kPath), 0);
+    ASSERT_EQ(writer.open(kPath), 0);
+    for (int n : {10, 20}) {
+        Bytes r = record(n, 'W');
+        ASSERT_EQ(writer.insert(r), 0);
+    }
+    Bytes rec(16), key(6);
+    ASSERT_EQ(walker.get(rm::kGetFirst, rec, key), 0);
+    // Another program (not a fork: this process holds the root open) loads
+    // record 15.
+    std::string hex;
+    for (std::uint8_t b : record(15, 'C')) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", b);
+        hex += two;
+    }
+    const auto in = local("in.txt");
+    std::ofstream(in) << hex << "\n";
+    const testkit::HostRun load =
+        testkit::run_host("rm load '" + kPath + "' '" + in.string() + "' --root '" + host.root.path().string() + "'");
+    ASSERT_EQ(load.status, 0) << load.err;
+    ASSERT_EQ(walker.get(rm::kGetNext, rec, key), 0);
+    EXPECT_EQ(text(key), "000015") << "the other process's record";
+    Bytes mine = record(17, 'W');
+    ASSERT_EQ(writer.insert(mine), 0);
+    ASSERT_EQ(walker.get(rm::kGetNext, rec, key), 0);
+    EXPECT_EQ(text(key), "000017") << "this process's other session's record";
+    ASSERT_EQ(walker.get(rm::kGetNext, rec, key), 0);
+    EXPECT_EQ(text(key), "000020");
 }
 
 // A process that ends without closing its files leaves the store whole:
