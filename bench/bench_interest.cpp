@@ -1,50 +1,60 @@
-// The interest engine against the raw reading of its records.
+// The main job against a tight raw floor.
 //
 //   BM_EngineAccrual   the main job (tools/jobs/accrual_job.h) over every
-//                      savings account of a demo bank: OAHOR140 or OAHOR141
-//                      by calculation kind, files kept open with
-//                      "CAPITALIZACION", as the capitalisation runs do;
-//   BM_RawReading      the same account, rate and movement records read
-//                      straight through SQLite, account by account, with the
-//                      same key ranges the engine walks;
+//                      account of a demo bank, savings and fixed term: the
+//                      interest routines called by name through the host,
+//                      files kept open with "CAPITALIZACION", the run log
+//                      written at every call, the fixed-term schedule rows
+//                      rewritten, batches of 500 accounts in one transaction;
+//   BM_RawFloor        the same work as one tight program straight on the
+//                      store's tables (bench/raw_floor.h): the same rows
+//                      read (the account walk, products and classes once per
+//                      product, the rate records, the movements, the term
+//                      snapshots and schedule rows), the same arithmetic
+//                      (the day-rate table, the day-by-day accrual of the
+//                      savings routines, the closed formula of the fixed-term
+//                      rows), the same writes (every schedule row and term
+//                      snapshot rewritten, one run-log record per account),
+//                      the engine's settings (memory mapping, page cache,
+//                      durable commits) and batches of 500 accounts;
 //   BM_DaysAndMovements one account over a growing number of days and of
 //                      movements, to show the cost grows linearly.
 //
-// At the end it prints accounts per second of both and their ratio (the
-// goal: the engine costs at most twice the raw reading).  The demo bank has
-// VARQ_BENCH_ACCOUNTS accounts (default 100,000) with a month of movements
-// each; it is built once in a temporary folder and removed at the end
-// (VARQ_BENCH_ROOT names an existing demo bank to use instead).
+// At the end it prints accounts per second of both passes and their ratio
+// (goal: the main job costs at most twice the floor), the interest both
+// computed for the savings routines (the same arithmetic gives the same
+// sums), and the main job's cost per account on the bank and on a bank of
+// half its size (linear: the same cost per account).  The demo bank has
+// VARQ_BENCH_ACCOUNTS accounts (default 20,000); the banks are built once in
+// a temporary folder and removed at the end (VARQ_BENCH_ROOT names an
+// existing demo bank to use instead; its floor copy is made beside it).
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "procedures/access_call.h"
+#include "bench/raw_floor.h"
+#include "bench/rate_reporter.h"
 #include "layouts/account_record.h"
 #include "layouts/common_area.h"
 #include "layouts/dates.h"
-#include "procedures/interest_call.h"
 #include "layouts/movement_record.h"
 #include "layouts/product_records.h"
-#include "platform/host/runtime.h"
-#include "platform/host/session.h"
 #include "modules/savings/file_access.h"
-#include "platform/rm/btrieve.h"
 #include "modules/savings/setup.h"
 #include "platform/host/paths.h"
+#include "platform/host/runtime.h"
+#include "platform/host/session.h"
+#include "platform/rm/btrieve.h"
+#include "procedures/access_call.h"
+#include "procedures/interest_call.h"
 #include "tools/jobs/accrual_job.h"
-#include "bench/rate_reporter.h"
-
-#include <unistd.h>
 
 using namespace vq;
 
@@ -54,187 +64,131 @@ constexpr const char* kProcessDate = "20261231";
 
 long accounts_wanted() {
     const char* e = std::getenv("VARQ_BENCH_ACCOUNTS");
-    long n = e ? std::atol(e) : 100000;
-    return n > 0 ? n : 100000;
+    long n = e ? std::atol(e) : 20000;
+    return n >= 10 ? n : 20000;
 }
 
-// The demo bank, built on first use.
+// A demo bank of `accounts` accounts, built on first use, with a copy for
+// the floor (its writes must not change what the engine reads, nor the
+// engine's the floor's).
 struct DemoBank {
-    std::filesystem::path root;
+    std::filesystem::path root, floor_root;
     std::unique_ptr<host::Session> session;
     long accounts = 0;
-
-    // Built on first use; dropped by main before it returns (at exit the
-    // host's own tables may already be gone).
-    static std::unique_ptr<DemoBank>& slot() {
-        static std::unique_ptr<DemoBank> bank;
-        return bank;
-    }
-    static DemoBank& get() {
-        if (!slot()) slot() = std::make_unique<DemoBank>();
-        return *slot();
-    }
-
     bool keep = false;  // a bank the caller named (VARQ_BENCH_ROOT) is kept
 
-    DemoBank() {
-        if (const char* given = std::getenv("VARQ_BENCH_ROOT")) {
-            // An existing demo bank, for profiling runs.
+    explicit DemoBank(long n, const char* given = nullptr) : accounts(n) {
+        host::SessionOptions so;
+        so.process_date = kProcessDate;
+        if (given) {
             root = given;
             keep = true;
-            host::SessionOptions so;
-            so.data_root = root;
-            so.process_date = kProcessDate;
-            session = std::make_unique<host::Session>(so);
-            return;
+        } else {
+            root = std::filesystem::temp_directory_path() /
+                   ("varq-bench-interest-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+            std::filesystem::remove_all(root);
+            std::filesystem::create_directories(root);
         }
-        root = std::filesystem::temp_directory_path() / ("varq-bench-interest-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        host::SessionOptions so;
         so.data_root = root;
-        so.process_date = kProcessDate;
         session = std::make_unique<host::Session>(so);
-        accounts = accounts_wanted();
-        std::fprintf(stderr, "building a demo bank of %ld accounts in %s\n", accounts, root.c_str());
-        savings::SetupOptions demo;
-        demo.demo = true;
-        demo.accounts = accounts;
-        savings::SetupReport report;
-        std::string error;
-        if (!savings::set_up_data_root(session->ca(), root, demo, report, error)) {
-            std::fprintf(stderr, "the demo bank could not be set up: %s\n", error.c_str());
-            std::abort();
+        if (!given) {
+            std::fprintf(stderr, "building a demo bank of %ld accounts in %s\n", n, root.c_str());
+            savings::SetupOptions demo;
+            demo.demo = true;
+            demo.accounts = n;
+            savings::SetupReport report;
+            std::string error;
+            if (!savings::set_up_data_root(session->ca(), root, demo, report, error)) {
+                std::fprintf(stderr, "the demo bank could not be set up: %s\n", error.c_str());
+                std::abort();
+            }
+            savings::close_all_files(session->ca());
         }
-        std::fprintf(stderr, "%ld accounts, %ld movements\n", report.accounts, report.movements);
-        savings::close_all_files(session->ca());
+        floor_root = root.string() + "-floor";
+        std::filesystem::remove_all(floor_root);
+        std::filesystem::copy(root, floor_root, std::filesystem::copy_options::recursive);
     }
     ~DemoBank() {
         std::error_code ec;
+        std::filesystem::remove_all(floor_root, ec);
         if (!keep) std::filesystem::remove_all(root, ec);
     }
 };
 
-// ---------------------------------------------------------------------------
-// The engine, account after account.
+// The banks live from their first use to the end of main (their sessions
+// end before the host's own state goes at exit).
+std::unique_ptr<DemoBank> g_bank, g_half_bank;
 
-// The main job over the savings accounts (fixed-term accounts left out, as
-// the raw reading leaves them).
-long engine_pass(DemoBank& bank, Decimal& total) {
-    jobs::AccrualRun run;
-    run.fixed_term = false;
-    run.on_account = [&total](const jobs::AccountOutcome& o) {
-        if (o.kind == jobs::AccountOutcome::Kind::Computed) total += o.accrued;
-    };
-    const jobs::AccrualSummary s = jobs::accrue_institution(bank.session->ca(), run);
-    savings::close_all_files(bank.session->ca());
-    return s.computed();
+DemoBank& bank() {
+    if (!g_bank) g_bank = std::make_unique<DemoBank>(accounts_wanted(), std::getenv("VARQ_BENCH_ROOT"));
+    return *g_bank;
 }
 
+// ---------------------------------------------------------------------------
+// The main job, account after account.
+
+struct EngineTotals {
+    long accounts = 0;
+    Decimal savings_interest{0, 2};
+};
+
+EngineTotals engine_pass(DemoBank& b) {
+    EngineTotals t;
+    host::set_drive_root('C', b.root);
+    jobs::AccrualRun run;
+    run.on_account = [&t](const jobs::AccountOutcome& o) {
+        if (o.kind == jobs::AccountOutcome::Kind::Computed && o.routine != interest::kFixedTerm)
+            t.savings_interest += o.accrued;
+    };
+    const jobs::AccrualSummary s = jobs::accrue_institution(b.session->ca(), run);
+    savings::close_all_files(b.session->ca());
+    t.accounts = s.computed();
+    return t;
+}
+
+double g_half_us = 0, g_full_us = 0;
+EngineTotals g_engine;
+bench::FloorTotals g_floor;
 
 void BM_EngineAccrual(benchmark::State& state) {
-    DemoBank& bank = DemoBank::get();
-    long n = 0;
-    for (auto _ : state) {
-        Decimal total(0, 2);
-        n = engine_pass(bank, total);
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["accounts"] = static_cast<double>(n);
-    state.counters["accounts_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+    DemoBank& b = bank();
+    for (auto _ : state) g_engine = engine_pass(b);
+    state.SetItemsProcessed(state.iterations() * g_engine.accounts);
+    state.counters["accounts"] = static_cast<double>(g_engine.accounts);
+    state.counters["accounts_per_s"] =
+        benchmark::Counter(static_cast<double>(g_engine.accounts), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_EngineAccrual)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// ---------------------------------------------------------------------------
-// The same records straight through SQLite.
-
-struct RawFile {
-    sqlite3* db = nullptr;
-    explicit RawFile(const std::filesystem::path& p) {
-        if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "cannot open %s\n", p.c_str());
-            std::abort();
-        }
-    }
-    ~RawFile() { sqlite3_close(db); }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
-            std::abort();
-        }
-        return s;
-    }
-};
-
-// Reads every row of a range query; returns the bytes seen.
-std::size_t read_range(sqlite3_stmt* s, const std::string& from, const std::string& to) {
-    sqlite3_reset(s);
-    sqlite3_bind_blob(s, 1, from.data(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(s, 2, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
-    std::size_t bytes = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        const void* d = sqlite3_column_blob(s, 0);
-        bytes += static_cast<std::size_t>(sqlite3_column_bytes(s, 0)) + (d != nullptr);
-    }
-    return bytes;
+void BM_RawFloor(benchmark::State& state) {
+    DemoBank& b = bank();
+    for (auto _ : state) g_floor = bench::raw_floor(b.floor_root, "0001", kProcessDate);
+    state.SetItemsProcessed(state.iterations() * g_floor.accounts);
+    state.counters["accounts"] = static_cast<double>(g_floor.accounts);
+    state.counters["accounts_per_s"] =
+        benchmark::Counter(static_cast<double>(g_floor.accounts), benchmark::Counter::kIsIterationInvariantRate);
 }
+BENCHMARK(BM_RawFloor)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-long raw_pass(DemoBank& bank, std::size_t& bytes) {
-    const auto data = bank.root / "VARQ" / "DATOS";
-    RawFile accounts(data / "OAHOA02.DAT"), rates(data / "OAHOA03.DAT"), movements(data / "OAHOA04.DAT"),
-        classes(data / "OAHOA50.DAT");
-    sqlite3_stmt* class_of = classes.prepare("SELECT data FROM vq_record WHERE k0 = ?1");
-    std::string held_class;
-    bool fixed_term = false;
-    sqlite3_stmt* walk = accounts.prepare("SELECT data FROM vq_record ORDER BY k0");
-    sqlite3_stmt* own_rates = rates.prepare("SELECT data FROM vq_record WHERE k0 >= ?1 AND k0 < ?2 ORDER BY k0");
-    sqlite3_stmt* product_rates =
-        rates.prepare("SELECT data FROM vq_record WHERE k1 >= ?1 AND k1 < ?2 ORDER BY k1, id");
-    sqlite3_stmt* moves = movements.prepare("SELECT data FROM vq_record WHERE k3 >= ?1 AND k3 < ?2 ORDER BY k3, id");
-    long n = 0;
-    while (sqlite3_step(walk) == SQLITE_ROW) {
-        const auto* rec = static_cast<const char*>(sqlite3_column_blob(walk, 0));
-        if (sqlite3_column_bytes(walk, 0) < static_cast<int>(account::kSize)) continue;
-        std::string key(rec, 21);
-        if (std::string product_class_key = key.substr(0, 4) + key.substr(7, 3); product_class_key != held_class) {
-            held_class = product_class_key;
-            sqlite3_reset(class_of);
-            sqlite3_bind_blob(class_of, 1, held_class.data(), 7, SQLITE_TRANSIENT);
-            fixed_term = sqlite3_step(class_of) == SQLITE_ROW &&
-                         std::string_view(static_cast<const char*>(sqlite3_column_blob(class_of, 0)) + 37, 2) == "02";
-        }
-        if (fixed_term) continue;
-        // Rate records in the rate record's key order.
-        std::string owner = key.substr(0, 4) + key.substr(7, 3) + key.substr(10, 3) + key.substr(4, 3) +
-                            key.substr(13, 8);
-        bytes += read_range(own_rates, owner + "00000000", owner + kProcessDate + "~");
-        bytes += read_range(product_rates, owner.substr(0, 10) + "00000000", owner.substr(0, 10) + "20261231~");
-        bytes += read_range(moves, key + "20261200", key + "99999999");
-        ++n;
-    }
-    sqlite3_finalize(walk);
-    sqlite3_finalize(own_rates);
-    sqlite3_finalize(product_rates);
-    sqlite3_finalize(moves);
-    sqlite3_finalize(class_of);
-    return n;
-}
-
-void BM_RawReading(benchmark::State& state) {
-    DemoBank& bank = DemoBank::get();
-    long n = 0;
+// The main job's cost per account on the bank and on one of half its size.
+void BM_LinearInAccounts(benchmark::State& state) {
+    DemoBank& full = bank();
+    if (!g_half_bank) g_half_bank = std::make_unique<DemoBank>(std::max(10L, full.accounts / 2));
+    DemoBank& half = *g_half_bank;
+    auto per_account = [](DemoBank& b) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const long n = engine_pass(b).accounts;
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+               std::max(1L, n);
+    };
     for (auto _ : state) {
-        std::size_t bytes = 0;
-        n = raw_pass(bank, bytes);
-        benchmark::DoNotOptimize(bytes);
+        g_half_us = per_account(half);
+        g_full_us = per_account(full);
     }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["accounts"] = static_cast<double>(n);
-    state.counters["accounts_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["us_per_account_half"] = g_half_us;
+    state.counters["us_per_account_full"] = g_full_us;
 }
-BENCHMARK(BM_RawReading)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_LinearInAccounts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // ---------------------------------------------------------------------------
 // One account over a growing number of days and movements: a fixed-term
@@ -248,9 +202,13 @@ struct GrowthBank {
     product_class::Record cls;
     int next_number = 1;
 
-    static GrowthBank& get() {
-        static GrowthBank bank;
+    static std::unique_ptr<GrowthBank>& held() {
+        static std::unique_ptr<GrowthBank> bank;
         return bank;
+    }
+    static GrowthBank& get() {
+        if (!held()) held() = std::make_unique<GrowthBank>();
+        return *held();
     }
     GrowthBank() {
         root = std::filesystem::temp_directory_path() / ("varq-bench-growth-" + std::to_string(::getpid()));
@@ -322,17 +280,17 @@ struct GrowthBank {
 };
 
 void BM_DaysAndMovements(benchmark::State& state) {
-    GrowthBank& bank = GrowthBank::get();
+    GrowthBank& g = GrowthBank::get();
     const int days = static_cast<int>(state.range(0));
     const int movements = static_cast<int>(state.range(1));
-    account::Record a = bank.make_account(days, movements);
-    ca::CommonArea c = bank.session->ca();
+    account::Record a = g.make_account(days, movements);
+    ca::CommonArea c = g.session->ca();
     for (auto _ : state) {
-        product::Record p = bank.product;
+        product::Record p = g.product;
         interest::WorkAmount amount;
         ca::set_context(c, ca::kCapitalisation);
         interest::call_routine(interest::kDailyCompounding,
-                               {c, p, a, bank.cls, fld::Bytes(amount.bytes, interest::kWorkAmountSize)});
+                               {c, p, a, g.cls, fld::Bytes(amount.bytes, interest::kWorkAmountSize)});
         ca::clear_context(c);
         benchmark::DoNotOptimize(a.bytes[account::accrued_interest.offset]);
     }
@@ -357,11 +315,22 @@ int main(int argc, char** argv) {
     bench::RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    DemoBank::slot().reset();
-    const double engine_rate = reporter.rate("BM_EngineAccrual"), raw_rate = reporter.rate("BM_RawReading");
-    if (engine_rate > 0 && raw_rate > 0) {
-        std::printf("\nengine: %.0f accounts/s, raw reading: %.0f accounts/s, ratio engine/raw cost: %.2f (goal <= 2)\n",
-                    engine_rate, raw_rate, raw_rate / engine_rate);
+    const double engine_rate = reporter.rate("BM_EngineAccrual"), floor_rate = reporter.rate("BM_RawFloor");
+    if (engine_rate > 0 && floor_rate > 0) {
+        std::printf("\nmain job: %.0f accounts/s, raw floor: %.0f accounts/s, ratio main job/floor cost: %.2f "
+                    "(goal <= 2)\n",
+                    engine_rate, floor_rate, floor_rate / engine_rate);
+        std::printf("accounts: main job %ld, floor %ld (%ld savings, %ld fixed term, %ld schedule rows rewritten)\n",
+                    g_engine.accounts, g_floor.accounts, g_floor.savings, g_floor.fixed_term, g_floor.rows_rewritten);
+        std::printf("savings interest: main job %s, floor %s\n", g_engine.savings_interest.str().c_str(),
+                    g_floor.savings_interest.str().c_str());
     }
+    if (g_half_us > 0 && g_full_us > 0)
+        std::printf("main job per account: %.1f us on %ld accounts, %.1f us on %ld: ratio %.2f (linear: 1)\n",
+                    g_half_us, g_half_bank->accounts, g_full_us, g_bank->accounts, g_full_us / g_half_us);
+    std::fflush(stdout);
+    g_half_bank.reset();
+    g_bank.reset();
+    GrowthBank::held().reset();
     return 0;
 }

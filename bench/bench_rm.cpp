@@ -3,14 +3,14 @@
 // once as the same statements straight on the SQLite API, on files of the
 // same layout, durability and indexes.  After the runs it prints, per
 // operation, the ratio of the `_BTRV` time to the direct time (goal: at
-// most 1.5).
+// most 1.5), and the ratio of a `_BTRV` get-next walk to one SQLite
+// statement stepped through the whole index, the tightest walk there is
+// (goal: at most 3).
 //
-// The direct get next repeats the keyed step the record manager makes (the
-// next equal key with a later insertion counter, else the next greater
-// key), because each call must see what other processes committed in
-// between.  A single SQLite statement
-// stepped through the whole index is cheaper still; its time is shown for
-// comparison as "cursor".
+// The direct get next makes the keyed step a walk makes when it cannot go
+// on from an open statement (the next equal key with a later insertion
+// counter, else the next greater key).  The record manager goes on from
+// its open statement while nothing was committed since, as here.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
     }
     std::string b = "BM_GetNextKey1_Btrv/real_time", c = "BM_GetNextKey1_Cursor/real_time";
     if (reporter.ns.count(b) && reporter.ns.count(c) && reporter.ns[c] > 0)
-        std::printf("  %-12s %6.2f  against one statement stepped through the index (no fresh read per call)\n",
+        std::printf("  %-12s %6.2f  a get-next walk against one statement stepped through the index (goal <= 3)\n",
                     "GetNext/cur", reporter.ns[b] / reporter.ns[c]);
     benchmark::Shutdown();
     std::error_code ec;

@@ -1,59 +1,215 @@
-// Time of the data-root set-up with a demo bank: the target is a bank of
-// 100,000 accounts with their movements in seconds, loaded in batches
-// inside record-manager transactions.
+// The data-root set-up with a demo bank against a raw bulk load of the same
+// records.
+//
+//   BM_SetupDemoBank/N  the set-up of a demo bank of N accounts, through the
+//                       record manager, in its own batches;
+//   BM_RawBulkLoad/N    the same records (every file's, in the order they
+//                       were inserted) loaded straight into an empty store
+//                       of the same tables and indexes, with the record
+//                       manager's settings (write-ahead log, durable commits,
+//                       memory mapping, page cache), 100,000 records to a
+//                       transaction.
+//
+// At the end it prints, per size, both times, their ratio (goal: the set-up
+// at most 1.5 times the raw load) and the set-up's cost of each further
+// account from one size to the next (linear: the same at every step).  The sizes are 1,000, 10,000 and 100,000
+// accounts; VARQ_BENCH_SETUP_ACCOUNTS adds one more (1000000 for the
+// largest bank).
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <sqlite3.h>
 #include <unistd.h>
 
-#include "platform/host/session.h"
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "modules/savings/file_access.h"
 #include "modules/savings/setup.h"
+#include "platform/host/session.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
+struct Sizes {
+    double setup_s = 0, raw_s = 0;
+};
+std::map<long, Sizes> g_times;
+std::map<long, fs::path> g_made;  // the set-up store of each size, for the raw load
+
+fs::path fresh_folder() {
+    std::string tmpl = (fs::temp_directory_path() / "varq-bench-setup-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    return tmpl;
+}
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "bench_setup: %s: %s\n", what, sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
 void BM_SetupDemoBank(benchmark::State& state) {
     const long accounts = static_cast<long>(state.range(0));
-    long movements = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "varq-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) {
-            state.SkipWithError("no temporary folder");
-            return;
-        }
+        const fs::path root = fresh_folder();
         vq::host::SessionOptions options;
-        options.data_root = tmpl;
-        vq::host::Session session(options);
+        options.data_root = root;
+        auto session = std::make_unique<vq::host::Session>(options);
         state.ResumeTiming();
 
+        const auto t0 = std::chrono::steady_clock::now();
         vq::savings::SetupOptions o;
         o.demo = true;
         o.accounts = accounts;
         vq::savings::SetupReport report;
         std::string error;
-        bool ok = vq::savings::set_up_data_root(session.ca(), tmpl, o, report, error);
+        const bool ok = vq::savings::set_up_data_root(session->ca(), root, o, report, error);
+        vq::savings::close_all_files(session->ca());
+        session.reset();
+        g_times[accounts].setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
         state.PauseTiming();
-        vq::savings::close_all_files(session.ca());
-        std::error_code ec;
-        std::filesystem::remove_all(tmpl, ec);
         if (!ok) {
             state.SkipWithError(error.c_str());
             return;
         }
-        movements = report.movements;
+        g_made[accounts] = root;
         state.ResumeTiming();
     }
-    state.counters["accounts"] = static_cast<double>(accounts);
-    state.counters["movements"] = static_cast<double>(movements);
-    state.counters["accounts/s"] = benchmark::Counter(static_cast<double>(accounts), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["accounts/s"] =
+        benchmark::Counter(static_cast<double>(accounts), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_SetupDemoBank)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Every record-manager table of the store made by the set-up, in the order
+// its records were inserted, into a new store of the same schema.
+void BM_RawBulkLoad(benchmark::State& state) {
+    const long accounts = static_cast<long>(state.range(0));
+    const auto made = g_made.find(accounts);
+    if (made == g_made.end()) {
+        state.SkipWithError("no set-up of this size to load again");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* from = nullptr;
+        check(sqlite3_open_v2((made->second / "vq-records.db").c_str(), &from, SQLITE_OPEN_READONLY, nullptr), from,
+              "open");
+        std::vector<std::string> schema;  // tables first, then their indexes
+        std::vector<std::string> tables;
+        sqlite3_stmt* s = nullptr;
+        check(sqlite3_prepare_v2(from,
+                                 "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE "
+                                 "'sqlite_%' ORDER BY type = 'index', rowid",
+                                 -1, &s, nullptr),
+              from, "schema");
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            schema.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
+            if (std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "table")
+                tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+        }
+        sqlite3_finalize(s);
+        const fs::path to_root = fresh_folder();
+        sqlite3* to = nullptr;
+        check(sqlite3_open_v2((to_root / "raw.db").c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              to, "create");
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA mmap_size=2147418112",
+                                   "PRAGMA temp_store=MEMORY", "PRAGMA cache_size=-262144"})
+            sqlite3_exec(to, pragma, nullptr, nullptr, nullptr);
+        for (const auto& sql : schema) check(sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr), to, "ddl");
+        state.ResumeTiming();
+
+        const auto t0 = std::chrono::steady_clock::now();
+        long in_batch = 0;
+        check(sqlite3_exec(to, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), to, "begin");
+        for (const auto& table : tables) {
+            sqlite3_stmt* read = nullptr;
+            // Rowid tables in insertion order; a table without rowids in its
+            // key's order.
+            if (sqlite3_prepare_v2(from, ("SELECT * FROM " + table + " ORDER BY rowid").c_str(), -1, &read, nullptr) !=
+                SQLITE_OK)
+                check(sqlite3_prepare_v2(from, ("SELECT * FROM " + table).c_str(), -1, &read, nullptr), from, "read");
+            const int columns = sqlite3_column_count(read);
+            std::string sql = "INSERT INTO " + table + " VALUES (?1";
+            for (int c = 2; c <= columns; ++c) sql += ", ?" + std::to_string(c);
+            sql += ")";
+            sqlite3_stmt* write = nullptr;
+            check(sqlite3_prepare_v2(to, sql.c_str(), -1, &write, nullptr), to, "insert");
+            while (sqlite3_step(read) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) sqlite3_bind_value(write, c + 1, sqlite3_column_value(read, c));
+                check(sqlite3_step(write), to, "insert row");
+                sqlite3_reset(write);
+                if (++in_batch == 100000) {
+                    check(sqlite3_exec(to, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), to, "commit");
+                    in_batch = 0;
+                }
+            }
+            sqlite3_finalize(read);
+            sqlite3_finalize(write);
+        }
+        check(sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr), to, "commit");
+        sqlite3_close(to);
+        g_times[accounts].raw_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+        state.PauseTiming();
+        sqlite3_close(from);
+        std::error_code ec;
+        fs::remove_all(to_root, ec);
+        fs::remove_all(made->second, ec);
+        state.ResumeTiming();
+    }
+}
+
+std::vector<long> sizes() {
+    std::vector<long> v = {1000, 10000, 100000};
+    if (const char* extra = std::getenv("VARQ_BENCH_SETUP_ACCOUNTS"); extra && std::atol(extra) >= 10)
+        v.push_back(std::atol(extra));
+    return v;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (long n : sizes()) {
+        benchmark::RegisterBenchmark("BM_SetupDemoBank", BM_SetupDemoBank)
+            ->Arg(n)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_RawBulkLoad", BM_RawBulkLoad)
+            ->Arg(n)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The cost of each further account, from one size to the next: the
+    // set-up's fixed part (files, catalogue, parameters) drops out.
+    std::printf("\n%12s %12s %12s %8s %22s\n", "accounts", "set-up s", "raw load s", "ratio", "us per further account");
+    double first = 0, last = 0, prev_s = 0;
+    long prev_n = 0;
+    for (const auto& [n, t] : g_times) {
+        if (t.setup_s <= 0) continue;
+        std::printf("%12ld %12.2f %12.2f %8.2f", n, t.setup_s, t.raw_s, t.raw_s > 0 ? t.setup_s / t.raw_s : 0);
+        if (prev_n > 0) {
+            const double marginal = (t.setup_s - prev_s) * 1e6 / static_cast<double>(n - prev_n);
+            std::printf(" %22.1f", marginal);
+            if (first == 0) first = marginal;
+            last = marginal;
+        }
+        std::printf("\n");
+        prev_n = n;
+        prev_s = t.setup_s;
+    }
+    std::printf("goal: ratio <= 1.5; linear: the cost of a further account at the largest step / at the first = %.2f\n",
+                first > 0 ? last / first : 0);
+    return 0;
+}

@@ -128,6 +128,9 @@ int begin_root_setup(const std::filesystem::path& root) {
     int status;
     auto store = e.store(root, Store::Open::kCreate, status, "incomplete");
     if (!store) return status;
+    // The store stays open for the whole set-up (its files are made one by
+    // one, most of them with no session open on the root in between).
+    e.setting_up[store->key] = store;
     return store->set_root_value("state", "incomplete");
 }
 
@@ -139,6 +142,7 @@ int complete_root_setup(const std::filesystem::path& root) {
     int status;
     auto store = e.store(root, Store::Open::kExisting, status);
     if (!store) return status;
+    e.setting_up.erase(store->key);
     return store->set_root_value("state", "complete");
 }
 

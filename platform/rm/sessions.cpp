@@ -74,6 +74,8 @@ void Engine::settle_fork() {
             inherited->stores.push_back(s);
         }
     for (auto& s : transaction_stores) inherited->stores.push_back(s);
+    for (auto& [key, s] : setting_up) inherited->stores.push_back(s);
+    setting_up.clear();
     inherited->kept.swap(kept_inserts);
     stores.clear();
     inherited_from_parent.push_back(std::move(inherited));
@@ -98,6 +100,7 @@ void close_everything() {
         e.kept_inserts.clear();
         e.transaction = false;
         e.sessions.clear();
+        e.setting_up.clear();
         e.stores.clear();
     }
     e.mutex.unlock();

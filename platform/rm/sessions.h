@@ -89,6 +89,7 @@ struct Engine {
     std::uint64_t clock = 0;
     std::unordered_map<std::uint64_t, Session> sessions;
     std::map<std::string, std::weak_ptr<Store>> stores;  // by root as mapped
+    std::map<std::string, std::shared_ptr<Store>> setting_up;  // held open from a set-up's begin to its end
     bool transaction = false;
     bool doomed = false;  // a part of the transaction failed: it cannot commit
     std::vector<std::shared_ptr<Store>> transaction_stores;

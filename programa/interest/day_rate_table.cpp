@@ -24,14 +24,26 @@ TierRow record_tiers(fld::CBytes rate_record) {
     return row;
 }
 
+}  // namespace
+
 void fill_rows(DayRateTable& table, const TierRow& tiers, int from_row) {
     for (int r = from_row; r <= 31; ++r) table.rows[r - 1] = tiers;
 }
 
-// Applies a rate record dated `date`: one dated before the process month
-// governs the whole month; one dated within it (or later) governs from its
-// own day to the end of the month.  A day with no row is not applied and
-// marks the table.
+namespace {
+
+std::string process_date_text(ca::CommonArea c) { return std::string(ca::process_date.text(c)); }
+
+// The result that ended a rate walk, when it is not one of its plain ends.
+int unexpected(int result) {
+    return result == rm::kOk || result == rm::kNotOpen || result == rm::kKeyNotFound ||
+                   result == rm::kEndOfFile
+               ? 0
+               : result;
+}
+
+}  // namespace
+
 void apply_record(DayRateTable& table, fld::CBytes rate_record, std::string_view process_month_start) {
     std::string_view date = rate::date_from_text.get(rate_record);
     int from_row = 1;
@@ -47,18 +59,6 @@ void apply_record(DayRateTable& table, fld::CBytes rate_record, std::string_view
     fill_rows(table, record_tiers(rate_record), from_row);
     table.any_record_applied = true;
 }
-
-std::string process_date_text(ca::CommonArea c) { return std::string(ca::process_date.text(c)); }
-
-// The result that ended a rate walk, when it is not one of its plain ends.
-int unexpected(int result) {
-    return result == rm::kOk || result == rm::kNotOpen || result == rm::kKeyNotFound ||
-                   result == rm::kEndOfFile
-               ? 0
-               : result;
-}
-
-}  // namespace
 
 TierRow product_tiers(fld::CBytes product_record) {
     using namespace product;

@@ -68,6 +68,15 @@ struct RateFile {
 // Returns 0 when both walks ended plainly.
 int build_day_rate_table(const RateFile& file, fld::CBytes product, fld::CBytes account, DayRateTable& table);
 
+// The steps of the build, for a reader that has the records at hand:
+// `fill_rows` sets rows `from_row` to 31 to `tiers`; `apply_record`
+// applies a rate record: one dated before the process month (its start
+// "YYYYMM00") governs the whole month, one dated within it (or later) from
+// its own day to the end of the month; a day with no row is not applied
+// and marks the table.
+void fill_rows(DayRateTable& table, const TierRow& tiers, int from_row);
+void apply_record(DayRateTable& table, fld::CBytes rate_record, std::string_view process_month_start);
+
 // The ten tiers a product contributes: its tiers 1 to 10, or, when tier 1's
 // bounds and tier 2's lower bound are all zero, ten tiers from 0.01 to
 // 9,999,999,999,999.99 at the base rate.
