@@ -55,7 +55,7 @@ public:
         valid_ = watch(path, drive);
         mapping_ = mapping;
         root_ = drive_root(drive);
-        exists_ = file_exists(path);
+        exists_ = folder_file_exists(path);
         return exists_;
     }
 

@@ -3,7 +3,9 @@
 // when something changed.
 //
 // What it promises
-//   * The answer is the file system's: it is looked up in full (each folder
+//   * The answer is the file system's (a file of a folder; the record
+//     manager's files live in the root's store and are not watched): it is
+//     looked up in full (each folder
 //     matched regardless of case, paths.h) and then kept only while the
 //     kernel reports no change in the folders the path runs through (the
 //     drive's data root and each folder of the path) and the drive is

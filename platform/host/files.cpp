@@ -70,12 +70,13 @@ void clear_line_injections() {
     t.list.clear();
 }
 
-bool file_exists(std::string_view path) {
-    if (rm::file_exists(path)) return true;
+bool folder_file_exists(std::string_view path) {
     auto p = resolve_path(path);
     std::error_code ec;
     return p && std::filesystem::is_regular_file(*p, ec);
 }
+
+bool file_exists(std::string_view path) { return rm::file_exists(path) || folder_file_exists(path); }
 
 void exist(std::string_view path, char result[2]) { set2(result, file_exists(path) ? "00" : "35"); }
 

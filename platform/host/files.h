@@ -21,6 +21,8 @@ namespace vq::host {
 // otherwise (a path outside the root does not exist).
 void exist(std::string_view path, char result[2]);
 bool file_exists(std::string_view path);
+// Whether the folder holds the file (record-manager files left out).
+bool folder_file_exists(std::string_view path);
 
 // REMOVE: removes the file (a record-manager file from its root's store,
 // else the folder's file, never a folder); "00" on success, "35" when it

@@ -41,6 +41,7 @@
 #include "layouts/schedule_record.h"
 #include "layouts/term_record.h"
 #include "platform/host/clock.h"
+#include "platform/host/file_watch.h"
 #include "platform/host/runtime.h"
 #include "procedures/failure.h"
 #include "procedures/access_call.h"
@@ -186,7 +187,6 @@ namespace {
 
 constexpr std::string_view kModeCancellation = "03";
 constexpr std::string_view kModeSettlement = "18";
-constexpr std::size_t kSwitchPathWidth = 42;  // EXIST's path item, X(42)
 
 // Items of the date routines: dates 9(8), day counts and numbers of days 9(4).
 constexpr fld::Digits<0, 8> kDateItem{};
@@ -282,14 +282,12 @@ int Walk::run() {
 void Walk::start_up() {
     run::start_up(c_, frame_, "Oahor209");
     if (rules_.equal_shares_switch) {
-        // The switch file's presence alone chooses equal shares.
+        // The switch file's presence alone chooses equal shares.  Asked on
+        // every call, so the answer is the host's watched one: looked up
+        // again only when the folders on its way changed.
         std::string path(1, ca::drive_letter(c_));
         path += ":\\VARQ\\Externos\\Oahor209.txt";
-        path.resize(kSwitchPathWidth, ' ');
-        char result[2] = {' ', ' '};
-        host::call("EXIST", {host::Area{reinterpret_cast<std::uint8_t*>(path.data()), kSwitchPathWidth},
-                             host::area(result)});
-        switch_file_ = result[0] == '0' && result[1] == '0';
+        switch_file_ = host::watched_file_exists(path);
     }
     ca::set_message_program(c_, "OAHOR209");
     ca::message_code.set(c_, std::int64_t{0});
