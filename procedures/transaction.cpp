@@ -6,19 +6,26 @@ namespace vq::tx {
 
 int Unit::begin(ca::CommonArea c) {
     own_ = false;
+    joined_ = false;
     const int status = rm::begin_transaction(c);
-    if (status == rm::kTransactionActive) return rm::kOk;  // the caller's transaction
+    if (status == rm::kTransactionActive) {  // the caller's transaction
+        joined_ = true;
+        return rm::kOk;
+    }
     own_ = status == rm::kOk;
     return status;
 }
 
 int Unit::commit(ca::CommonArea c) {
+    joined_ = false;
     if (!own_) return rm::kOk;
     own_ = false;
     return rm::end_transaction(c);
 }
 
 void Unit::abort(ca::CommonArea c) {
+    if (joined_) rm::doom_transaction();
+    joined_ = false;
     if (!own_) return;
     own_ = false;
     rm::abort_transaction(c);

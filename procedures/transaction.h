@@ -1,14 +1,22 @@
 // One program call as one record-manager transaction: everything the call
-// writes is kept, or none of it.
+// writes is kept, or none of it.  The one unit of work of the programs
+// (daily-close runs, postings, the operation driver).
 //
-// A program called while its caller holds a transaction open joins that
-// transaction (the begin answers 37): it then neither commits nor aborts,
-// and a failure it reports through the error flag leaves the abort to the
-// caller.  A program called with none open begins its own, commits it when
-// its work is done and aborts it on a failure.  Every file the process
-// touches meanwhile, the record-image log included, takes part.  The run
-// log is written after the commit or abort, so it records the run and its
-// message either way.
+// What it promises
+//   * A program called with no transaction open in the process begins its
+//     own (`begin`), commits it when its work is done (`commit`) and rolls
+//     it back on a failure (`abort`): every file the process touches
+//     meanwhile, over every file of the root, is one commit.
+//   * A program called while its caller holds a transaction open joins it
+//     (the begin answers 37, taken as 0): it then never ends it.  Its
+//     `abort` dooms the caller's transaction (rm::doom_transaction): the
+//     caller's abort rolls it back as before, and a caller that ends it
+//     anyway gets 2 and nothing of it is kept, so the failed program's
+//     partial writes never ride on the caller's commit.
+//   * The run log's entries join the transaction and outlive its rollback
+//     (the run log's file keeps its inserts, rm::keep_inserts): a failed
+//     run, and every run whose work was undone with it, stay on record
+//     with their messages.
 #pragma once
 
 #include "layouts/common_area.h"
@@ -23,12 +31,14 @@ public:
     // The end (commit) of a transaction this program began; 0 when it
     // joined one or began none.
     int commit(ca::CommonArea c);
-    // The abort of a transaction this program began; nothing when joined.
+    // The abort of a transaction this program began; when it joined one,
+    // dooms it (above).
     void abort(ca::CommonArea c);
     bool own() const { return own_; }
 
 private:
     bool own_ = false;
+    bool joined_ = false;
 };
 
 }  // namespace vq::tx

@@ -1,6 +1,6 @@
-// The scoped transaction of a program: its own transaction or its caller's,
-// committed only without a failure, and the run log kept through a
-// rollback.
+// A program's unit of work: its own transaction or its caller's, committed
+// only without a failure, a joined failure dooming the caller's, and the run
+// log kept through a rollback.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,15 +13,15 @@
 #include "modules/system/run_log.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/run_frame.h"
-#include "procedures/transaction_scope.h"
+#include "procedures/transaction.h"
 #include "testkit/testkit.h"
 
 namespace vq {
 namespace {
 
-const std::string kFile = R"(C:\VARQ\DATOS\SCOPE.DAT)";
+const std::string kFile = R"(C:\VARQ\DATOS\UNIDAD.DAT)";
 
-struct ScopeTest : ::testing::Test {
+struct UnitTest : ::testing::Test {
     testkit::HostFixture fx;
     rm::File file;
     void SetUp() override {
@@ -38,17 +38,21 @@ struct ScopeTest : ::testing::Test {
         return file.insert(std::span(reinterpret_cast<std::uint8_t*>(r.data()), 8));
     }
     std::vector<std::string> stored() { return testkit::records(kFile, 8, fx.ca()); }
-    // One program's call: its scope, a write, its run-log entry, the
-    // error flag it ends with.
+    // One program's call: its unit, a write, its run-log entry, the error
+    // flag it ends with.
     void program(const char* name, const char* record, bool fails) {
         auto c = fx.ca();
         run::Frame frame;
         run::start_up(c, frame, name);
-        tx::Scope scope(c, name);
-        ASSERT_EQ(scope.status(), 0);
+        tx::Unit unit;
+        ASSERT_EQ(unit.begin(c), 0);
         ASSERT_EQ(put(record), 0);
-        if (fails) ca::fail(c, std::string(name) + ": fallo de prueba");
-        scope.close(c);
+        if (fails) {
+            ca::fail(c, std::string(name) + ": fallo de prueba");
+            unit.abort(c);
+        } else {
+            ASSERT_EQ(unit.commit(c), 0);
+        }
         run::close_down(c, frame);
     }
     std::vector<std::string> runs() {
@@ -60,7 +64,7 @@ struct ScopeTest : ::testing::Test {
     }
 };
 
-TEST_F(ScopeTest, WithNoneOpenAProgramIsItsOwnTransaction) {
+TEST_F(UnitTest, WithNoneOpenAProgramIsItsOwnTransaction) {
     auto c = fx.ca();
     program("PROGA   ", "AAAAAAAA", false);
     EXPECT_FALSE(rm::transaction_active());
@@ -73,62 +77,50 @@ TEST_F(ScopeTest, WithNoneOpenAProgramIsItsOwnTransaction) {
     EXPECT_EQ(runs(), (std::vector<std::string>{"PROGA   ", "PROGB   "})) << "both runs are on record";
 }
 
-// Two programs called inside a caller's scope join it; the second fails:
-// the caller, finding its flag '0' (it did not look), cannot commit, its
-// flag tells why, and nothing of the three is left but the run log.
-TEST_F(ScopeTest, AFailureInsideDoomsTheCallersTransaction) {
+// Two programs called inside a caller's transaction join it; the second
+// fails: the caller, finding its flag '0' (it did not look), cannot commit,
+// and nothing of the three is left but the run log.
+TEST_F(UnitTest, AFailureInsideDoomsTheCallersTransaction) {
     auto c = fx.ca();
     run::Frame frame;
     run::start_up(c, frame, "CIERRE  ");
-    {
-        tx::Scope outer(c, "CIERRE");
-        ASSERT_TRUE(outer.owner());
-        ASSERT_EQ(put("00000000"), 0);
-        program("PROGA   ", "AAAAAAAA", false);
-        EXPECT_TRUE(rm::transaction_active()) << "a joined scope never ends the caller's transaction";
-        program("PROGB   ", "BBBBBBBB", true);
-        ca::error_flag.set(c, "0");
-        ca::message_text.set(c, "");
-        EXPECT_NE(outer.close(c), 0);
-        EXPECT_FALSE(ca::ok(c));
-        EXPECT_EQ(ca::message_text.str(c), "CIERRE: TRANSACCION funcion 00020 resultado 2");
-    }
+    tx::Unit outer;
+    ASSERT_EQ(outer.begin(c), 0);
+    ASSERT_TRUE(outer.own());
+    ASSERT_EQ(put("00000000"), 0);
+    program("PROGA   ", "AAAAAAAA", false);
+    EXPECT_TRUE(rm::transaction_active()) << "a joined unit never ends the caller's transaction";
+    program("PROGB   ", "BBBBBBBB", true);
+    EXPECT_TRUE(rm::transaction_active());
+    ca::error_flag.set(c, "0");
+    ca::message_text.set(c, "");
+    EXPECT_EQ(outer.commit(c), rm::kIoError);
+    EXPECT_FALSE(rm::transaction_active());
     run::close_down(c, frame);
     EXPECT_TRUE(stored().empty());
     EXPECT_EQ(runs(), (std::vector<std::string>{"PROGA   ", "PROGB   ", "CIERRE  "}));
 }
 
-TEST_F(ScopeTest, JoinedScopesCommitWithTheirCaller) {
+TEST_F(UnitTest, JoinedUnitsCommitWithTheirCaller) {
     auto c = fx.ca();
-    tx::Scope outer(c, "CIERRE");
+    tx::Unit outer;
+    ASSERT_EQ(outer.begin(c), 0);
     program("PROGA   ", "AAAAAAAA", false);
     program("PROGB   ", "BBBBBBBB", false);
     EXPECT_TRUE(rm::transaction_active());
-    EXPECT_EQ(outer.close(c), 0);
+    EXPECT_EQ(outer.commit(c), 0);
     EXPECT_TRUE(ca::ok(c));
     EXPECT_EQ(stored(), (std::vector<std::string>{"AAAAAAAA", "BBBBBBBB"}));
 }
 
-TEST_F(ScopeTest, AnUnexpectedStatusOrAMissingCloseRollsBack) {
+TEST_F(UnitTest, ARefusedBeginOwnsNothing) {
     auto c = fx.ca();
-    {
-        tx::Scope scope(c, "PROGA");
-        ASSERT_EQ(put("AAAAAAAA"), 0);
-        scope.fail();  // a status the program did not expect; the flag stays '0'
-        EXPECT_EQ(scope.close(c), 0);
-    }
-    {
-        tx::Scope scope(c, "PROGB");
-        ASSERT_EQ(put("BBBBBBBB"), 0);
-    }  // an early return: no close
-    EXPECT_FALSE(rm::transaction_active());
-    EXPECT_TRUE(stored().empty());
-
     rm::inject_status("", rm::kBeginTransaction, rm::kLocked, 1);
-    tx::Scope refused(c, "PROGC");
-    EXPECT_EQ(refused.status(), rm::kLocked);
-    EXPECT_FALSE(refused.owner());
+    tx::Unit refused;
+    EXPECT_EQ(refused.begin(c), rm::kLocked);
+    EXPECT_FALSE(refused.own());
     EXPECT_FALSE(rm::transaction_active());
+    EXPECT_EQ(refused.commit(c), 0) << "nothing to end";
 }
 
 }  // namespace
