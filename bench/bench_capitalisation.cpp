@@ -55,6 +55,7 @@
 #include "procedures/file_definitions.h"
 #include "procedures/integra_log.h"
 #include "bench/rate_reporter.h"
+#include "bench/raw_floor.h"
 
 using namespace vq;
 
@@ -70,13 +71,14 @@ long accounts_wanted() {
 
 fld::CBytes bytes_of(const void* p, std::size_t n) { return {static_cast<const std::uint8_t*>(p), n}; }
 
-// --- SQLite as the record manager stores a file ---------------------------------
+// --- SQLite as the record manager stores a root ----------------------------------
 
-struct Db {
+// The root's store (every record-manager file of the root in one database)
+// opened as the record manager opens it.
+struct StoreDb {
     sqlite3* db = nullptr;
-    rm::FileSpec spec;
-    Db() = default;
-    Db(const std::filesystem::path& p, std::string_view logical_name) {
+    explicit StoreDb(const std::filesystem::path& root) {
+        const std::filesystem::path p = root / "vq-records.db";
         if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "cannot open %s\n", p.c_str());
             std::abort();
@@ -86,21 +88,36 @@ struct Db {
         exec("PRAGMA mmap_size=268435456");
         exec("PRAGMA temp_store=MEMORY");
         exec("PRAGMA cache_size=-65536");
-        if (const savings::CatalogueEntry* e = savings::find_file(logical_name)) spec = e->spec();
     }
-    ~Db() {
+    ~StoreDb() {
         if (db) sqlite3_close_v2(db);
     }
-    Db(const Db&) = delete;
-    Db& operator=(const Db&) = delete;
-    void exec(const char* sql) {
+    StoreDb(const StoreDb&) = delete;
+    StoreDb& operator=(const StoreDb&) = delete;
+    void exec(const std::string& sql) {
         char* err = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-            std::fprintf(stderr, "%s: %s\n", sql, err ? err : "?");
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", sql.c_str(), err ? err : "?");
             std::abort();
         }
     }
-    sqlite3_stmt* prepare(const std::string& sql) {
+};
+
+// One record-manager file: its table in the store ("vq_record" in the
+// statements below names it) and its specification.
+struct Db {
+    sqlite3* db = nullptr;
+    std::string table;
+    rm::FileSpec spec;
+    Db(StoreDb& store, std::string_view logical_name) : db(store.db) {
+        table = bench::floor_detail::table_of(db, "VARQ\\DATOS\\" + std::string(logical_name) + ".DAT");
+        if (const savings::CatalogueEntry* e = savings::find_file(logical_name)) spec = e->spec();
+    }
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+    sqlite3_stmt* prepare(std::string sql) {
+        for (std::size_t at = sql.find("vq_record"); at != std::string::npos; at = sql.find("vq_record", at))
+            sql.replace(at, 9, table);
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
@@ -155,7 +172,6 @@ bool read_one(sqlite3_stmt* s, const std::string& key, std::uint8_t* out, std::s
     return true;
 }
 
-std::filesystem::path data_folder(const std::filesystem::path& root) { return root / "VARQ" / "DATOS"; }
 
 // --- The bank ---------------------------------------------------------------------
 
@@ -194,15 +210,13 @@ struct Banks {
         balances_before = balance_total(run_root);
     }
 
-    // The files the raw program works on, copied from the bank before the
+    // The store the raw program works on, copied from the bank before the
     // run changes it; removed again after the raw program (so that the two
     // banks of the largest size need not fit on the disk at once).
     void copy_for_raw() const {
-        std::filesystem::create_directories(data_folder(raw_root));
-        for (const char* name : {"OAHOA01", "OAHOA02", "OAHOA03", "OAHOA04", "OAHOA05", "OAHOA06", "OAHOA47",
-                                 "OAHOA50", "INTEGRA"})
-            std::filesystem::copy_file(data_folder(run_root) / (std::string(name) + ".DAT"),
-                                       data_folder(raw_root) / (std::string(name) + ".DAT"));
+        std::filesystem::create_directories(raw_root);
+        StoreDb store(run_root);
+        store.exec("VACUUM INTO '" + (raw_root / "vq-records.db").string() + "'");
     }
     void remove_raw() const {
         std::error_code ec;
@@ -217,7 +231,8 @@ struct Banks {
     // Ledger copies asked by every product; every savings account due on
     // the process date, with eight more movements in the month.
     long prepare() {
-        Db products(data_folder(run_root) / "OAHOA01.DAT", "OAHOA01");
+        StoreDb store(run_root);
+        Db products(store, "OAHOA01");
         sqlite3_stmt* each = products.prepare("SELECT id, data FROM vq_record");
         sqlite3_stmt* ask = products.prepare("UPDATE vq_record SET data = ?1 WHERE id = ?2");
         std::vector<std::pair<std::int64_t, product::Record>> all;
@@ -233,8 +248,8 @@ struct Banks {
         }
         sqlite3_finalize(each);
         sqlite3_finalize(ask);
-        Db accounts_db(data_folder(run_root) / "OAHOA02.DAT", "OAHOA02");
-        Db moves(data_folder(run_root) / "OAHOA04.DAT", "OAHOA04");
+        Db accounts_db(store, "OAHOA02");
+        Db moves(store, "OAHOA04");
         sqlite3_stmt* walk = accounts_db.prepare("SELECT id, data FROM vq_record ORDER BY k0");
         sqlite3_stmt* due = accounts_db.prepare("UPDATE vq_record SET data = ?1 WHERE id = ?2");
         sqlite3_stmt* insert = moves.insert_statement();
@@ -247,8 +262,7 @@ struct Banks {
             savings_accounts.emplace_back(sqlite3_column_int64(walk, 0), a);
         }
         long added = 0;
-        accounts_db.exec("BEGIN");
-        moves.exec("BEGIN");
+        store.exec("BEGIN");
         for (auto& [id, a] : savings_accounts) {
             // Due on the process date, the month's last day.
             account::next_period_end_date.set(a, Decimal::parse(kProcessDate));
@@ -281,14 +295,11 @@ struct Banks {
                 ++added;
             }
             if (added % 20000 == 0) {
-                accounts_db.exec("COMMIT");
-                moves.exec("COMMIT");
-                accounts_db.exec("BEGIN");
-                moves.exec("BEGIN");
+                store.exec("COMMIT");
+                store.exec("BEGIN");
             }
         }
-        accounts_db.exec("COMMIT");
-        moves.exec("COMMIT");
+        store.exec("COMMIT");
         sqlite3_finalize(walk);
         sqlite3_finalize(due);
         sqlite3_finalize(insert);
@@ -296,7 +307,8 @@ struct Banks {
     }
 
     static Decimal balance_total(const std::filesystem::path& root) {
-        Db accounts_db(data_folder(root) / "OAHOA02.DAT", "OAHOA02");
+        StoreDb store(root);
+        Db accounts_db(store, "OAHOA02");
         sqlite3_stmt* walk = accounts_db.prepare("SELECT data FROM vq_record");
         Decimal total(0, 2);
         while (sqlite3_step(walk) == SQLITE_ROW)
@@ -307,7 +319,8 @@ struct Banks {
 
     // The capitalisation movements of the process date: their count and sum.
     static Decimal capitalised(const std::filesystem::path& root, long& count) {
-        Db moves(data_folder(root) / "OAHOA04.DAT", "OAHOA04");
+        StoreDb store(root);
+        Db moves(store, "OAHOA04");
         sqlite3_stmt* walk = moves.prepare("SELECT data FROM vq_record");
         Decimal total(0, 2);
         count = 0;
@@ -332,15 +345,16 @@ bool g_checked = false, g_check_passed = false;
 class RawRun {
 public:
     explicit RawRun(const std::filesystem::path& root)
-        : accounts_(data_folder(root) / "OAHOA02.DAT", "OAHOA02"),
-          products_(data_folder(root) / "OAHOA01.DAT", "OAHOA01"),
-          parameters_(data_folder(root) / "OAHOA47.DAT", "OAHOA47"),
-          classes_(data_folder(root) / "OAHOA50.DAT", "OAHOA50"),
-          rates_(data_folder(root) / "OAHOA03.DAT", "OAHOA03"),
-          movements_(data_folder(root) / "OAHOA04.DAT", "OAHOA04"),
-          holds_(data_folder(root) / "OAHOA05.DAT", "OAHOA05"),
-          copies_(data_folder(root) / "OAHOA06.DAT", "OAHOA06"),
-          images_(data_folder(root) / "INTEGRA.DAT", "INTEGRA") {
+        : store_(root),
+          accounts_(store_, "OAHOA02"),
+          products_(store_, "OAHOA01"),
+          parameters_(store_, "OAHOA47"),
+          classes_(store_, "OAHOA50"),
+          rates_(store_, "OAHOA03"),
+          movements_(store_, "OAHOA04"),
+          holds_(store_, "OAHOA05"),
+          copies_(store_, "OAHOA06"),
+          images_(store_, "INTEGRA") {
         images_.spec = rm::FileSpec(integra::kSize, 4096).key({{1, static_cast<int>(integra::kHeaderSize)}}, 0);
         walk_ = accounts_.prepare("SELECT id, data FROM vq_record ORDER BY k6, id");
         update_ = accounts_.prepare("UPDATE vq_record SET data = ?1 WHERE id = ?2");
@@ -395,12 +409,8 @@ public:
     }
 
 private:
-    void begin() {
-        for (Db* d : {&accounts_, &movements_, &holds_, &copies_, &images_}) d->exec("BEGIN IMMEDIATE");
-    }
-    void commit() {
-        for (Db* d : {&accounts_, &movements_, &holds_, &copies_, &images_}) d->exec("COMMIT");
-    }
+    void begin() { store_.exec("BEGIN IMMEDIATE"); }
+    void commit() { store_.exec("COMMIT"); }
 
     void read_product_context(const std::string& key) {
         const std::string product_key = key.substr(0, 4) + key.substr(7, 6);
@@ -486,6 +496,7 @@ private:
         step_done(insert_image_, images_.db);
     }
 
+    StoreDb store_;
     Db accounts_, products_, parameters_, classes_, rates_, movements_, holds_, copies_, images_;
     sqlite3_stmt *walk_, *update_, *product_read_, *parameter_read_, *class_read_, *own_rates_, *product_rates_, *month_;
     sqlite3_stmt *insert_movement_, *insert_hold_, *insert_copy_, *insert_image_;
