@@ -148,10 +148,7 @@ Holdings read_holdings(const std::filesystem::path& root) {
     return h;
 }
 
-// Disabled until the record manager keeps the files of a data root in one
-// store: while each file commits on its own, a kill between two of the
-// commits of one transaction leaves part of the operation behind.
-TEST(PostingUnderKill, DISABLED_AnOperationIsWhollyKeptOrNotAtAll) {
+TEST(PostingUnderKill, AnOperationIsWhollyKeptOrNotAtAll) {
     testkit::TempDir root;
     ASSERT_EQ(testkit::run_host("setup --demo --accounts 20 --root '" + root.path().string() + "'").status, 0);
     // The demo's counter and images before the first post; the demo bank
