@@ -2,7 +2,10 @@
 // codes "04" to "07", and what a failure on the way leaves: nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "driver_kit.h"
 #include "layouts/decimal.h"
@@ -170,7 +173,7 @@ TEST(DriverDispatch, ADepositOrWithdrawalWithTheItemSwitchMarksItsItemUsable) {
 
 // A failure anywhere in the operation leaves the files as they were before
 // the call: the pending file's rows, the account, no movement, journal
-// line, voucher or image; the run log records the call.
+// line, voucher or image; the run log records every run of the call.
 TEST(DriverFailures, AFailureLeavesNothingOfTheOperation) {
     struct Case {
         const char* what;
@@ -179,11 +182,16 @@ TEST(DriverFailures, AFailureLeavesNothingOfTheOperation) {
         int op;
         const char* trigger;  // the call after which it is put
         const char* message;
+        std::vector<std::string> runs;  // the run log's new entries
     } cases[] = {
-        {"a product class not on file", "0001001040000" "0000123" "5", "", 0, "", "OAHOA50 funcion 00005 resultado 4"},
-        {"the settlement's movement", kSavingsKey, "OAHOA04", rm::kInsert, "OAHOR04", "OAHOR04: OAHOA04 funcion 00002"},
-        {"the journal line", kSavingsKey, "DIARIOS", rm::kInsert, "OAHOR159", "OAHOR159: OPERA04 funcion 00002"},
-        {"the final update", kSavingsKey, "OAHOA02", rm::kUpdate, "OAHOR159", "OAHOR191: OAHOA02 funcion 00003"},
+        {"a product class not on file", "0001001040000" "0000123" "5", "", 0, "", "OAHOA50 funcion 00005 resultado 4",
+         {"OAHOR191"}},
+        {"the settlement's movement", kSavingsKey, "OAHOA04", rm::kInsert, "OAHOR04", "OAHOR04: OAHOA04 funcion 00002",
+         {"OAHOR11", "Oahor04", "OAHOR191"}},
+        {"the journal line", kSavingsKey, "DIARIOS", rm::kInsert, "OAHOR159", "OAHOR159: OPERA04 funcion 00002",
+         {"OAHOR11", "Oahor04", "OAHOR159", "OAHOR191"}},
+        {"the final update", kSavingsKey, "OAHOA02", rm::kUpdate, "OAHOR159", "OAHOR191: OAHOA02 funcion 00003",
+         {"OAHOR11", "Oahor04", "OAHOR159", "OAHOR191"}},
     };
     for (const Case& k : cases) {
         Bank bank;
@@ -206,9 +214,12 @@ TEST(DriverFailures, AFailureLeavesNothingOfTheOperation) {
         EXPECT_TRUE(bank.journal_lines().empty()) << k.what;
         EXPECT_TRUE(bank.accounting_journal().empty()) << k.what;
         EXPECT_TRUE(bank.images().empty()) << k.what;
+        // Every run stays on record, those whose work was undone with the
+        // operation too, the driver's last.
         const auto log = bank.run_log_programs();
-        ASSERT_EQ(log.size(), log_before + 1) << k.what << ": the driver's run, the inner runs undone";
-        EXPECT_EQ(log.back(), "OAHOR191");
+        ASSERT_EQ(log.size(), log_before + k.runs.size()) << k.what;
+        EXPECT_TRUE(std::equal(k.runs.begin(), k.runs.end(), log.end() - static_cast<std::ptrdiff_t>(k.runs.size())))
+            << k.what;
     }
 }
 
