@@ -116,8 +116,9 @@ private:
             c_, debit_note::amount.get(w_.note), debit_note::currency.get(w_.note),
             debit_note::currency_name.get(w_.note));
         ca::enter_program(c_, kProgram);
+        const std::string number = number_text();
         const note_print::Heading heading{w_.institution_name, ca::institution_taxpayer_number.get(c_),
-                                          ca::is_practice(c_), number_text()};
+                                          ca::is_practice(c_), number};
         const note_print::Lines lines = note_print::note_lines(kLayout, heading, w_.note, words);
         for (int i = 0; i < note_print::kLinesPerNote; ++i)
             spool::write_line(c_, w_.frame, w_.report, i == 0 && w_.page_position == 0 ? "99" : "01", lines[i]);

@@ -44,6 +44,7 @@
 #include "procedures/account_file.h"
 #include "procedures/failure.h"
 #include "procedures/holds.h"
+#include "procedures/loans.h"
 #include "procedures/run_frame.h"
 #include "procedures/spool.h"
 
@@ -57,17 +58,6 @@ constexpr std::string_view kAmountPicture = "Z,ZZZ,ZZZ,ZZZ,ZZZ.ZZ";
 constexpr std::string_view kDatePicture = "ZZ/ZZ/ZZZZ";
 constexpr char kOrdinal = '\xA7';  // "º" in code page 850
 
-struct LoanArea {
-    loan::Record record;
-    std::uint8_t areas[583];  // the 18 areas of the routine, one after the other
-    LoanArea() { std::memset(areas, ' ', sizeof areas); }
-    std::span<std::uint8_t> area(std::size_t n) {
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < n; ++i) at += loan::kAreaSizes[i];
-        return {areas + at, loan::kAreaSizes[n]};
-    }
-};
-
 struct Working {
     run::Frame frame;
     spool::Report report;
@@ -80,7 +70,7 @@ struct Working {
     std::uint8_t class_key[product_class::kKeyAreaSize];
     office::Record office;
     std::uint8_t office_key[office::kKeyAreaSize];
-    LoanArea loan;
+    loans::LoanArea loan;
 };
 
 // A report line of 167 columns.
@@ -376,18 +366,12 @@ private:
             loan::reference_first.set(l, ref.substr(0, 8));
             loan::status.set(l, status);
             loan::reference_rest.set(l, ref.substr(8, 16));
-            LoanArea& la = w_.loan;
-            const int result = w_.frame.access(
-                c_, "OCREA38", rm::kGetEqual, l.span(),
-                {la.area(0), la.area(1), la.area(2), la.area(3), la.area(4), la.area(5), la.area(6), la.area(7),
-                 la.area(8), la.area(9), la.area(10), la.area(11), la.area(12), la.area(13), la.area(14), la.area(15),
-                 la.area(16), la.area(17)},
-                0, -2);
+            const int result = w_.loan.call(c_, w_.frame, rm::kGetEqual);
             if (result == rm::kOk) {
                 state = status == loan::kCurrent ? "PTMO. VIGENTE   " : "PTMO. CANCELADO ";
                 return {};
             }
-            if (result != rm::kNotOpen && result != rm::kKeyNotFound) return {"OCREA38", rm::kGetEqual, result, {}};
+            if (result != rm::kNotOpen && result != rm::kKeyNotFound) return {loans::kRoutine, rm::kGetEqual, result, {}};
         }
         return {};
     }

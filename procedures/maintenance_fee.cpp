@@ -1,0 +1,156 @@
+#include "procedures/maintenance_fee.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "layouts/account_record.h"
+#include "layouts/fee_records.h"
+#include "platform/host/clock.h"
+#include "platform/rm/btrieve.h"
+
+namespace vq::maintenance_fee {
+
+Decimal fee_from_table(fld::CBytes table, const Decimal& balance) {
+    using namespace fee_table::range_field;
+    for (int i = 1; i <= fee_table::kRangeCount; ++i) {
+        const fld::CBytes range = fee_table::range(table, i);
+        const Decimal lower = lower_bound.get(range);
+        const Decimal upper = upper_bound.get(range);
+        if (lower.is_zero() && upper.is_zero()) break;
+        if (lower <= balance && balance <= upper) {
+            const Decimal rate_percent = rate.get(range);
+            if (rate_percent.is_zero()) return fixed_fee.get(range);
+            return Decimal::divide(balance * rate_percent, Decimal::integer(100), 2, Round::Cut);
+        }
+    }
+    return Decimal(0, 2);
+}
+
+Decimal special_fee_charged(fld::CBytes special) { return special_fee::fee.get(special).abs(); }
+
+MovementArea::MovementArea() {
+    std::memset(key1, ' ', sizeof key1);
+    std::memset(key3, ' ', sizeof key3);
+    std::memset(key4, ' ', sizeof key4);
+}
+
+int MovementArea::call(ca::CommonArea c, run::Frame& f, int function, int mode) {
+    return f.access(c, kMovements, function, record, {key1, key3, key4}, 0, mode);
+}
+
+run::FileToClose MovementArea::to_close() { return {kMovements, record, {key1, key3, key4}}; }
+
+void fill_movement(ca::CommonArea c, movement::Record& m, fld::CBytes account, const FeeMovement& fee) {
+    using namespace movement;
+    fld::copy_bytes(account_key, m, account::key, account);
+    fld::copy_bytes(movement_date, m, ca::process_date, c);
+    movement_time.set(m, Decimal::parse(fee.time));
+    office.set(m, "000");
+    movement_code.set(m, kFeeCode);
+    movement_kind.set(m, std::int64_t{4});
+    reference_kind.set(m, std::int64_t{0});
+    operation.set(m, "000000");
+    operation_number.set(m, fee.operation_number);
+    operation_reference_2.set(m, "000");
+    operation_reference_3.set(m, "");
+    operation_reference_4.set(m, "");
+    reference_text.set(m, "");
+    amount.set(m, fee.amount);
+    operation_date.set(m, std::int64_t{0});
+    fld::copy_bytes(value_date, m, ca::process_date, c);
+    description.set(m, fee.description.substr(0, description.width));
+    debit_credit_class.set(m, kDebit);
+    stamp_user.set(m, ca::user_number.get(c));
+    stamp_station.set(m, ca::station_number.get(c));
+    stamp_marker.set(m, "1");
+    stamp_date.set(m, fee.stamp_date);
+}
+
+bool already_charged(ca::CommonArea c, run::Frame& f, MovementArea& area, fld::CBytes account, std::string_view time,
+                     int& status) {
+    movement::Record& m = area.record;
+    fld::copy_bytes(movement::account_key, m, account::key, account);
+    fld::copy_bytes(movement::movement_date, m, ca::process_date, c);
+    movement::movement_time.set(m, Decimal::parse(time));
+    movement::office.set(m, "000");
+    movement::movement_code.set(m, kFeeCode);
+    status = area.call(c, f, rm::kGetEqual);
+    if (status == rm::kOk) return true;
+    if (status == rm::kKeyNotFound) status = rm::kOk;
+    return false;
+}
+
+Drawn draw_operation_number(ca::CommonArea c, run::Frame& f, integra::Log& log, operation_counter::Record& counter,
+                            std::string_view image_program) {
+    Drawn d;
+    operation_counter::key.set(counter, "0001   " + std::string(ca::process_date.text(c).substr(0, 4)));
+    int status = f.access(c, kCounters, rm::kGetEqual, counter, {}, 0, 0);
+    int function = rm::kInsert;
+    std::string_view kind = integra::kInserted;
+    if (status == rm::kKeyNotFound) {
+        d.number = 1;
+    } else if (status == rm::kOk) {
+        const std::int64_t last = operation_counter::last_number.num(counter);
+        if (last >= 999999) {
+            d.exhausted = true;
+            return d;
+        }
+        d.number = last + 1;
+        function = rm::kUpdate;
+        kind = integra::kUpdated;
+    } else {
+        d.function = rm::kGetEqual;
+        d.status = status;
+        return d;
+    }
+    operation_counter::last_number.set(counter, d.number);
+    operation_counter::stamp_user.set(counter, ca::user_number.get(c));
+    operation_counter::stamp_station.set(counter, ca::station_number.get(c));
+    operation_counter::stamp_date.set(counter, ca::process_date.get(c));
+    status = f.access(c, kCounters, function, counter, {}, 0, 0);
+    if (status != rm::kOk) {
+        d.function = function;
+        d.status = status;
+        d.number = 0;
+        return d;
+    }
+    integra::log_write(c, f.rm, log, kind, kCounters, image_program, counter.span());
+    return d;
+}
+
+std::string draw_failure_text(std::string_view program, const Drawn& d) {
+    if (d.exhausted)
+        return std::string(program) + ": " + std::string(kCounters) +
+               " contador de operaciones agotado (999999) en la clave 0001";
+    char fn[8];
+    std::snprintf(fn, sizeof fn, "%05d", d.function);
+    return std::string(program) + ": " + std::string(kCounters) + " funcion " + fn + " resultado " +
+           std::to_string(d.status);
+}
+
+void fill_voucher_line(ca::CommonArea c, voucher::Line& line, const GroupLine& g) {
+    using namespace voucher;
+    institution_code.set(line, "0001");
+    currency_code.set(line, g.currency);
+    office_codes.set(line, std::string(g.office) + std::string(g.office));
+    fld::copy_bytes(accounting_date, line, ca::process_date, c);
+    entry_class.set(line, g.posting_flag);
+    voucher_number.set(line, g.operation_number);
+    ledger_account.set(line, g.ledger_account);
+    entry_kind.set(line, "1");
+    description.set(line, g.description);
+    amount.set(line, g.amount);
+    second_amount.set(line, Decimal(0, 2));
+    operation_field_151.set(line, "");
+    user_number.set(line, ca::user_number.get(c));
+    blanks_203.set(line, "");
+    operation_code_block.set(line, "003000");
+    second_description.set(line, g.second_description);
+    station_number.set(line, ca::station_number.get(c));
+    const host::Stamp now = host::now();
+    posting_date.set(line, Decimal::parse(now.date));
+    line_marker.set(line, "1");
+    posting_time.set(line, Decimal::parse(now.time.substr(0, 6)));
+}
+
+}  // namespace vq::maintenance_fee

@@ -1,0 +1,130 @@
+// What the two maintenance-fee runs of the daily close (the active-account
+// run OAHOT32A and the dormant-account run OAHOT35A) share: the fee rule,
+// the fee movement, the run's operation number and the voucher line of a
+// group's fees.
+//
+// The fee rule (`fee_from_table`), over the six balance ranges of the
+// product's FEE-TABLE-RECORD (layouts/fee_records.h), in order 1 to 6:
+//   1. a range whose lower and upper bounds are both zero ends the search:
+//      no fee;
+//   2. the first range with lower bound <= balance <= upper bound (both
+//      ends inclusive) gives the fee: its fixed fee when its rate is zero,
+//      otherwise balance x rate / 100 cut (not rounded) to 2 decimals;
+//   3. no range: no fee.
+// A special fee (SPECIAL-FEE-RECORD) takes the table's place and is
+// charged as its absolute value (`special_fee_charged`).
+//
+// The fee movement (`fill_movement`): every byte of the MOVEMENT-RECORD of
+// a fee charge: the account key, the process date, the run's own time
+// ("24585800" active accounts, "24595700" dormant ones), "000", code "26",
+// "4", "00", "000000", the operation number, "000", blanks at 60-104, the
+// amount (sign C), "00000000", the process date as value date, the first
+// 25 characters of the description, debit class "2", the user and station
+// numbers, "1" and the date stamp in the run's form.  The same account,
+// date, time, office "000" and code "26" make the first 42 bytes, key 0:
+// `already_charged` looks for them, so that a run started again passes
+// over an account that a run of the same day has charged.
+//
+// The operation number (`draw_operation_number`), once per run: the
+// operations module's counter keyed "0001", three blanks and the process
+// year (OPERA05, get-equal "00005", mode 0).  Not found (4): number
+// 000001, the counter inserted with it ("00002") and imaged "00"; found
+// (0): the stored number plus 1, the counter updated ("00003") and imaged
+// "01".  The stamps: the common area's user and station numbers and the
+// process date; bytes 27-31 are left as read (blank in a new counter).
+// Any other result, a write that does not answer 0, or a counter that
+// stands at 999999 (the next number would wrap to "000000", the "no number
+// yet" of the runs) is a failure the run reports.
+//
+// The voucher line of a group (`fill_voucher_line`), on the run's one line
+// (filled with "0" once at the start of the run): "0001", the group's
+// currency and office (twice), "000000", the process date, the product's
+// posting flag, the operation number, the ledger account, "0000", "1", the
+// description, the amount (sign C), zero, the user number, "003000" at
+// 226, the second description, the station number, the system date
+// YYYYMMDD at 393, "1" and the system time HHMMSS at 399; the other
+// positions keep the "0" fill (blanks at 151-170 and 203-225).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "layouts/common_area.h"
+#include "layouts/decimal.h"
+#include "layouts/fields.h"
+#include "layouts/movement_record.h"
+#include "layouts/operations_module_records.h"
+#include "procedures/integra_log.h"
+#include "procedures/run_frame.h"
+#include "procedures/voucher_posting.h"
+
+namespace vq::maintenance_fee {
+
+inline constexpr std::string_view kFeeTables = "OAHOA11";
+inline constexpr std::string_view kSpecialFees = "OAHOA103";
+inline constexpr std::string_view kMovements = "OAHOA04";
+inline constexpr std::string_view kCounters = "OPERA05";
+inline constexpr std::string_view kFeeCode = "26";
+inline constexpr std::string_view kActiveRunTime = "24585800";
+inline constexpr std::string_view kDormantRunTime = "24595700";
+inline constexpr std::string_view kFeeText = "MANTENIMIENTO DE CUENTA";
+
+// The fee of `balance` by the table's ranges; zero when none applies.
+Decimal fee_from_table(fld::CBytes fee_table, const Decimal& balance);
+// What a special fee charges: its absolute value.
+Decimal special_fee_charged(fld::CBytes special_fee);
+
+// The three key areas OAHOA04 takes after the record (blank, not read by
+// the runs).
+struct MovementArea {
+    movement::Record record;
+    std::uint8_t key1[movement::kKey1AreaSize];
+    std::uint8_t key3[movement::kKey3AreaSize];
+    std::uint8_t key4[movement::kKey4AreaSize];
+    MovementArea();
+    int call(ca::CommonArea c, run::Frame& f, int function, int mode = 0);
+    run::FileToClose to_close();
+};
+
+struct FeeMovement {
+    std::string_view time;              // the run's time
+    std::int64_t operation_number = 0;
+    Decimal amount{0, 2};
+    std::string_view description;       // the first 25 characters go in
+    std::int64_t stamp_date = 0;        // the run's form of the date stamp
+};
+void fill_movement(ca::CommonArea c, movement::Record& m, fld::CBytes account, const FeeMovement& fee);
+
+// Whether the account already has the day's fee movement of the run of
+// `time`: a get-equal on its first 42 bytes.  Any result but 0 and 4 is
+// returned in `status` for the run to report.
+bool already_charged(ca::CommonArea c, run::Frame& f, MovementArea& area, fld::CBytes account,
+                     std::string_view time, int& status);
+
+// The drawn number, or the failed call.
+struct Drawn {
+    std::int64_t number = 0;
+    int function = 0;
+    int status = 0;
+    bool exhausted = false;
+    bool failed() const { return status != 0 || exhausted; }
+};
+Drawn draw_operation_number(ca::CommonArea c, run::Frame& f, integra::Log& log, operation_counter::Record& counter,
+                            std::string_view image_program);
+// The message of a failed draw.
+std::string draw_failure_text(std::string_view program, const Drawn& d);
+
+struct GroupLine {
+    std::string_view currency;          // 3
+    std::string_view office;            // 3
+    std::string_view posting_flag;      // 1, the product's
+    std::int64_t operation_number = 0;
+    std::string_view ledger_account;    // 30
+    std::string_view description;       // 35
+    Decimal amount{0, 2};
+    std::string_view second_description;  // 150
+};
+void fill_voucher_line(ca::CommonArea c, voucher::Line& line, const GroupLine& g);
+
+}  // namespace vq::maintenance_fee
