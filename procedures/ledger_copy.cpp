@@ -60,7 +60,10 @@ void build(ca::CommonArea c, fld::Bytes r, const Posting& p, const Writer& w, co
     stamp_user.set(r, ca::user_number.get(c));
     stamp_station.set(r, ca::station_number.get(c));
     marker_2.set(r, "1");
-    stamp_date.set(r, w.stamp_date == StampDate::System ? Decimal::parse(clock.date) : ca::process_date.get(c));
+    const Decimal system_date = Decimal::parse(clock.date);
+    stamp_date.set(r, w.stamp_date == StampDate::System        ? system_date
+                      : w.stamp_date == StampDate::SystemShort ? Decimal::parse(clock.date.substr(2))
+                                                               : ca::process_date.get(c));
 }
 
 int write(ca::CommonArea c, run::Frame& f, integra::Log& log, Record& copy, const Posting& posting,

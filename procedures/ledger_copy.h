@@ -18,6 +18,10 @@
 //                            time        balance             row's date   date
 //   operation journal        system      the step's running  the pending  process      no
 //   (OAHOR159)               time        balance             row's date   date
+//   maintenance fee          system      balance less the    movement's   system date  yes
+//   (OAHOT32A)               time        fee                 ("00000000")
+//   dormant-account fee      system      balance less the    movement's   system date  yes
+//   (OAHOT35A)               time        charge              ("00000000") as YYMMDD
 //
 // Usage, after the movement is written:
 //
@@ -87,7 +91,9 @@ struct Posting {
 // 113.  The views point into `movement`, which must outlive the posting.
 Posting of_movement(fld::CBytes movement);
 
-enum class StampDate { System, Process };
+// The stamp date: the system date YYYYMMDD, the system date YYMMDD, or
+// the process date.
+enum class StampDate { System, SystemShort, Process };
 
 // One row of the writers' table (above).
 struct Writer {
@@ -101,6 +107,8 @@ inline constexpr Writer kPendingCharge{{}, StampDate::Process, false};
 inline constexpr Writer kOperationFee{{}, StampDate::Process, false};
 inline constexpr Writer kJournalStep{{}, StampDate::Process, true};
 inline constexpr Writer kOperationJournal{{}, StampDate::Process, false};
+inline constexpr Writer kMaintenanceFee{{}, StampDate::System, true};
+inline constexpr Writer kDormantFee{{}, StampDate::SystemShort, true};
 
 // Fills every byte of `copy` (129 bytes) from the posting, the writer's
 // row and the balance after the movement.

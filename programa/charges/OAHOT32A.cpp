@@ -74,7 +74,7 @@ const FeeRunRules kRules{
     maintenance_fee::kActiveRunTime,
     false,
     0,
-    {"OAHOT32A", "", 45, " No.  DE CUENTA ", "ZZZ,ZZ9.99", 64, false, "ZZ,ZZZ,ZZ9", "ZZZ,ZZZ,ZZZ,ZZ9.99"},
+    {"OAHOT32A", "", 45, " No.  DE CUENTA ", "ZZZZ,ZZ9.99", 64, false, "ZZ,ZZZ,ZZ9", "ZZZ,ZZZ,ZZZ,ZZ9.99"},
     ledger_copy::kMaintenanceFee,
 };
 

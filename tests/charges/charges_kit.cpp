@@ -214,10 +214,17 @@ account::Record Bank::account(const account::Record& a) {
     return out;
 }
 
-std::vector<std::string> Bank::images() {
+std::vector<std::string> Bank::movements() {
     std::vector<std::string> out;
+    for (const std::string& m : records("OAHOA04"))
+        if (m.compare(0, 4, kInstitution) == 0) out.push_back(m);
+    return out;
+}
+
+std::map<std::string, int> Bank::images() {
+    std::map<std::string, int> out;
     for (const std::string& r : testkit::records(std::string(ca::log_file_path.str(ca())), integra::kSize, ca()))
-        out.push_back(integra::routine_name.str(bytes_of(r)) + " " + std::string(integra::change_kind.get(bytes_of(r))));
+        ++out[integra::routine_name.str(bytes_of(r)) + " " + std::string(integra::change_kind.get(bytes_of(r)))];
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,10 @@ struct Bank {
     // Every record of a savings or system file, in key-0 order.
     std::vector<std::string> records(const std::string& logical_name);
     account::Record account(const account::Record& a);
-    // The images of the record-image log: "<routine> <kind>", in order.
-    std::vector<std::string> images();
+    // The movements of OAHOA04 (without the file's closing record).
+    std::vector<std::string> movements();
+    // How many images of each "<routine> <kind>" the record-image log holds.
+    std::map<std::string, int> images();
     std::vector<Posting> journal();
     // Report n as text: pages separated by a form feed, a blank line before
     // each "02" line, trailing blanks dropped.
