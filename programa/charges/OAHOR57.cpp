@@ -13,7 +13,10 @@
 //
 // Spool "OAHOR57 ", codes "15" and "135"; the report is opened even for an
 // empty queue and closed only when a note was printed.  Run log under
-// "Oahor57".  Its callers cancel it after the call.
+// "Oahor57".  Its callers cancel it after the call.  The report's lines
+// are stored in one record-manager transaction (or the caller's), committed
+// at the end whatever ended the print: twenty lines a note make one durable
+// write, not thousands, and a print that stopped keeps what it printed.
 //
 // Where it goes beyond the procedure it replaces: a read of the queue that
 // fails after the first note (any result but 0 and 9) no longer ends the
@@ -32,6 +35,7 @@
 #include "procedures/note_print.h"
 #include "procedures/run_frame.h"
 #include "procedures/spool.h"
+#include "procedures/transaction.h"
 
 namespace vq::charges {
 namespace {
@@ -60,6 +64,7 @@ struct Working {
     std::string institution_name;           // 44
     int page_position = 0;                  // notes already on the page: 0, 1 or 2
     bool printed = false;
+    tx::Unit unit;
 };
 
 class NotePrint {
@@ -84,7 +89,8 @@ private:
         ca::run_description.set(c_, ca::context_is(c_, kDormantContext) ? kDormantTitle : kTitle);
         ca::clear_context(c_);
         w_.report.set_program(kReportLabel, "15", static_cast<int>(note_print::kLineWidth));
-        spool::open_report(c_, w_.frame, w_.report);
+        spool::open_report(c_, w_.frame, w_.report);  // it creates the spool files it needs first
+        w_.unit.begin(c_);  // a begin that fails leaves each line its own write
         ca::run_description.set(c_, kept);
     }
 
@@ -140,6 +146,8 @@ private:
         }
         debit_notes::close_queue(c_, w_.frame, w_.note);
         w_.frame.access(c_, kInstitutions, rm::kClose, w_.institution, {}, debit_notes::kFinalCloseKeyNumber, 0);
+        const int status = w_.unit.commit(c_);
+        if (status != rm::kOk) ca::fail_status(c_, kProgram, "BTRV", rm::kEndTransaction, status);
         return run::finish(c_, w_.frame);
     }
 

@@ -128,22 +128,20 @@ private:
 
     bool charge(const Decimal& fee) {
         report_.detail(c_, w_.account, fee, false);
-        ++count_;
+        count_in_group(fee);
         const Decimal balance = account::balance.get(w_.account) - fee;
         account::balance.set(w_.account, balance);
         if (account::category.equals(w_.account, "0"))
             first_total_ = first_total_ + Total(fee);
         else
             second_total_ = second_total_ + Total(fee);
-        amount_ = amount_ + Total(fee);
         return open_group() && operation_number() &&
                write_movement(fee, maintenance_fee::kFeeText, system_date()) && write_ledger_copy(balance, true) &&
                update_account(system_date(), true) && queue_note(fee, system_date());
     }
 
-    // The voucher first (a line per total on the product's first and
-    // second ledger accounts), then the total line.
-    void close_group() override {
+    // A line per total, on the product's first and second ledger accounts.
+    void post_group_voucher() override {
         const std::string_view first_ledger = product::ledger_account_category0.get(w_.product);
         const std::string_view second_ledger = product::ledger_account_category1.get(w_.product);
         if (!(first_total_.is_zero() && second_total_.is_zero()) && !blank4(first_ledger)) {
@@ -156,9 +154,6 @@ private:
         }
         first_total_ = Total();
         second_total_ = Total();
-        if (!amount_.is_zero()) report_.total(c_, count_, amount_);
-        amount_ = Total();
-        count_ = 0;
     }
 
     void line(voucher::Line& l, std::string_view ledger, const Total& total) {
@@ -170,8 +165,6 @@ private:
 
     pending_fee::Record& pending_;
     Total first_total_, second_total_;  // accounts of category '0'; of the others
-    Total amount_;
-    std::int64_t count_ = 0;
 };
 
 int oahot32a(host::Args args, Working& w) {

@@ -251,8 +251,7 @@ private:
             Total& t = category_totals_[category[0] - '0'];
             t = t + Total(charged);
         }
-        amount_ = amount_ + Total(charged);
-        ++count_;
+        count_in_group(charged);
         report_.detail(c_, w_.account, charged, left_at_zero);
     }
 
@@ -260,7 +259,7 @@ private:
     // second, '2' on the third and '3' on the fourth; '0' and '2' gated by
     // the first, '1' and '3' by the second; nothing at all when every total
     // is zero or the first is blank.
-    void close_group() override {
+    void post_group_voucher() override {
         const std::string_view ledgers[4] = {
             product::ledger_account_category0.get(w_.product), product::ledger_account_category1.get(w_.product),
             product::ledger_account_category2.get(w_.product), product::ledger_account_category3.get(w_.product)};
@@ -278,9 +277,6 @@ private:
             group_voucher::post(c_, f_, w_.voucher, entries);
         }
         for (Total& t : category_totals_) t = Total();
-        if (!amount_.is_zero()) report_.total(c_, count_, amount_);
-        amount_ = Total();
-        count_ = 0;
     }
 
     void close_own_files() override {
@@ -290,8 +286,6 @@ private:
 
     Working& x_;
     Total category_totals_[4];
-    Total amount_;
-    std::int64_t count_ = 0;
 };
 
 int oahot35a(host::Args args, Working& w) {

@@ -259,9 +259,17 @@ std::int64_t FeeRun::system_date() const { return static_cast<std::int64_t>(Deci
 
 // --- Group end ----------------------------------------------------------------
 
+void FeeRun::count_in_group(const Decimal& charged) {
+    group_amount_ = group_amount_ + Total(charged);
+    ++group_count_;
+}
+
 bool FeeRun::end_group() {
-    close_group();
+    post_group_voucher();
     ca::enter_program(c_, rules_.program);
+    if (!group_amount_.is_zero()) report_.total(c_, group_count_, group_amount_);
+    group_amount_ = Total();
+    group_count_ = 0;
     report_.flush(c_, f_, w_.spool);
     return commit_group();
 }

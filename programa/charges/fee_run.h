@@ -104,9 +104,9 @@ protected:
     // One account of the walk; false ends the run (`end_of_run_` tells a
     // normal end from a failure).
     virtual bool take_account() = 0;
-    // The group's voucher and total line, before its lines are flushed and
-    // its writes committed.
-    virtual void close_group() = 0;
+    // The group's voucher, before its total line is printed, its lines are
+    // flushed and its writes committed.
+    virtual void post_group_voucher() = 0;
     // The run's own files, closed with the shared ones.
     virtual void close_own_files() = 0;
     // The context word for OAHOR57 at the normal end.
@@ -114,7 +114,11 @@ protected:
 
     // --- Shared steps ----------------------------------------------------
     bool breaks();
+    // The group ends: its voucher, its total line (when its amount is not
+    // zero), its lines to the spool and its writes committed.
     bool end_group();
+    // One charged account more in the group's count and amount.
+    void count_in_group(const Decimal& charged);
     // The product record and its fee table, when the account's product
     // record is not the one held.
     bool read_product_if_needed();
@@ -162,6 +166,8 @@ protected:
     std::string product_ = "000";
     std::string product_key_;         // institution, product and currency of the product record held
     bool group_open_ = false;         // its transaction begun
+    Total group_amount_;              // what its accounts were charged
+    std::int64_t group_count_ = 0;    // its accounts charged
 
     std::int64_t number_ = 0;  // the run's operation number, 0 until drawn
     bool end_of_run_ = false;  // the walk ended normally: OAHOR57 is called
