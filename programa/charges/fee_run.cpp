@@ -32,8 +32,7 @@ FeeRun::FeeRun(ca::CommonArea c, FeeRunFiles& files, const FeeRunRules& rules)
     : c_(c), w_(files), f_(files.frame), rules_(rules), report_(rules.report) {}
 
 int FeeRun::run() {
-    run::start_up(c_, f_, rules_.program_name);
-    ca::enter_program(c_, rules_.program);
+    run::start_up(c_, f_, rules_.program_name);  // "OAHOT32A" / "OAHOT35A" into the current program name
     return ca::with_close_down([&] { end_of_run_ = walk(); }, [&] { return close_down(); });
 }
 
