@@ -1,7 +1,5 @@
 #include "procedures/maintenance_fee.h"
 
-#include <cstdio>
-#include <cstring>
 
 #include "layouts/account_record.h"
 #include "layouts/fee_records.h"
@@ -27,18 +25,6 @@ Decimal fee_from_table(fld::CBytes table, const Decimal& balance) {
 }
 
 Decimal special_fee_charged(fld::CBytes special) { return special_fee::fee.get(special).abs(); }
-
-MovementArea::MovementArea() {
-    std::memset(key1, ' ', sizeof key1);
-    std::memset(key3, ' ', sizeof key3);
-    std::memset(key4, ' ', sizeof key4);
-}
-
-int MovementArea::call(ca::CommonArea c, run::Frame& f, int function, int mode) {
-    return f.access(c, kMovements, function, record, {key1, key3, key4}, 0, mode);
-}
-
-run::FileToClose MovementArea::to_close() { return {kMovements, record, {key1, key3, key4}}; }
 
 void fill_movement(ca::CommonArea c, movement::Record& m, fld::CBytes account, const FeeMovement& fee) {
     using namespace movement;
@@ -66,7 +52,7 @@ void fill_movement(ca::CommonArea c, movement::Record& m, fld::CBytes account, c
     stamp_date.set(m, fee.stamp_date);
 }
 
-bool already_charged(ca::CommonArea c, run::Frame& f, MovementArea& area, fld::CBytes account, std::string_view time,
+bool already_charged(ca::CommonArea c, run::Frame& f, movements::MovementArea& area, fld::CBytes account, std::string_view time,
                      int& status) {
     movement::Record& m = area.record;
     fld::copy_bytes(movement::account_key, m, account::key, account);
@@ -80,53 +66,7 @@ bool already_charged(ca::CommonArea c, run::Frame& f, MovementArea& area, fld::C
     return false;
 }
 
-Drawn draw_operation_number(ca::CommonArea c, run::Frame& f, integra::Log& log, operation_counter::Record& counter,
-                            std::string_view image_program) {
-    Drawn d;
-    operation_counter::key.set(counter, "0001   " + std::string(ca::process_date.text(c).substr(0, 4)));
-    int status = f.access(c, kCounters, rm::kGetEqual, counter, {}, 0, 0);
-    int function = rm::kInsert;
-    std::string_view kind = integra::kInserted;
-    if (status == rm::kKeyNotFound) {
-        d.number = 1;
-    } else if (status == rm::kOk) {
-        const std::int64_t last = operation_counter::last_number.num(counter);
-        if (last >= 999999) {
-            d.exhausted = true;
-            return d;
-        }
-        d.number = last + 1;
-        function = rm::kUpdate;
-        kind = integra::kUpdated;
-    } else {
-        d.function = rm::kGetEqual;
-        d.status = status;
-        return d;
-    }
-    operation_counter::last_number.set(counter, d.number);
-    operation_counter::stamp_user.set(counter, ca::user_number.get(c));
-    operation_counter::stamp_station.set(counter, ca::station_number.get(c));
-    operation_counter::stamp_date.set(counter, ca::process_date.get(c));
-    status = f.access(c, kCounters, function, counter, {}, 0, 0);
-    if (status != rm::kOk) {
-        d.function = function;
-        d.status = status;
-        d.number = 0;
-        return d;
-    }
-    integra::log_write(c, f.rm, log, kind, kCounters, image_program, counter.span());
-    return d;
-}
-
-std::string draw_failure_text(std::string_view program, const Drawn& d) {
-    if (d.exhausted)
-        return std::string(program) + ": " + std::string(kCounters) +
-               " contador de operaciones agotado (999999) en la clave 0001";
-    char fn[8];
-    std::snprintf(fn, sizeof fn, "%05d", d.function);
-    return std::string(program) + ": " + std::string(kCounters) + " funcion " + fn + " resultado " +
-           std::to_string(d.status);
-}
+std::string counter_key(ca::CommonArea c) { return "0001   " + std::string(ca::process_date.text(c).substr(0, 4)); }
 
 void fill_voucher_line(ca::CommonArea c, voucher::Line& line, const GroupLine& g) {
     using namespace voucher;

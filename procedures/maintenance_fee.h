@@ -25,16 +25,9 @@
 // `already_charged` looks for them, so that a run started again passes
 // over an account that a run of the same day has charged.
 //
-// The operation number (`draw_operation_number`), once per run: the
-// operations module's counter keyed "0001", three blanks and the process
-// year (OPERA05, get-equal "00005", mode 0).  Not found (4): number
-// 000001, the counter inserted with it ("00002") and imaged "00"; found
-// (0): the stored number plus 1, the counter updated ("00003") and imaged
-// "01".  The stamps: the common area's user and station numbers and the
-// process date; bytes 27-31 are left as read (blank in a new counter).
-// Any other result, a write that does not answer 0, or a counter that
-// stands at 999999 (the next number would wrap to "000000", the "no number
-// yet" of the runs) is a failure the run reports.
+// The operation number, once per run, from the operations module's
+// counter keyed "0001", three blanks and the process year (`counter_key`)
+// through the shared numbering, stamped with the process date.
 //
 // The voucher line of a group (`fill_voucher_line`), on the run's one line
 // (filled with "0" once at the start of the run): "0001", the group's
@@ -54,8 +47,7 @@
 #include "layouts/decimal.h"
 #include "layouts/fields.h"
 #include "layouts/movement_record.h"
-#include "layouts/operations_module_records.h"
-#include "procedures/integra_log.h"
+#include "procedures/movement_file.h"
 #include "procedures/run_frame.h"
 #include "procedures/voucher_posting.h"
 
@@ -63,8 +55,6 @@ namespace vq::maintenance_fee {
 
 inline constexpr std::string_view kFeeTables = "OAHOA11";
 inline constexpr std::string_view kSpecialFees = "OAHOA103";
-inline constexpr std::string_view kMovements = "OAHOA04";
-inline constexpr std::string_view kCounters = "OPERA05";
 inline constexpr std::string_view kFeeCode = "26";
 inline constexpr std::string_view kActiveRunTime = "24585800";
 inline constexpr std::string_view kDormantRunTime = "24595700";
@@ -74,18 +64,6 @@ inline constexpr std::string_view kFeeText = "MANTENIMIENTO DE CUENTA";
 Decimal fee_from_table(fld::CBytes fee_table, const Decimal& balance);
 // What a special fee charges: its absolute value.
 Decimal special_fee_charged(fld::CBytes special_fee);
-
-// The three key areas OAHOA04 takes after the record (blank, not read by
-// the runs).
-struct MovementArea {
-    movement::Record record;
-    std::uint8_t key1[movement::kKey1AreaSize];
-    std::uint8_t key3[movement::kKey3AreaSize];
-    std::uint8_t key4[movement::kKey4AreaSize];
-    MovementArea();
-    int call(ca::CommonArea c, run::Frame& f, int function, int mode = 0);
-    run::FileToClose to_close();
-};
 
 struct FeeMovement {
     std::string_view time;              // the run's time
@@ -99,21 +77,12 @@ void fill_movement(ca::CommonArea c, movement::Record& m, fld::CBytes account, c
 // Whether the account already has the day's fee movement of the run of
 // `time`: a get-equal on its first 42 bytes.  Any result but 0 and 4 is
 // returned in `status` for the run to report.
-bool already_charged(ca::CommonArea c, run::Frame& f, MovementArea& area, fld::CBytes account,
+bool already_charged(ca::CommonArea c, run::Frame& f, movements::MovementArea& area, fld::CBytes account,
                      std::string_view time, int& status);
 
-// The drawn number, or the failed call.
-struct Drawn {
-    std::int64_t number = 0;
-    int function = 0;
-    int status = 0;
-    bool exhausted = false;
-    bool failed() const { return status != 0 || exhausted; }
-};
-Drawn draw_operation_number(ca::CommonArea c, run::Frame& f, integra::Log& log, operation_counter::Record& counter,
-                            std::string_view image_program);
-// The message of a failed draw.
-std::string draw_failure_text(std::string_view program, const Drawn& d);
+// The key of the runs' operation counter: "0001", three blanks and the
+// process year (procedures/operation_numbering.h gives the number).
+std::string counter_key(ca::CommonArea c);
 
 struct GroupLine {
     std::string_view currency;          // 3

@@ -7,6 +7,7 @@
 #include "platform/host/runtime.h"
 #include "procedures/debit_notes.h"
 #include "procedures/failure.h"
+#include "procedures/operation_numbering.h"
 
 namespace vq::charges {
 namespace {
@@ -168,7 +169,7 @@ Decimal FeeRun::fee_of(bool special, const Decimal& balance) const {
 bool FeeRun::already_charged(bool& charged) {
     int status = rm::kOk;
     charged = maintenance_fee::already_charged(c_, f_, w_.movement, w_.account, rules_.run_time, status);
-    if (status != rm::kOk) return stop(maintenance_fee::kMovements, rm::kGetEqual, status, true);
+    if (status != rm::kOk) return stop(movements::kRoutine, rm::kGetEqual, status, true);
     return true;
 }
 
@@ -184,19 +185,19 @@ bool FeeRun::open_group() {
 
 bool FeeRun::operation_number() {
     if (number_ != 0) return true;
-    const maintenance_fee::Drawn d =
-        maintenance_fee::draw_operation_number(c_, f_, w_.log, w_.counter, rules_.image_program);
-    if (d.failed()) return stop_with(maintenance_fee::draw_failure_text(rules_.program, d));
-    number_ = d.number;
+    const std::string key = maintenance_fee::counter_key(c_);
+    const numbering::Result r = numbering::next_number(c_, f_, w_.log, w_.counter, key, rules_.image_program,
+                                                       {numbering::Stamps::Date::Process, false});
+    if (r.failed()) return stop_with(numbering::failure_text(rules_.program, r, key));
+    number_ = r.number;
     return true;
 }
 
 bool FeeRun::write_movement(const Decimal& amount, std::string_view description, std::int64_t stamp_date) {
     maintenance_fee::fill_movement(c_, w_.movement.record, w_.account,
                                    {rules_.run_time, number_, amount, description, stamp_date});
-    const int status = w_.movement.call(c_, f_, rm::kInsert);
-    if (status != rm::kOk) return stop(maintenance_fee::kMovements, rm::kInsert, status, true);
-    image(integra::kInserted, maintenance_fee::kMovements, w_.movement.record.span());
+    const int status = movements::write(c_, f_, w_.log, w_.movement, rules_.image_program);
+    if (status != rm::kOk) return stop(movements::kRoutine, rm::kInsert, status, true);
     return true;
 }
 
@@ -312,7 +313,7 @@ int FeeRun::close_down() {
                       w_.movement.to_close(),
                       {ledger_copy::kRoutine, w_.copy},
                       {maintenance_fee::kFeeTables, w_.fee_table},
-                      {maintenance_fee::kCounters, w_.counter}});
+                      {numbering::kCounters, w_.counter}});
     w_.voucher.close_down(c_, f_);
     run::close_files(c_, f_,
                      {{debit_notes::kQueue, w_.note},

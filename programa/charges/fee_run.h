@@ -40,6 +40,7 @@
 #include "procedures/integra_log.h"
 #include "procedures/ledger_copy.h"
 #include "procedures/maintenance_fee.h"
+#include "procedures/movement_file.h"
 #include "procedures/run_frame.h"
 #include "procedures/spool.h"
 #include "procedures/transaction.h"
@@ -81,7 +82,7 @@ struct FeeRunFiles {
     std::uint8_t office_area[office::kKeyAreaSize];
     fee_table::Record fee_table;
     special_fee::Record special_fee;
-    maintenance_fee::MovementArea movement;
+    movements::MovementArea movement;
     ledger_copy::Record copy;
     debit_note::Record note;
     operation_counter::Record counter;

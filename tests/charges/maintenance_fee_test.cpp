@@ -324,10 +324,10 @@ TEST(MaintenanceFee, AFailedCounterStopsTheRunBeforeAnyCharge) {
         const char* message;
     };
     const Case cases[] = {
-        {rm::kGetEqual, rm::kLocked, 41, "OAHOT32A: OPERA05 funcion 00005 resultado 84"},
-        {rm::kUpdate, rm::kConflict, 41, "OAHOT32A: OPERA05 funcion 00003 resultado 80"},
-        {rm::kInsert, rm::kIoError, -1, "OAHOT32A: OPERA05 funcion 00002 resultado 2"},
-        {-1, 0, 999999, "OAHOT32A: OPERA05 contador de operaciones agotado (999999) en la clave 0001"},
+        {rm::kGetEqual, rm::kLocked, 41, "OAHOT32A: OPERA05 funcion 00005 resultado 84 en la cuenta 0001   2024"},
+        {rm::kUpdate, rm::kConflict, 41, "OAHOT32A: OPERA05 funcion 00003 resultado 80 en la cuenta 0001   2024"},
+        {rm::kInsert, rm::kIoError, -1, "OAHOT32A: OPERA05 funcion 00002 resultado 2 en la cuenta 0001   2024"},
+        {-1, 0, 999999, "OAHOT32A: OPERA05 numeracion de operaciones agotada (999999) para 0001   2024"},
     };
     for (const Case& k : cases) {
         ActiveBank bank;
