@@ -72,7 +72,7 @@ bool FeeRun::breaks() {
     if (office != office_) {
         if (!end_group()) return false;
         office_ = office;
-        currency_ = "9999";
+        currency_ = "9999";  // no "0" and a code is "9999": the new office's first group breaks its currency
         product_ = "000";
         read_office();
         report_.ask_heading();
