@@ -99,6 +99,17 @@ std::int64_t days_between(const Ymd& from, const Ymd& to) { return serial(to) - 
 
 Ymd add_days(const Ymd& d, std::int64_t days) { return from_serial(serial(d) + days); }
 
+Ymd period_end(const Ymd& process, std::string_view frequency2) {
+    const int month = process.month;
+    int target = month;
+    if (frequency2 == "02") target = (month + 1) / 2 * 2;
+    else if (frequency2 == "03") target = (month + 2) / 3 * 3;
+    else if (frequency2 == "04") target = (month + 3) / 4 * 4;
+    else if (frequency2 == "06") target = month <= 6 ? 6 : 12;
+    else if (frequency2 == "12") target = 12;
+    return {process.year, target, days_in_month(process.year, target)};
+}
+
 std::string month_name(int month) {
     static const char* kNames[] = {"ENERO",  "FEBRERO",   "MARZO",   "ABRIL",     "MAYO",      "JUNIO",
                                    "JULIO",  "AGOSTO",    "SETIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};

@@ -37,6 +37,11 @@ Ymd from_serial(std::int64_t serial);
 std::int64_t days_between(const Ymd& from, const Ymd& to);  // to - from
 Ymd add_days(const Ymd& d, std::int64_t days);
 
+// The period-end date of an account that has none: the last day of the
+// period of an interest frequency in months ("01", "02", "03", "04", "06",
+// "12"; any other value as "01") that holds `process`, in its year.
+Ymd period_end(const Ymd& process, std::string_view frequency2);
+
 // "ENERO" ... "DICIEMBRE", with "SETIEMBRE", blank-padded to 9; blanks for
 // a month outside 1-12.
 std::string month_name(int month);

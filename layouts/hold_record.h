@@ -82,6 +82,7 @@ inline constexpr std::string_view kNoExpiry = "99999999";
 
 // Hold reasons with a rule of their own in this library.
 inline constexpr std::string_view kReasonCheque = "01";
+inline constexpr std::string_view kReasonDraws = "02";  // also kept apart in the account
 inline constexpr std::string_view kReasonAttachment = "03";
 inline constexpr std::string_view kReasonOther = "04";
 inline constexpr std::string_view kReasonGuarantee = "05";

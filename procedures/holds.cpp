@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "layouts/account_record.h"
 #include "platform/host/clock.h"
 
 namespace vq::holds {
@@ -25,12 +26,34 @@ void position_on_account(HoldArea& area, std::string_view account_key) {
     hold::account_key.set(area.record, account_key);
 }
 
-Failure held_amount(ca::CommonArea c, run::Frame& f, HoldArea& area, std::string_view account_key, Decimal& held) {
-    held = Decimal(0, 2);
+Failure held_totals(ca::CommonArea c, run::Frame& f, HoldArea& area, std::string_view account_key,
+                    HeldTotals& totals) {
+    totals = HeldTotals();
     return walk_account(c, f, area, account_key, [&](HoldArea& h) {
-        if (hold::is_active(h.record)) held += hold::held_amount.get(h.record);
+        if (!hold::is_active(h.record)) return Failure{};
+        const Decimal amount = hold::held_amount.get(h.record);
+        totals.held += amount;
+        if (hold::reason.equals(h.record, hold::kReasonDraws)) totals.reason_02 += amount;
         return Failure{};
     });
+}
+
+Failure held_amount(ca::CommonArea c, run::Frame& f, HoldArea& area, std::string_view account_key, Decimal& held) {
+    HeldTotals totals;
+    const Failure failed = held_totals(c, f, area, account_key, totals);
+    held = totals.held;
+    return failed;
+}
+
+Failure refresh_held_totals(ca::CommonArea c, run::Frame& f, HoldArea& area, fld::Bytes a) {
+    account::held_amount.set(a, Decimal(0, 2));
+    account::reason02_held_amount.set(a, Decimal(0, 2));
+    HeldTotals totals;
+    const std::string key(account::key.get(a));
+    if (const Failure failed = held_totals(c, f, area, key, totals)) return failed;
+    account::held_amount.set(a, totals.held);
+    account::reason02_held_amount.set(a, totals.reason_02);
+    return {};
 }
 
 void stamp(ca::CommonArea c, fld::Bytes r) {

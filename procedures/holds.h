@@ -18,6 +18,13 @@
 //   * The step given to the walk may update the hold it stands on (the
 //     routine's position is kept) and ends the walk by returning a failure.
 //   * `held_amount` is the invariant itself: the sum over the active holds.
+//   * `held_totals` gives both held amounts the account keeps (0x121 and
+//     0x129): every active hold counts in the held amount, and a hold of
+//     reason "02" counts in the reason-"02" amount as well.
+//     `refresh_held_totals` writes them into an account record in memory
+//     (both zero first, so a failed walk leaves zeros that the caller
+//     reports and never stores); the fixed-term runs recompute them so
+//     after each posting of an account.
 //   * `stamp` writes the last-change stamps of a hold: user and station
 //     numbers of the common area, "1", the system time HHMMSSCC and the
 //     process date.
@@ -78,6 +85,16 @@ Failure walk_account(ca::CommonArea c, run::Frame& f, HoldArea& area, std::strin
 
 // The held amount of an account: the sum of its active holds.
 Failure held_amount(ca::CommonArea c, run::Frame& f, HoldArea& area, std::string_view account_key, Decimal& held);
+
+// Both held amounts of an account.
+struct HeldTotals {
+    Decimal held{0, 2};
+    Decimal reason_02{0, 2};
+};
+Failure held_totals(ca::CommonArea c, run::Frame& f, HoldArea& area, std::string_view account_key,
+                    HeldTotals& totals);
+// The held totals of the account record `account` (434 bytes) put into it.
+Failure refresh_held_totals(ca::CommonArea c, run::Frame& f, HoldArea& area, fld::Bytes account);
 
 void stamp(ca::CommonArea c, fld::Bytes hold_record);
 

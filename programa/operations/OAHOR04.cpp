@@ -160,7 +160,6 @@ constexpr std::size_t kLedgerSize = 30;
 constexpr std::size_t kScheduleKeySize = 29;
 
 // Days of January to December; February is set per year.
-constexpr std::string_view kDaysPerMonth = "312831303130313130313031";
 
 struct Working {
     run::Frame frame;
@@ -252,23 +251,6 @@ std::string digit_text(std::string_view v) {
     for (char& ch : out)
         if (ch < '0' || ch > '9') ch = '0';
     return out;
-}
-
-// The period-end date of an account that has none: the last day of the
-// period of the product's interest frequency that holds the process date,
-// in the process year (leap years by the Gregorian rule).
-std::string period_end_date(const dates::Ymd& process, std::string_view frequency2) {
-    std::string days(kDaysPerMonth);
-    days.replace(2, 2, dates::is_leap(process.year) ? "29" : "28");
-    const int month = process.month;
-    int target = month;
-    if (frequency2 == "02") target = (month + 1) / 2 * 2;
-    else if (frequency2 == "03") target = (month + 2) / 3 * 3;
-    else if (frequency2 == "04") target = (month + 3) / 4 * 4;
-    else if (frequency2 == "06") target = month <= 6 ? 6 : 12;
-    else if (frequency2 == "12") target = 12;
-    const int day = std::stoi(days.substr(static_cast<std::size_t>(target - 1) * 2, 2));
-    return dates::yyyymmdd({process.year, target, day});
 }
 
 class Settlement {
@@ -376,7 +358,8 @@ private:
                 if (!process) return refused("fecha de proceso no valida: " + printable_text(process_date()));
                 account::next_period_end_date.set(
                     account_,
-                    Decimal::parse(period_end_date(*process, product::capitalisation_frequency.get(product_))));
+                    Decimal::parse(dates::yyyymmdd(
+                        dates::period_end(*process, product::capitalisation_frequency.get(product_)))));
             }
         }
         return true;

@@ -47,3 +47,21 @@ TEST(Dates, MonthNamesArePaddedToNine) {
 }
 
 }  // namespace
+
+TEST(Dates, ThePeriodEndOfAnInterestFrequency) {
+    struct Case {
+        Ymd process;
+        const char* frequency;
+        const char* end;
+    };
+    const Case cases[] = {
+        {{2024, 11, 15}, "03", "20241231"}, {{2024, 2, 10}, "01", "20240229"}, {{2024, 1, 31}, "02", "20240229"},
+        {{2024, 3, 1}, "02", "20240430"},   {{2024, 4, 30}, "03", "20240630"}, {{2024, 5, 2}, "04", "20240831"},
+        {{2024, 9, 1}, "04", "20241231"},   {{2024, 6, 30}, "06", "20240630"}, {{2024, 7, 1}, "06", "20241231"},
+        {{2024, 1, 1}, "12", "20241231"},   {{2024, 9, 9}, "05", "20240930"},  {{2024, 9, 9}, "  ", "20240930"},
+        {{2100, 2, 1}, "01", "21000228"},   {{2000, 2, 1}, "01", "20000229"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(yyyymmdd(period_end(k.process, k.frequency)), k.end)
+            << yyyymmdd(k.process) << " " << k.frequency;
+}

@@ -2,7 +2,12 @@
 // active holds.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "holds_kit.h"
+#include "layouts/account_record.h"
 #include "layouts/hold_record.h"
 #include "procedures/holds.h"
 #include "platform/rm/btrieve.h"
@@ -61,6 +66,54 @@ TEST(HeldAmount, SumsTheActiveHoldsOfTheAccountOnly) {
     EXPECT_EQ(f.function, 6);
     EXPECT_EQ(f.status, 84);
     run::close_files(bank.ca(), frame, {area.to_close()});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeldAmount, TheAccountsTwoTotalsCountReasonTwoInBoth) {
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<const char*, const char*, const char*>> holds;  // reason, amount, state
+        const char* held;
+        const char* reason_02;
+    };
+    const Case cases[] = {
+        {"none", {}, "0.00", "0.00"},
+        {"reason 02 in both", {{"02", "40.00", "00"}, {"01", "10.00", "00"}}, "50.00", "40.00"},
+        {"released holds pass", {{"02", "40.00", "99"}, {"03", "5.00", "99"}, {"04", "2.50", "00"}}, "2.50", "0.00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Bank bank({"OAHOA05"});
+        account::Record a = make_account("001", "001", "0000301", "01", "11111111", "900.00");
+        const account::Record other = make_account("001", "001", "0000302", "01", "11111111", "900.00");
+        int day = 1;
+        for (auto [reason, amount, state] : k.holds) {
+            const std::string date = "202612" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+            ++day;
+            hold::Record h = make_hold(a, reason, amount, date.c_str(), date.c_str());
+            hold::state.set(h, state);
+            bank.insert(h);
+        }
+        bank.insert(make_hold(other, "02", "77.00"));
+        account::held_amount.set(a, Decimal::parse("999.00"));  // recomputed, not added to
+        account::reason02_held_amount.set(a, Decimal::parse("999.00"));
+
+        run::Frame frame;
+        holds::HoldArea area;
+        EXPECT_FALSE(holds::refresh_held_totals(bank.ca(), frame, area, a.span()));
+        EXPECT_EQ(account::held_amount.get(a).str(), k.held);
+        EXPECT_EQ(account::reason02_held_amount.get(a).str(), k.reason_02);
+
+        // A failed walk leaves zeros and says so.
+        rm::inject_status("OAHOA05.DAT", rm::kGetGreaterOrEqual, rm::kLocked, 1);
+        holds::Failure f = holds::refresh_held_totals(bank.ca(), frame, area, a.span());
+        EXPECT_EQ(f.status, 84);
+        EXPECT_EQ(account::held_amount.get(a).str(), "0.00");
+        run::close_files(bank.ca(), frame, {area.to_close()});
+    }
 }
 
 }  // namespace

@@ -54,6 +54,12 @@ TEST(FileDefinitions, KeyFlagsAndValues) {
     const rm::KeySpec& counter = find_row("OAHOA48 ")->keys[0];
     EXPECT_EQ(counter.length(), 11u);
     EXPECT_FALSE(counter.duplicates);
+    // The fixed-term entries: the fixed-term account key, duplicates,
+    // modifiable.
+    const rm::KeySpec& entry = find_row("OAHOA80 ")->keys[0];
+    EXPECT_EQ(entry.length(), 21u);
+    EXPECT_TRUE(entry.duplicates);
+    EXPECT_TRUE(entry.modifiable);
     // Key 3: account, value date (bytes 121-128), bytes 29-41.
     std::string r(171, '.');
     r.replace(0, 21, std::string(21, 'A'));
