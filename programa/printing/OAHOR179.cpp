@@ -28,7 +28,7 @@
 //     (the interest of its pending rows due by the process date); it prints
 //     zero when the account was opened on the process date.
 //   * The configured institution identifier (the taxpayer number that asks
-//     for four blank lines first) is kInstitutionIdentifier.
+//     for four blank lines first): programa/printing/teller_voucher.h.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,15 +52,13 @@
 #include "procedures/printing.h"
 #include "procedures/run_frame.h"
 #include "programa/printing/movement_marks.h"
+#include "programa/printing/teller_voucher.h"
 #include "programa/printing/voucher_copies.h"
 
 namespace vq::printing {
 namespace {
 
 constexpr std::string_view kProgram = "OAHOR179";
-constexpr std::size_t kWidth = 126;
-constexpr std::string_view kInstitutionIdentifier = "20000000001    ";
-constexpr std::string_view kNarrowVoucher = "OAHOR234";
 
 // Print formats.
 constexpr std::string_view kAmount20 = "-,---,---,---,---.--";
@@ -124,7 +122,7 @@ public:
     TellerVoucher(const parameter_set::ParameterSet& p, Working& w) : p_(p), c_(p.c), w_(w) {}
 
     int run() {
-        hand_over();
+        teller::hand_over(p_, w_.frame, w_.voucher_format);
         run::start_up(c_, w_.frame, kProgram);
         ca::print_key_second.set(c_, "0" + std::string(block::operating_office.get(p_.block)));
         return ca::with_close_down([&] { work(); }, [&] { return run::finish(c_, w_.frame); });
@@ -146,17 +144,6 @@ private:
         for (std::string_view s : {"00", "01", "03", "04", "05", "06"})
             if (product_class() == s) return false;
         return true;
-    }
-
-    // 1. The user's voucher variant, and the narrow voucher when it asks.
-    void hand_over() {
-        voucher_format::user_number.set(w_.voucher_format, ca::user_number.text(c_));
-        voucher_format::variant_code.set(w_.voucher_format, "4");
-        w_.frame.access(c_, "SCONA06", rm::kGetEqual, w_.voucher_format, {}, 0, -2);
-        ca::voucher_variant_code.set(c_, voucher_format::variant_code.get(w_.voucher_format));
-        const auto args = p_.areas();
-        if (ca::voucher_variant_code.equals(c_, "5")) host::call(kNarrowVoucher, args.args());
-        if (ca::voucher_variant_code.equals(c_, "7")) host::call(kNarrowVoucher, args.args());
     }
 
     void work() {
@@ -352,27 +339,17 @@ private:
 
     // --- 5. The lines -----------------------------------------------------------
 
-    static edit::PrintLine line() { return edit::PrintLine(kWidth); }
+    static edit::PrintLine line() { return teller::line(); }
 
-    std::string symbol() const {
-        if (account::currency.equals(p_.account, "000")) return std::string(ca::session_office_code4.get(c_));
-        return std::string(currency::symbol.get(p_.currency)) + " ";
-    }
+    std::string symbol() const { return teller::currency_symbol(p_); }
     std::string movement_symbol() const { return std::string(currency::symbol.get(p_.currency)) + " "; }
-    std::string currency_name() const {
-        if (account::currency.equals(p_.account, "000")) return std::string(ca::session_office_name.get(c_));
-        return std::string(currency::name.get(p_.currency));
-    }
     static std::string short_date(std::string_view yyyymmdd) {
         const std::string d = edit::date_slashed(yyyymmdd, false);
         return d.substr(0, 6) + d.substr(8, 2);
     }
     std::string held(const Decimal& v) const { return edit::numeric(v, kAmount15) + signed_tail(v); }
 
-    std::string heading() const {
-        const std::string_view text = ca::institution_heading_line.get(c_);
-        return line().at(1, text.substr(0, 40)).at(42, left_mark_).at(62, text).at(118, right_mark_).text();
-    }
+    std::string heading() const { return teller::heading(c_, left_mark_, right_mark_); }
     std::string cashier() const {
         const bool practice = ca::run_mode.equals(c_, "2");
         const std::string_view user = ca::user_number.text(c_);
@@ -405,23 +382,17 @@ private:
             .text();
     }
     std::string account_line() const {
-        const std::string key = account::listing_key(p_.account);
-        const std::string_view holder = account::holder_name.get(p_.account);
-        return line()
-            .at(1, "CUENTA :")
-            .at(10, key)
-            .at(30, holder.substr(0, 25))
-            .at(62, "CUENTA :")
-            .at(71, key)
-            .at(91, holder.substr(0, 35))
-            .at(126, "-")
-            .text();
+        edit::PrintLine l = line()
+                                .at(1, "CUENTA :")
+                                .at(10, account::listing_key(p_.account))
+                                .at(30, account::holder_name.get(p_.account).substr(0, 25));
+        teller::account_right(l, p_.account);
+        return l.text();
     }
-    std::string rule() const { return line().rule(1, 54, '-').rule(62, 125, '-').text(); }
     std::string operation_wide() const {
         return line()
             .at(1, operation::description.get(p_.operation))
-            .at(35, currency_name())
+            .at(35, teller::currency_name(p_))
             .at(63, "FECHA")
             .at(71, "TRANS TM")
             .at(88, "IMPORTE     VALUTA")
@@ -509,10 +480,6 @@ private:
         const std::string a = edit::numeric(amount, kAmount20);
         return line().at(1, label).at(16, symbol()).at(22, a).at(62, label).at(77, symbol()).at(83, a).text();
     }
-    std::string signature_rule() const {
-        return line().rule(11, 45, '-').at(95, product_class::description.get(p_.product_class)).text();
-    }
-    std::string holder_name() const { return line().at(11, account::holder_name.get(p_.account)).text(); }
     std::string holder_document() const {
         edit::PrintLine l = line()
                                 .at(11, account::holder_document_kind.get(p_.account))
@@ -520,13 +487,13 @@ private:
         if (message_read_) l.at(62, voucher_message::text.get(w_.message));
         return l.text();
     }
-    static std::string blank() { return std::string(kWidth, ' '); }
+    static std::string blank() { return teller::blank(); }
 
     // 9. The line sequence of the layout, without the end call.
     std::vector<std::string> sequence() const {
         std::vector<std::string> l;
-        if (ca::institution_taxpayer_number.equals(c_, kInstitutionIdentifier)) l.insert(l.end(), 4, blank());
-        for (const std::string& s : {heading(), cashier(), date_line(), account_line(), rule()}) l.push_back(s);
+        if (teller::starts_with_blank_lines(c_)) l.insert(l.end(), 4, blank());
+        for (const std::string& s : {heading(), cashier(), date_line(), account_line(), teller::rule()}) l.push_back(s);
         if (short_layout_) {
             l.push_back(operation_short());
             l.push_back(blank());
@@ -556,12 +523,12 @@ private:
         }
         l.push_back(tax_read_ ? right_tax() : blank());
         if (short_layout_) {
-            l.push_back(holder_name());
+            l.push_back(teller::holder_name(p_.account));
             l.push_back(holder_document());
             l.push_back(blank());
         } else {
-            l.push_back(signature_rule());
-            l.push_back(holder_name());
+            l.push_back(teller::signature_rule(p_.product_class));
+            l.push_back(teller::holder_name(p_.account));
             l.push_back(holder_document());
         }
         return l;

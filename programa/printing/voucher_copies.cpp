@@ -10,7 +10,7 @@
 namespace vq::voucher_copies {
 
 void Copy::start(ca::CommonArea c, const parameter_set::ParameterSet& p, std::string_view kind,
-                 std::string_view program) {
+                 std::string_view program, bool with_holder) {
     record_ = voucher_copy::Record();
     auto& r = record_;
     voucher_copy::institution_code.set(r, ca::institution_code.get(c));
@@ -25,8 +25,10 @@ void Copy::start(ca::CommonArea c, const parameter_set::ParameterSet& p, std::st
     voucher_copy::operation_name.set(r, operation::description.get(p.operation));
     voucher_copy::kind.set(r, kind);
     voucher_copy::program.set(r, program);
-    voucher_copy::holder_name.set(r, account::holder_name.get(p.account));
-    voucher_copy::currency_code.set(r, "0" + std::string(currency::currency_code.get(p.currency)));
+    if (with_holder) {
+        voucher_copy::holder_name.set(r, account::holder_name.get(p.account));
+        voucher_copy::currency_code.set(r, "0" + std::string(currency::currency_code.get(p.currency)));
+    }
     sequence_ = 0;
     voucher_copy::line_sequence.set(r, std::int64_t{0});
 }

@@ -31,9 +31,11 @@ inline constexpr std::string_view kRoutine = "Opera87";
 
 class Copy {
 public:
-    // The fixed fields of the call's records and the sequence at zero.
+    // The fixed fields of the call's records and the sequence at zero;
+    // without `with_holder` the holder name and currency (470 to 533) stay
+    // blank.
     void start(ca::CommonArea c, const parameter_set::ParameterSet& p, std::string_view kind,
-               std::string_view program);
+               std::string_view program, bool with_holder = true);
     // One record for the request's line; the sequence then counts on.
     void keep(ca::CommonArea c, run::Frame& f, const print_request::Record& request, const Decimal& amount);
     long sequence() const { return sequence_; }
