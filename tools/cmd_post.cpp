@@ -11,6 +11,8 @@
 //   journal   the journal lines the journal routines stored
 //   vouchers  the voucher lines and closes of the accounting journal
 //   images    the record images the call kept, by file
+//   prints    with --vouchers: the teller voucher and the narrow voucher
+//             printed after the posting, as print files
 //
 // or, when the driver reports a failure, its message (then nothing of the
 // operation is kept: the driver rolls it back).  Nothing printed depends on
@@ -33,8 +35,11 @@
 #include "layouts/journal_record.h"
 #include "layouts/movement_record.h"
 #include "modules/accounting/journal.h"
+#include "layouts/currency_record.h"
 #include "modules/journals/journal_lines.h"
+#include "modules/printer/printer.h"
 #include "modules/savings/file_access.h"
+#include "platform/host/clock.h"
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/access_call.h"
@@ -54,6 +59,7 @@ struct PostArgs {
     std::string amount;
     jobs::PostRequest request;
     std::string origin = " ";
+    bool vouchers = false;
 };
 
 // An amount as the listing shows it: every digit of a 15-digit amount,
@@ -148,6 +154,58 @@ std::string account_key_of(const PostArgs& a) {
     return key;
 }
 
+// The teller's vouchers of the operation just posted: the teller-operation
+// voucher OAHOR179 and the narrow voucher OAHOR234 (when the user's voucher
+// variant has not already handed over to it), from the operation's
+// definition read afresh (the driver marks its copy not to print), the
+// block as the driver left it and the account, product, class and currency
+// as they now stand.  Then the print files they made.
+void print_vouchers(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting& p) {
+    std::printf("prints\n");
+    jobs::Posting fresh;
+    std::string error;
+    account::Record account;
+    jobs::AccountRecords files(c);
+    if (!jobs::prepare(c, r, fresh, error) || files.read(r.account_key, account) != rm::kOk ||
+        files.read_product(account) != jobs::AccountRecords::Found::Both) {
+        std::printf("  none (the operation's records could not be read again)\n");
+        return;
+    }
+    product::Record product = files.product();
+    product_class::Record product_class = files.product_class();
+    files.close();
+    currency::Record cur;
+    std::uint8_t currency_area[currency::kKeyAreaSize];
+    std::memset(currency_area, ' ', sizeof currency_area);
+    if (account::currency.equals(account, currency::kNational)) {
+        currency::set_national(cur, ca::session_office_code.get(c));
+    } else {
+        currency::key.set(cur, std::string(account::institution.get(account)) + std::string(account::currency.get(account)));
+        access::call(c, "FCONA15", rm::kGetEqual, cur.span(), {currency_area}, 0, -2);
+    }
+    const std::size_t before = printer::print_files(ca::data_drive_letter.get(c)[0]).size();
+    const host::Area items[] = {c.area(),
+                                host::area(p.block.span()),
+                                host::area(fresh.operation.span()),
+                                host::area(product.span()),
+                                host::area(account.span()),
+                                host::area(product_class.span()),
+                                host::area(cur.span())};
+    const host::Args args(items, 7);
+    // The vouchers print the operation's time when --time gives it.
+    if (!r.operation_time.empty()) host::fix_clock(std::string(ca::process_date.text(c)), r.operation_time);
+    host::call("OAHOR179", args);
+    const std::string_view variant = ca::voucher_variant_code.get(c);
+    if (ca::ok(c) && variant != "5" && variant != "7") host::call("OAHOR234", args);
+    if (!r.operation_time.empty()) host::release_clock();
+    savings::close_all_files(c);
+    if (!ca::ok(c)) std::printf("  failed: %s\n", fld::trimmed(ca::message_text.get(c)).c_str());
+    const auto prints = printer::print_files(ca::data_drive_letter.get(c)[0]);
+    for (std::size_t n = before; n < prints.size(); ++n)
+        std::printf("  document %06ld %s form %s, %zu lines\n", prints[n].number, prints[n].document_name.c_str(),
+                    prints[n].form_code.c_str(), prints[n].lines.size());
+}
+
 int post(PostArgs& a) {
     a.session.log_selector = '1';
     finish_session(a.session);
@@ -233,6 +291,7 @@ int post(PostArgs& a) {
         const long added = count - (it == images_before.end() ? 0 : it->second);
         if (added > 0) std::printf("  %-12s %ld\n", file.c_str(), added);
     }
+    if (a.vouchers) print_vouchers(c, r, p);
     return 0;
 }
 
@@ -269,6 +328,8 @@ void add_post(Commands& commands) {
         ->check(CLI::Validator(
             [](std::string& t) -> std::string { return t.size() == 1 ? std::string() : "must be one letter"; }, ""));
     cmd->add_flag("--batch", r.batch, "the block carries the batch marker B");
+    cmd->add_flag("--vouchers", a->vouchers,
+                  "then print the teller voucher and the narrow voucher (see 'varq-host prints')");
     commands.on_run(cmd, [a] { return post(*a); });
 }
 

@@ -193,9 +193,11 @@ private:
             items.item = fld::Bytes(w_.engine_item);
             interest::accrue(items);
             saved.put_back(p_.operation);
+            ca::current_program_name.set(c_, kProgram);
             return schedule_sum();
         }
         interest::accrue(items);
+        ca::current_program_name.set(c_, kProgram);
         return account::accrued_interest.get(p_.account);
     }
 

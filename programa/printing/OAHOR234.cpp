@@ -172,6 +172,7 @@ private:
         } else {
             interest::accrue(items);
         }
+        ca::current_program_name.set(c_, kProgram);
     }
 
     void read_message() {

@@ -5,7 +5,10 @@
 // matches replaces the mark set so far, in the table's order.
 //
 // Rule 12 marks "NC" the movements whose sub-code belongs to the class of
-// note sub-codes, kNoteSubCodes: sub-code "3", whatever the movement code.
+// note sub-codes, kNoteSubCodes: sub-codes "5" to "9", whatever the
+// movement code (the operations write 0 to 4: "0" and "2" the kinds of
+// the other rules, "1" a deposit held until it clears, "3" cash, "4" the
+// system's own rows).
 #pragma once
 
 #include <string>
@@ -15,7 +18,7 @@
 
 namespace vq::marks {
 
-inline constexpr std::string_view kNoteSubCodes = "3";
+inline constexpr std::string_view kNoteSubCodes = "56789";
 
 // Codes "01", "05", "06", "21", "22", "25", "27" and "30" are credits.
 bool is_credit(std::string_view movement_code);
