@@ -62,25 +62,38 @@ HostRun run_host(const std::string& arguments) {
     return r;
 }
 
-void copy_set_up_root(const std::filesystem::path& root) {
-    static TempDir* made = [] {
+namespace {
+
+// The set-up data root that every test of the process copies: made once, on
+// first use, and removed with the process's other statics at exit, so that a
+// test process leaves nothing behind in the temporary folder.
+struct SetUpTemplate {
+    TempDir dir;
+
+    SetUpTemplate() {
         // The set-up maps the drive onto the template for a while; the
         // caller's mapping comes back afterwards.
         const char drive = host::default_drive();
         const auto previous = host::drive_root(drive);
-        auto* d = new TempDir;
-        host::SessionOptions so;
-        so.data_root = d->path();
-        host::Session session(so);
-        savings::SetupReport report;
-        std::string error;
-        if (!savings::set_up_data_root(session.ca(), d->path(), {}, report, error))
-            throw std::runtime_error("data root set-up failed: " + error);
-        savings::close_all_files(session.ca());
+        {
+            host::SessionOptions so;
+            so.data_root = dir.path();
+            host::Session session(so);
+            savings::SetupReport report;
+            std::string error;
+            if (!savings::set_up_data_root(session.ca(), dir.path(), {}, report, error))
+                throw std::runtime_error("data root set-up failed: " + error);
+            savings::close_all_files(session.ca());
+        }
         if (previous) host::set_drive_root(drive, *previous);
-        return d;
-    }();
-    std::filesystem::copy(made->path(), root, std::filesystem::copy_options::recursive);
+    }
+};
+
+}  // namespace
+
+void copy_set_up_root(const std::filesystem::path& root) {
+    static const SetUpTemplate made;
+    std::filesystem::copy(made.dir.path(), root, std::filesystem::copy_options::recursive);
 }
 
 namespace {
