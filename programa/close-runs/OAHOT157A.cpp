@@ -218,8 +218,7 @@ private:
     Failure take_account() {
         const fld::CBytes a = w_.account;
         if (dormancy::passed_over(a)) return {};
-        bool closed = true;
-        if (Failure f = breaks_.apply(a, [&] { return close_group(); }, closed)) return f;
+        if (Failure f = breaks_.apply(a, [&] { return close_group(); })) return f;
         if (Failure f = breaks_.read_product(a)) return f;
         if (product_class::product_class.equals(w_.lookups.product_class, product_class::kFixedTerm)) return {};
         const std::int64_t days = dormancy::days_without_movement(c_, a, kProgram);
@@ -338,7 +337,7 @@ private:
     }
 
     // The total line of a group whose sum is not zero.
-    bool close_group() {
+    Failure close_group() {
         ListedGroup& g = w_.group;
         if (!g.sum.is_zero()) {
             listing_.print(listing_.line()
@@ -349,7 +348,7 @@ private:
                               .text());
         }
         g = ListedGroup();
-        return true;
+        return {};
     }
 
     // --- The accounting pass -----------------------------------------------------------

@@ -178,8 +178,7 @@ private:
     Failure take_account() {
         account::Record& a = w_.account;
         if (dormancy::passed_over(a) || account::blocked_flag.equals(a, "S")) return {};
-        bool closed = true;
-        if (Failure f = breaks_.apply(a, [&] { return close_group(); }, closed)) return f;
+        if (Failure f = breaks_.apply(a, [&] { return close_group(); })) return f;
         if (Failure f = breaks_.read_product(a)) return f;
         if (never_blocked(product_class::product_class.get(w_.lookups.product_class))) return {};
         if (Failure f = read_limit()) return f;
@@ -236,14 +235,14 @@ private:
         listing_.print(detail);
     }
 
-    bool close_group() {
+    Failure close_group() {
         if (w_.blocked_in_group != 0)
             listing_.print(listing_.line()
                               .put(11, std::string("    N") + kOrdinal + " CUENTAS")
                               .put(30, edit::numeric(w_.blocked_in_group, "ZZ,ZZZ,ZZZ"))
                               .text());
         w_.blocked_in_group = 0;
-        return true;
+        return {};
     }
 
     // --- Close-down -------------------------------------------------------------------

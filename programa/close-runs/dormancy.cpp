@@ -39,11 +39,10 @@ Failure Breaks::start(fld::CBytes a) {
     return read_office(account::institution.get(a));
 }
 
-Failure Breaks::apply(fld::CBytes a, const CloseGroup& close_group, bool& closed) {
-    closed = true;
+Failure Breaks::apply(fld::CBytes a, const CloseGroup& close_group) {
     const bool institution_differs = r_.institution_breaks && !account::institution.equals(a, h_.institution);
     if (institution_differs || !account::office.equals(a, h_.office)) {
-        if (!(closed = close_group())) return {};
+        if (Failure f = close_group()) return f;
         h_.institution = std::string(account::institution.get(a));
         h_.office = std::string(account::office.get(a));
         h_.currency = "0000";
@@ -53,14 +52,14 @@ Failure Breaks::apply(fld::CBytes a, const CloseGroup& close_group, bool& closed
     }
     const std::string currency = "0" + std::string(account::currency.get(a));
     if (currency != h_.currency) {
-        if (!(closed = close_group())) return {};
+        if (Failure f = close_group()) return f;
         h_.currency = currency;
         if (Failure f = read_currency(account::institution.get(a), account::currency.get(a))) return f;
         h_.product = "000";
         p_.heading_needed = true;
     }
     if (!account::product.equals(a, h_.product)) {
-        if (!(closed = close_group())) return {};
+        if (Failure f = close_group()) return f;
         if (Failure f = read_class(account::institution.get(a), account::product.get(a))) return f;
         h_.product = std::string(account::product.get(a));
         h_.class_description = std::string(product_class::description.get(l_.product_class));
@@ -207,7 +206,10 @@ void Listing::headings() {
 }
 
 void Listing::write(std::string_view control, std::string_view text) {
-    spool::write_line(c_, f_, report_, control, text);
+    if (held_lines_ != nullptr)
+        held_lines_->add(control, text);
+    else
+        spool::write_line(c_, f_, report_, control, text);
 }
 
 // --- One account ----------------------------------------------------------------

@@ -153,7 +153,7 @@ struct Held {
 // The breaks of one run over its look-ups, its held group and its pages.
 class Breaks {
 public:
-    using CloseGroup = std::function<bool()>;  // false: the run ends (its failure already noted)
+    using CloseGroup = std::function<Failure()>;
 
     Breaks(ca::CommonArea c, run::Frame& f, Lookups& l, Held& h, Pages& p, const Rules& r)
         : c_(c), f_(f), l_(l), h_(h), p_(p), r_(r) {}
@@ -162,9 +162,9 @@ public:
     // currency "9999" and the product "000", the office read.
     Failure start(fld::CBytes account);
     // The breaks of one account in order (institution or office, currency,
-    // product), each first closing the running group; `closed` is false
-    // when a group close ended the run.
-    Failure apply(fld::CBytes account, const CloseGroup& close_group, bool& closed);
+    // product), each first closing the running group; the failure of a
+    // look-up or of a group's close.
+    Failure apply(fld::CBytes account, const CloseGroup& close_group);
     // The account's PRODUCT-RECORD unless it is the one held.
     Failure read_product(fld::CBytes account);
     // The OFFICE-RECORD of an institution and office, with the presets of
@@ -203,6 +203,9 @@ public:
     void open();
     // The report's totals recorded and the report closed.
     void close();
+    // While `held` is set, lines go there instead of the spool, to be
+    // printed once their group has committed (or dropped).
+    void hold_into(listing::HeldLines* held) { held_lines_ = held; }
     // One detail or total line: the headings first when a page begins, the
     // line with carriage control "01", then counted; past the lines per
     // page the next line begins a page.
@@ -220,6 +223,7 @@ private:
     Pages& pages_;
     const Held& held_;
     const ListingLayout& layout_;
+    listing::HeldLines* held_lines_ = nullptr;
     std::string heading_1_, heading_2_, heading_3_, heading_7_;
 };
 
