@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "layouts/accounting_records.h"
 #include "layouts/currency_record.h"
+#include "layouts/foreign_exchange_record.h"
 #include "layouts/dates.h"
 #include "layouts/system_records.h"
 #include "modules/accounting/journal.h"
@@ -172,6 +174,17 @@ void Bank::reference_data() {
     insert("OAHOA50", make_class("002", "02", 90, 180, "DEPOSITO A PLAZO FIJO"));
     insert("OAHOA50", make_class("003", "04", 90, 180, "AHORRO PROGRAMADO"));
     insert("OAHOA50", make_class("005", "05", 90, 180, "AHORRO INFANTIL"));
+}
+
+void Bank::dollar_rates(const char* institution) {
+    exchange_rate::Record rate;
+    exchange_rate::key.set(rate, std::string(institution) + kDollar + kProcessDate);
+    exchange_rate::rate.set(rate, d("3.750000"));
+    foreign_exchange::Record day;
+    foreign_exchange::key.set(day, std::string(institution) + kDollar + kProcessDate);
+    std::string error;
+    ASSERT_TRUE(sys::put_configuration_record('C', "FCONA16", rate.span(), &error)) << error;
+    ASSERT_TRUE(sys::put_configuration_record('C', "OMEXA01", day.span(), &error)) << error;
 }
 
 int Bank::run(std::string_view program) {

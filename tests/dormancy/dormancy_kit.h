@@ -80,6 +80,9 @@ struct Bank {
     // (class "05") in both currencies, "004" without a class record.
     void reference_data();
     void office(const char* institution, const char* code, const char* name, const char* accounting_office = "000");
+    // The dollar's exchange rate for the process date in the accounting
+    // module and its day in the foreign-currency module.
+    void dollar_rates(const char* institution = "0001");
 
     // Calls the program with the common area and releases it; its return code.
     int run(std::string_view program);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dormancy_kit.h"
+#include "layouts/movement_record.h"
 
 using namespace vq;
 using namespace vq::dormancy_test;
@@ -82,13 +83,58 @@ TEST(Listings, Blocking) {
     compare(bank.listing(1, '2'), "blocking.txt");
 }
 
+// Office "001" in soles, product "011": five accounts over a page break,
+// one with interest above its balance, one with nothing to reverse;
+// office "002" in dollars: a second group.
+TEST(Listings, InterestBlock) {
+    Bank bank({.practice = true, .lines_per_page = 12});
+    bank.reference_data();
+    for (const char* currency : {"000", kDollar}) {
+        product::Record p = make_product("011", currency);
+        product::default_account_limit.set(p, d("2000000.00"));
+        bank.insert("OAHOA01", p);
+    }
+    bank.insert("OAHOA50", make_class("011", "01", 30, 60, "AHORRO DE 30 Y 60 DIAS"));
+    bank.dollar_rates();
+    struct Spec {
+        AccountSpec account;
+        const char* interest;  // capitalised since dormancy; "" none
+    };
+    const Spec specs[] = {
+        {{.product = "011", .number = 3101, .balance = "1234567.89", .idle_days = 61}, "1234.56"},
+        {{.product = "011", .number = 3102, .balance = "15.00", .idle_days = 70}, "20.00"},
+        {{.product = "011", .number = 3103, .balance = "300.00", .idle_days = 90}, ""},
+        {{.product = "011", .number = 3104, .balance = "450.10", .category = '2', .idle_days = 400}, "0.75"},
+        {{.product = "011", .number = 3105, .balance = "99.99", .idle_days = 65}, "1.01"},
+        {{.office = "002", .product = "011", .currency = kDollar, .number = 3201, .balance = "2500.00", .idle_days = 100},
+         "12.50"},
+    };
+    for (const Spec& s : specs) {
+        const account::Record a = make_account(s.account);
+        bank.insert("OAHOA02", a);
+        if (std::string(s.interest).empty()) continue;
+        movement::Record m;
+        movement::account_key.set(m, account::key.get(a));
+        movement::movement_date.set(m, std::int64_t{20240320});
+        movement::movement_time.set(m, std::int64_t{24595900});
+        movement::movement_code.set(m, "01");
+        movement::operation.set(m, "000000");
+        movement::amount.set(m, d(s.interest));
+        bank.insert("OAHOA04", m);
+    }
+    ASSERT_EQ(bank.run("OAHOT168A"), 0);
+    ASSERT_EQ(bank.flag(), "0") << bank.message();
+    compare(bank.listing(1, '2'), "interest_block.txt");
+}
+
 TEST(Listings, RunsThatListNothingPrintNoPage) {
-    for (const char* program : {"OAHOT157A", "OAHOT166A"}) {
+    for (const char* program : {"OAHOT157A", "OAHOT166A", "OAHOT168A"}) {
         SCOPED_TRACE(program);
         Bank bank;
         bank.reference_data();
         bank.insert("OAHOA02", make_account({.number = 1, .idle_days = 10}));
         bank.insert("OAHOA02", make_account({.product = "002", .number = 2, .idle_days = 500}));
+        bank.dollar_rates();
         ASSERT_EQ(bank.run(program), 0);
         EXPECT_EQ(bank.flag(), "0") << bank.message();
         EXPECT_EQ(bank.listing(1), "");
