@@ -379,29 +379,12 @@ private:
         if (Failure f = take_operation_number()) return f;
         movement::Record& m = w_.movement.record;
         const fld::CBytes a = w_.account;
-        m = movement::Record();
-        movement::account_key.set(m, account::key.get(a));
-        fld::copy_bytes(movement::movement_date, m, ca::process_date, c_);
-        fld::text_set(fld::bytes_of(movement::movement_time, m.span()), kReversalTime);
-        movement::office.set(m, "000");
-        movement::movement_code.set(m, "01");
-        movement::movement_kind.set(m, std::int64_t{4});
-        movement::reference_kind.set(m, std::int64_t{0});
-        movement::operation.set(m, "000000");
-        movement::operation_number.set(m, Decimal::parse(w_.operation_number));
-        movement::operation_reference_2.set(m, "000");
-        movement::operation_reference_3.set(m, "");
-        movement::operation_reference_4.set(m, "");
-        movement::reference_text.set(m, "");
-        movement::amount.set(m, reversal);
-        movement::operation_date.set(m, std::int64_t{0});
-        fld::copy_bytes(movement::value_date, m, ca::process_date, c_);
-        movement::description.set(m, kReversalText);
-        movement::debit_credit_class.set(m, movement::kCredit);
-        movement::stamp_user.set(m, ca::user_number.get(c_));
-        movement::stamp_station.set(m, ca::station_number.get(c_));
-        movement::stamp_marker.set(m, "1");
-        movement::stamp_date.set(m, Decimal::parse(host::now().date));
+        movements::fill_interest_movement(c_, m, {.account_key = account::key.get(a),
+                                                  .process_date = ca::process_date.text(c_),
+                                                  .time = kReversalTime,
+                                                  .operation_number = w_.operation_number,
+                                                  .description = kReversalText,
+                                                  .amount = reversal});
         int status = movements::write(c_, f_, w_.log, w_.movement, kProgram);
         if (status != rm::kOk) return {movements::kRoutine, rm::kInsert, status, true};
         if (ledger_copy::asks_for_copy(w_.account, w_.lookups.product, ledger_copy::MarkerRule::Run)) {

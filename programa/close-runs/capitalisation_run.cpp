@@ -361,29 +361,12 @@ bool Capitalisation::negative_balance() {
 
 bool Capitalisation::write_movement(const Amount& interest) {
     movement::Record& m = w_.movement.record;
-    const fld::CBytes a = w_.account;
-    movement::account_key.set(m, account::key.get(a));
-    fld::text_set(fld::bytes_of(movement::movement_date, m.span()), process_date_);
-    fld::text_set(fld::bytes_of(movement::movement_time, m.span()), kMovementTime);
-    movement::office.set(m, "000");
-    movement::movement_code.set(m, "01");
-    movement::movement_kind.set(m, std::int64_t{4});
-    movement::reference_kind.set(m, std::int64_t{0});
-    movement::operation.set(m, "000000");
-    movement::operation_number.set(m, Decimal::parse(w_.operation_number));
-    movement::operation_reference_2.set(m, "000");
-    movement::operation_reference_3.set(m, "");
-    movement::operation_reference_4.set(m, "");
-    movement::reference_text.set(m, "");
-    movement::amount.set(m, interest);
-    movement::operation_date.set(m, std::int64_t{0});
-    fld::text_set(fld::bytes_of(movement::value_date, m.span()), process_date_);
-    movement::description.set(m, kMovementText);
-    movement::debit_credit_class.set(m, movement::kCredit);
-    movement::stamp_user.set(m, ca::user_number.get(c_));
-    movement::stamp_station.set(m, ca::station_number.get(c_));
-    movement::stamp_marker.set(m, "1");
-    movement::stamp_date.set(m, system_date());
+    movements::fill_interest_movement(c_, m, {.account_key = account::key.get(w_.account),
+                                              .process_date = process_date_,
+                                              .time = kMovementTime,
+                                              .operation_number = w_.operation_number,
+                                              .description = kMovementText,
+                                              .amount = interest});
     const int status = movements::write(c_, f_, w_.log, w_.movement, e_.image_program);
     if (status != rm::kOk) return failed(movements::kRoutine, rm::kInsert, status, true);
     return true;
