@@ -29,6 +29,27 @@ std::string days_before(int days) {
     return dates::yyyymmdd(dates::add_days(*process, -days));
 }
 
+movement::Record capitalisation(const account::Record& a, const std::string& date, const char* amount,
+                                const char* operation, const char* code) {
+    movement::Record m;
+    movement::account_key.set(m, account::key.get(a));
+    movement::movement_date.set(m, Decimal::parse(date));
+    movement::movement_time.set(m, std::int64_t{24595900});
+    movement::office.set(m, "000");
+    movement::movement_code.set(m, code);
+    movement::movement_kind.set(m, std::int64_t{4});
+    movement::reference_kind.set(m, std::int64_t{0});
+    movement::operation.set(m, operation);
+    movement::operation_number.set(m, std::int64_t{3});
+    movement::operation_reference_2.set(m, "000");
+    movement::amount.set(m, d(amount));
+    movement::operation_date.set(m, std::int64_t{0});
+    movement::value_date.set(m, Decimal::parse(date));
+    movement::description.set(m, "CAPITALIZACION INTERESES ");
+    movement::debit_credit_class.set(m, movement::kCredit);
+    return m;
+}
+
 account::Record make_account(const AccountSpec& s) {
     account::Record a;
     account::set_creation_values(a, 1, 1);

@@ -14,6 +14,7 @@
 #include "layouts/account_record.h"
 #include "layouts/decimal.h"
 #include "layouts/fields.h"
+#include "layouts/movement_record.h"
 #include "layouts/product_records.h"
 #include "testkit/testkit.h"
 
@@ -47,6 +48,10 @@ account::Record make_account(const AccountSpec& s);
 
 // A product of institution "0001" with its four ledger accounts, "LLLLLL"
 // followed by the category, office "X" and blanks unless given.
+// A capitalisation movement of an account: its date, amount and the six
+// characters at 0x2d.
+movement::Record capitalisation(const account::Record& a, const std::string& date, const char* amount,
+                                const char* operation = "000000", const char* code = "01");
 product::Record make_product(const char* product, const char* currency, const char* institution = "0001");
 // Its class record: class, T1, T2 and description.
 product_class::Record make_class(const char* product, const char* product_class, int t1, int t2,

@@ -40,29 +40,6 @@ void interest_block_bank(Bank& bank, const char* institution = "0001") {
     bank.dollar_rates(institution);
 }
 
-// A capitalisation movement of an account: its date, amount and the six
-// characters at 0x2d.
-movement::Record capitalisation(const account::Record& a, const std::string& date, const char* amount,
-                                const char* operation = "000000", const char* code = "01") {
-    movement::Record m;
-    movement::account_key.set(m, account::key.get(a));
-    movement::movement_date.set(m, Decimal::parse(date));
-    movement::movement_time.set(m, std::int64_t{24595900});
-    movement::office.set(m, "000");
-    movement::movement_code.set(m, code);
-    movement::movement_kind.set(m, std::int64_t{4});
-    movement::reference_kind.set(m, std::int64_t{0});
-    movement::operation.set(m, operation);
-    movement::operation_number.set(m, std::int64_t{3});
-    movement::operation_reference_2.set(m, "000");
-    movement::amount.set(m, d(amount));
-    movement::operation_date.set(m, std::int64_t{0});
-    movement::value_date.set(m, Decimal::parse(date));
-    movement::description.set(m, "CAPITALIZACION INTERESES ");
-    movement::debit_credit_class.set(m, movement::kCredit);
-    return m;
-}
-
 bool blocked(Bank& bank, const account::Record& a) {
     return account::interest_stop_flag.equals(bank.account(a), "S");
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "dormancy_kit.h"
-#include "layouts/movement_record.h"
 
 using namespace vq;
 using namespace vq::dormancy_test;
@@ -113,14 +112,7 @@ TEST(Listings, InterestBlock) {
         const account::Record a = make_account(s.account);
         bank.insert("OAHOA02", a);
         if (std::string(s.interest).empty()) continue;
-        movement::Record m;
-        movement::account_key.set(m, account::key.get(a));
-        movement::movement_date.set(m, std::int64_t{20240320});
-        movement::movement_time.set(m, std::int64_t{24595900});
-        movement::movement_code.set(m, "01");
-        movement::operation.set(m, "000000");
-        movement::amount.set(m, d(s.interest));
-        bank.insert("OAHOA04", m);
+        bank.insert("OAHOA04", capitalisation(a, "20240320", s.interest));
     }
     ASSERT_EQ(bank.run("OAHOT168A"), 0);
     ASSERT_EQ(bank.flag(), "0") << bank.message();
