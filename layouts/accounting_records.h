@@ -37,6 +37,8 @@ inline constexpr Text<11, 1> kind{};
 inline constexpr Text<0, 12> key{};
 inline constexpr Text<12, 25> description{};
 inline constexpr Text<37, 10> short_description{};
+inline constexpr Text<47, 1> flag_1{};
+inline constexpr Text<48, 1> flag_2{};
 inline constexpr Packed<49, 4> last_number{};
 inline constexpr Packed<53, 5> user_number{};
 inline constexpr Packed<58, 5> station_number{};

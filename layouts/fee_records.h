@@ -121,6 +121,18 @@ static_assert(stamp_date.offset + stamp_date.width == kSize);
 }  // namespace vq::pending_fee
 
 // ---------------------------------------------------------------------------
+// PENDING-CHARGE-RECORD: 58 bytes, file OAHOA93, laid out as the
+// PENDING-FEE-RECORD above (key 0 bytes 0-28, unique): a per-operation fee
+// not yet collected, with the process date of the operation that bore it
+// as its date.  Written, collected and deleted by the per-operation fee
+// collection only; its stamp time is the system time at the insert and its
+// stamp date the process date.
+// ---------------------------------------------------------------------------
+namespace vq {
+namespace pending_charge = pending_fee;
+}
+
+// ---------------------------------------------------------------------------
 // DEBIT-NOTE-RECORD: 191 bytes, file OAHOA35, the debit-note queue: one row
 // per charge to be printed as a debit note.  Key 0 the ACCOUNT-KEY, with
 // duplicates, so notes come back in account order and, within one account,
@@ -166,3 +178,15 @@ inline constexpr Packed<181, 5, 0, false> stamp_station{};
 inline constexpr Packed<186, 5, 0, false> stamp_date{};
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 }  // namespace vq::debit_note
+
+// ---------------------------------------------------------------------------
+// FEE-CHARGE-RECORD: 191 bytes, file OAHOA94, laid out as the
+// DEBIT-NOTE-RECORD above (key 0 the ACCOUNT-KEY, duplicates allowed): one
+// per-operation fee collected.  The per-operation fee collection writes
+// the fee operation's description (20) where the note has the currency
+// name, the product's 3-character field where it has the symbol, the
+// charge date and the process date as stamp date.
+// ---------------------------------------------------------------------------
+namespace vq {
+namespace fee_charge = debit_note;
+}

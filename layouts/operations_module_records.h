@@ -136,3 +136,41 @@ inline constexpr Packed<63, 8, 2, true> class_2_total{};
 inline constexpr Text<71, 23> reserved{};
 static_assert(reserved.offset + reserved.width == kSize);
 }  // namespace vq::user_day_totals
+
+// ---------------------------------------------------------------------------
+// FEE-PARAMETER-RECORD: 119 bytes, file OPERA47, key 0 bytes 0-13 (unique):
+// the fee an operation bears once an account has had more counted
+// movements in a month than the free operations it leaves.
+//
+//   offset  width  type           field
+//   0           4  text           institution                          key
+//   4           3  text           currency                             key
+//   7           4  text           operation identifier                 key
+//   11          1  text           operation type                       key
+//   12          1  text           origin letter (a blank is a blank)   key
+//   13          1  text           filler, blank                        key
+//   14         14  text           fee text, first part of the movement text
+//   28         11  text           (the module's own)
+//   39          8  packed 15,2    fee amount
+//   47         30  text           (the module's own)
+//   77          8  packed 15,0    free operations per month
+//   85         34  text           (the module's own)
+// ---------------------------------------------------------------------------
+namespace vq::fee_parameter {
+using namespace vq::fld;
+inline constexpr std::size_t kSize = 119;
+inline constexpr std::size_t kKeySize = 14;
+using Record = fld::Record<kSize>;
+inline constexpr Text<0, 4> institution_code{};
+inline constexpr Text<4, 3> currency{};
+inline constexpr Text<7, 4> operation_identifier{};
+inline constexpr Text<11, 1> operation_type{};
+inline constexpr Text<12, 1> origin_letter{};
+inline constexpr Text<13, 1> filler{};
+inline constexpr Text<0, 14> key{};
+inline constexpr Text<14, 14> fee_text{};
+inline constexpr Packed<39, 8, 2, true> fee_amount{};
+inline constexpr Packed<77, 8, 0, true> free_operations{};
+inline constexpr Text<85, 34> reserved{};
+static_assert(reserved.offset + reserved.width == kSize);
+}  // namespace vq::fee_parameter

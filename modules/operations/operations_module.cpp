@@ -1,5 +1,5 @@
 // The operations module's routines: OPERA01, OPERA02, OPERA05, OPERA13,
-// OPERA53 and OPERA91
+// OPERA47, OPERA53 and OPERA91
 // over their files, OPERA45 and OPERR13 (operations_module.h).
 #include "modules/operations/operations_module.h"
 
@@ -21,6 +21,7 @@ VQ_SYSTEM_FILE_ROUTINE(OPERA05, "OPERA05")
 VQ_SYSTEM_FILE_ROUTINE(OPERA13, "OPERA13")
 VQ_SYSTEM_FILE_ROUTINE(OPERA53, "OPERA53")
 VQ_SYSTEM_FILE_ROUTINE(OPERA91, "OPERA91")
+VQ_SYSTEM_FILE_ROUTINE(OPERA47, "OPERA47")
 
 namespace vq::operations {
 namespace {

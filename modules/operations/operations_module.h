@@ -17,13 +17,15 @@
 //   OPERA13  hold days (HOLD-DAYS-RECORD, 56 bytes, key the first 32).
 //   OPERA53  operation holds (OPERATION-HOLD-RECORD, 37 bytes, key the
 //            first 9).
+//   OPERA47  fee parameters (FEE-PARAMETER-RECORD, 119 bytes, key the
+//            first 14: institution, currency, operation, origin letter).
 //   OPERA45  a routine that the operation checks only close.
 //   OPERR13  the operations module's check of a teller operation.
 // Layouts: layouts/operation_records.h, layouts/operations_module_records.h.
 //
 // What they promise
-//   * OPERA01, OPERA02, OPERA05, OPERA13, OPERA53 and OPERA91 are file-
-//     access routines over their files (modules/system/file_routines.h):
+//   * OPERA01, OPERA02, OPERA05, OPERA13, OPERA47, OPERA53 and OPERA91 are
+//     file-access routines over their files (modules/system/file_routines.h):
 //     functions "00001" to "00013" with the record manager's meaning; the
 //     result is the record manager's status: 0 done or found, 3 not open
 //     (a session the record manager ended), 4 not found, 5 a duplicate key
@@ -68,6 +70,7 @@ inline constexpr std::string_view kCashDayTotals = "OPERA91";
 inline constexpr std::string_view kCounters = "OPERA05";
 inline constexpr std::string_view kHoldDays = "OPERA13";
 inline constexpr std::string_view kOperationHolds = "OPERA53";
+inline constexpr std::string_view kFeeParameters = "OPERA47";
 
 // OPERR13's statuses.
 inline constexpr std::string_view kCheckPassed = "00";

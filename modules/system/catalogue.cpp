@@ -59,7 +59,7 @@ bool store(char drive, std::string_view name, std::span<const std::uint8_t> byte
 const char* const kConfigurationFiles[] = {"SCONA03", "SCONA05", "SCONA06", "SCONA17", "SCONA62",
                                            "SCONA54", "SCONA118", "SCONA148", "SCONA149", "FCONA15",
                                            "FCONA06", "FCONA16", "OCLIA49", "OCREA38", "OPERA01",
-                                           "OPERA02", "OPERA05", "OPERA13", "OPERA53", "OPERA91",
+                                           "OPERA02", "OPERA05", "OPERA13", "OPERA47", "OPERA53", "OPERA91",
                                            "OITFA03", "OITFA02", "OCREA75", "DIARIOS", "OMEXA01",
                                            "OCLIA15", "OPERA12", "OPERA87"};
 

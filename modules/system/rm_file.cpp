@@ -51,7 +51,7 @@ const std::vector<SystemFile>& system_files() {
         // The operations, tax and credits modules and the originating
         // modules' journals: layouts/operation_records.h (OPERA01),
         // layouts/operations_module_records.h (OPERA02, OPERA05, OPERA13,
-        // OPERA53, OPERA91),
+        // OPERA47, OPERA53, OPERA91),
         // layouts/tax_records.h (OITFA03), modules/tax/tax_module.h
         // (OITFA02), modules/credits/office_days.h (OCREA75) and
         // modules/journals/journal_lines.h (DIARIOS).
@@ -61,6 +61,7 @@ const std::vector<SystemFile>& system_files() {
         file("OPERA13", 56, 32),    // hold days, institution + reference + text
         file("OPERA53", 37, 9),     // operation holds, by the operation's key
         file("OPERA91", 94, 31),    // user day totals of the cash module, as OPERA02
+        file("OPERA47", 119, 14),   // fee parameters, institution + currency + operation + origin
         file("OITFA03", 137, 4),    // tax parameters, by institution
         file("OITFA02", 87, 9),     // tax register, by entry number
         file("OCREA75", 40, 15),    // office holidays, institution + office + date

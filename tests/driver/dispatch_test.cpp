@@ -47,9 +47,10 @@ TEST(DriverDispatch, EachCodeGoesWhereItsRuleSends) {
         const char* kind;     // the block's kind digit afterwards
     } cases[] = {
         // No step program for "02" without the item switch: the request row
-        // and the settlement, which sets the kind digit to "0".
-        {kSavingsKey, "00020", {"OAHOR04", "OAHOR159"}, {"02 40.00"}, "", "0"},
-        {kSavingsKey, "00050", {"OAHOR04", "OAHOR159"}, {"05 40.00"}, "", "0"},
+        // and the settlement, which sets the kind digit to "0"; on a savings
+        // account the charge collection follows.
+        {kSavingsKey, "00020", {"OAHOR04", "OAHOR159", "OAHOR156", "OAHOR216"}, {"02 40.00"}, "", "0"},
+        {kSavingsKey, "00050", {"OAHOR04", "OAHOR159", "OAHOR156", "OAHOR216"}, {"05 40.00"}, "", "0"},
         // The step programs of their codes; the request's kind digit stays
         // until a step puts the operation's there.
         {kItemsKey, "00020", {}, {}, "programa OAHOR41 no disponible", "3"},

@@ -49,17 +49,6 @@ constexpr Definition kDefinitions[] = {
     {"09872", "EXT.INTERES PLAZO FIJO", "005", "16", "1", "S", "4"},
 };
 
-template <class R>
-std::vector<R> as_records(const std::vector<std::string>& raw) {
-    std::vector<R> out;
-    for (const std::string& s : raw) {
-        R r;
-        std::memcpy(r.bytes, s.data(), std::min(s.size(), sizeof r.bytes));
-        out.push_back(r);
-    }
-    return out;
-}
-
 std::string savings_path(const std::string& logical_name) {
     const savings::CatalogueEntry* e = savings::find_file(logical_name);
     EXPECT_NE(e, nullptr) << logical_name;

@@ -14,6 +14,8 @@
 // command posts them; what the driver leaves behind is read from the files.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -137,6 +139,18 @@ private:
     std::unique_ptr<testkit::HostFixture> host_;
     std::vector<std::string> calls_;
 };
+
+// Raw records of a file as typed records.
+template <class R>
+std::vector<R> as_records(const std::vector<std::string>& raw) {
+    std::vector<R> out;
+    for (const std::string& s : raw) {
+        R r;
+        std::memcpy(r.bytes, s.data(), std::min(s.size(), sizeof r.bytes));
+        out.push_back(r);
+    }
+    return out;
+}
 
 // Short forms.
 std::string text(fld::CBytes b);

@@ -124,7 +124,9 @@ Holdings read_holdings(const std::filesystem::path& root) {
         ++h.journal_lines[std::string(journal_record::operation_number.text(journal_lines::journal_of(l)))];
     });
     journal::walk('C', [&](const journal::Record& e) {
-        if (journal::kind.equals(e, "C")) ++h.voucher_closes;
+        // The operation's own voucher; the per-operation fee's close that
+        // follows the commit holds no line on the demo bank (no fees).
+        if (journal::kind.equals(e, "C") && journal::line_count.num(e) > 0) ++h.voucher_closes;
         if (!journal::kind.equals(e, "L")) return;
         const fld::CBytes line = fld::CBytes(e.bytes, journal::kSize).subspan(journal::voucher_line.offset);
         ++h.voucher_lines[std::string(voucher::operation_line::operation_number.get(line))];

@@ -33,7 +33,8 @@ TEST(DriverMainLine, ADepositIsPostedEndToEnd) {
     ASSERT_EQ(bank.post(p), 0);
     ASSERT_EQ(bank.flag(), "0") << bank.message();
 
-    // The account as the settlement left it, written by the final update.
+    // The account as the settlement left it, written by the final update;
+    // the charge collection then stamps it with the process date.
     const auto a = bank.stored_account(kSavingsKey);
     ASSERT_TRUE(a);
     EXPECT_EQ(account::balance.get(*a), dec("600.00"));
@@ -41,7 +42,7 @@ TEST(DriverMainLine, ADepositIsPostedEndToEnd) {
     EXPECT_EQ(account::stamp_user.num(*a), 42);
     EXPECT_EQ(account::stamp_station.num(*a), 7);
     EXPECT_EQ(account::stamp_time.num(*a), 10203040);
-    EXPECT_EQ(account::stamp_date.num(*a), 20240516);
+    EXPECT_EQ(account::stamp_date.num(*a), 20240515);
 
     // The request row, the movement, the journal line and the voucher.
     const auto rows = bank.pending_rows();
@@ -84,12 +85,12 @@ TEST(DriverMainLine, ADepositIsPostedEndToEnd) {
     EXPECT_TRUE(bank.images("OAHOA99").empty()) << "pending rows are not imaged";
     EXPECT_TRUE(bank.images("OAHOA06").empty()) << "nor the journal step's ledger copies";
 
-    // The programs in the order the driver calls them; the charge
-    // collection is not linked in and is not called.
+    // The programs in the order the driver calls them, the charge
+    // collection last, which hands over to the per-operation fee.
     std::vector<std::string> programs;
     for (const std::string& c : bank.calls())
         if (c.rfind("OAHOR", 0) == 0 && c != "OAHOR11") programs.push_back(c);
-    EXPECT_EQ(programs, (std::vector<std::string>{"OAHOR191", "OAHOR04", "OAHOR159"}));
+    EXPECT_EQ(programs, (std::vector<std::string>{"OAHOR191", "OAHOR04", "OAHOR159", "OAHOR156", "OAHOR216"}));
     const auto run_log = bank.run_log_programs();
     ASSERT_FALSE(run_log.empty());
     EXPECT_EQ(run_log.back(), "OAHOR191");
