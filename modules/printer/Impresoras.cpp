@@ -141,12 +141,16 @@ bool start_document(ca::CommonArea c, PrinterWorking& w, fld::CBytes r) {
     return true;
 }
 
+bool end_document(ca::CommonArea c, PrinterWorking& w);
+
 bool print_line(ca::CommonArea c, PrinterWorking& w, fld::CBytes r) {
     const bool same_document = w.file && print_request::document_name.get(r) == std::string_view(w.document) &&
                                print_request::form_code.get(r) == std::string_view(w.form);
     if (!same_document) {
-        w.file.reset();  // another document: the open one stays without its end mark
-        if (!start_document(c, w, r)) return false;
+        // Another document: the open one is ended first, as a document
+        // that gets no end call (the payment schedules send none) ends
+        // when the next one starts.
+        if (!end_document(c, w) || !start_document(c, w, r)) return false;
     }
     std::string line = "|" + shown(print_request::line_text.get(r));
     if (!write_line(w.file.get(), line) || std::fflush(w.file.get()) != 0)

@@ -8,8 +8,8 @@
 // What it promises
 //   * Function "01" adds the request's line text as the next line of the
 //     open document.  When no document is open, or the request names
-//     another document or form than the open one, a new print file is
-//     started: "<drive>:\VARQ\IMPRESOS\DOCnnnnnn.TXT" on the data drive
+//     another document or form than the open one (which is then ended, as
+//     by "98"), a new print file is started: "<drive>:\VARQ\IMPRESOS\DOCnnnnnn.TXT" on the data drive
 //     of the common area, numbered from 000001 upwards (the next number
 //     free in the folder), created new, never over another file.
 //   * Function "98" ends the open document: its end mark is written and

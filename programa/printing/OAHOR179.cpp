@@ -53,6 +53,7 @@
 #include "procedures/run_frame.h"
 #include "programa/printing/movement_marks.h"
 #include "programa/printing/teller_voucher.h"
+#include "programa/printing/operation_items.h"
 #include "programa/printing/voucher_copies.h"
 
 namespace vq::printing {
@@ -585,12 +586,8 @@ private:
 };
 
 int oahor179(host::Args args, Working& w) {
-    if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
-    const auto p = parameter_set::receive(args);
-    if (!p) {
-        ca::fail(ca::from_args(args), "OAHOR179: llamada sin los siete registros de la operacion");
-        return 1;
-    }
+    const auto p = received_items(args, kProgram);
+    if (!p) return 1;
     return TellerVoucher(*p, w).run();
 }
 

@@ -35,6 +35,7 @@
 #include "procedures/printing.h"
 #include "procedures/run_frame.h"
 #include "programa/printing/teller_voucher.h"
+#include "programa/printing/operation_items.h"
 #include "programa/printing/voucher_copies.h"
 
 namespace vq::printing {
@@ -306,12 +307,8 @@ private:
 };
 
 int oahor179a(host::Args args, Working& w) {
-    if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
-    const auto p = parameter_set::receive(args);
-    if (!p) {
-        ca::fail(ca::from_args(args), "Oahor179a: llamada sin los siete registros de la operacion");
-        return 1;
-    }
+    const auto p = received_items(args, kProgram);
+    if (!p) return 1;
     return SettlementVoucher(*p, w).run();
 }
 

@@ -13,6 +13,7 @@
 #include "layouts/common_area.h"
 #include "layouts/edited.h"
 #include "platform/host/runtime.h"
+#include "programa/printing/operation_items.h"
 #include "programa/printing/payment_schedule.h"
 
 namespace vq::printing {
@@ -85,12 +86,8 @@ struct Working {
 };
 
 int oahor231(host::Args args, Working& w) {
-    if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
-    const auto p = parameter_set::receive(args);
-    if (!p) {
-        ca::fail(ca::from_args(args), "OAHOR231: llamada sin los siete registros de la operacion");
-        return 1;
-    }
+    const auto p = received_items(args, kProgram);
+    if (!p) return 1;
     WideSchedule layout;
     return schedule_print::print_schedule(*p, w.schedule, kProgram, layout);
 }

@@ -45,6 +45,7 @@
 #include "procedures/interest_call.h"
 #include "procedures/printing.h"
 #include "procedures/run_frame.h"
+#include "programa/printing/operation_items.h"
 #include "programa/printing/voucher_copies.h"
 
 namespace vq::printing {
@@ -392,12 +393,8 @@ private:
 };
 
 int oahor234(host::Args args, Working& w) {
-    if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
-    const auto p = parameter_set::receive(args);
-    if (!p) {
-        ca::fail(ca::from_args(args), "OAHOR234: llamada sin los siete registros de la operacion");
-        return 1;
-    }
+    const auto p = received_items(args, kProgram);
+    if (!p) return 1;
     return NarrowVoucher(*p, w).run();
 }
 

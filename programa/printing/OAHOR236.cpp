@@ -15,6 +15,7 @@
 #include "layouts/currency_record.h"
 #include "layouts/edited.h"
 #include "platform/host/runtime.h"
+#include "programa/printing/operation_items.h"
 #include "programa/printing/payment_schedule.h"
 
 namespace vq::printing {
@@ -63,12 +64,8 @@ struct Working {
 };
 
 int oahor236(host::Args args, Working& w) {
-    if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
-    const auto p = parameter_set::receive(args);
-    if (!p) {
-        ca::fail(ca::from_args(args), "OAHOR236: llamada sin los siete registros de la operacion");
-        return 1;
-    }
+    const auto p = received_items(args, kProgram);
+    if (!p) return 1;
     NarrowSchedule layout;
     return schedule_print::print_schedule(*p, w.schedule, kProgram, layout);
 }

@@ -25,13 +25,7 @@ struct Deposit {
 
     Deposit() {
         desk.office("001", "MIRAFLORES", "MIRAFLORES");
-        printer_setup::UserRecord s;
-        printer_setup::user_key.set(s, "00000042");
-        printer_setup::font_name.set(s, "Lucida Console");
-        printer_setup::first_code.set(s, "12");
-        printer_setup::second_code.set(s, "00");
-        printer_setup::third_code.set(s, "15");
-        desk.put("SCONA54", s);
+        desk.user_printer_setup();
         ca::institution_name.set(desk.ca(), "CAJA MUNICIPAL DE AHORRO Y CREDITO DEL SUR - AGENCIA PRINCIPAL MIRAFLORES Y SAN ISIDRO");
         ca::session_office_name.set(desk.ca(), "NUEVOS SOLES");
         block::office_name.set(t.block, "OFICINA PRINCIPAL");
@@ -136,8 +130,14 @@ TEST(PaymentSchedule, VariantsFiveAndSevenPrintTheNarrowDocumentFirst) {
         d.rows(2);
         ca::voucher_variant_code.set(d.desk.ca(), variant);
         ASSERT_EQ(d.call("OAHOR231"), 0);
+        // The narrow document gets no end call; the wide one starting ends it.
         std::vector<std::string> documents;
-        for (const auto& p : d.desk.print_files()) documents.push_back(p.form_code);
+        for (const auto& p : d.desk.print_files()) {
+            documents.push_back(p.form_code);
+            if (p.form_code == "0038") {
+                EXPECT_TRUE(p.ended);
+            }
+        }
         const std::vector<std::string> expected =
             variant[0] == '4' ? std::vector<std::string>{"0130"} : std::vector<std::string>{"0038", "0130"};
         EXPECT_EQ(documents, expected);

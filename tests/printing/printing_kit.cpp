@@ -68,6 +68,16 @@ std::vector<std::string> Desk::run_log() {
     return names;
 }
 
+void Desk::user_printer_setup() {
+    printer_setup::UserRecord s;
+    printer_setup::user_key.set(s, "00000042");
+    printer_setup::font_name.set(s, "Lucida Console");
+    printer_setup::first_code.set(s, "12");
+    printer_setup::second_code.set(s, "00");
+    printer_setup::third_code.set(s, "15");
+    put("SCONA54", s);
+}
+
 void Desk::office(const char* code, const char* name, const char* short_name) {
     office::Record r;
     office::institution_code.set(r, kInstitution);

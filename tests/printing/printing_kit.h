@@ -50,6 +50,9 @@ struct Desk {
     std::vector<std::string> copies();
     // The program names of the run log's entries, in order.
     std::vector<std::string> run_log();
+    // The printer set-up of the desk's user "00000042": font "Lucida
+    // Console", printer codes "12", "00", "15".
+    void user_printer_setup();
     // The office record of `office` and the institution's place names.
     void office(const char* code, const char* name, const char* short_name = "");
 };

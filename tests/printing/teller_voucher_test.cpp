@@ -50,13 +50,7 @@ struct Voucher {
 
     Voucher() {
         desk.office("001", "MIRAFLORES", "MIRAFLORES");
-        printer_setup::UserRecord s;
-        printer_setup::user_key.set(s, "00000042");
-        printer_setup::font_name.set(s, "Lucida Console");
-        printer_setup::first_code.set(s, "12");
-        printer_setup::second_code.set(s, "00");
-        printer_setup::third_code.set(s, "15");
-        desk.put("SCONA54", s);
+        desk.user_printer_setup();
         ca::institution_heading_line.set(desk.ca(), "CAJA MUNICIPAL DE AHORRO Y CREDITO DEL SUR");
         ca::institution_taxpayer_number.set(desk.ca(), "20123456789");
         ca::session_office_code4.set(desk.ca(), "S/. ");
