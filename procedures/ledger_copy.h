@@ -109,6 +109,7 @@ inline constexpr Writer kJournalStep{{}, StampDate::Process, true};
 inline constexpr Writer kOperationJournal{{}, StampDate::Process, false};
 inline constexpr Writer kMaintenanceFee{{}, StampDate::System, true};
 inline constexpr Writer kDormantFee{{}, StampDate::SystemShort, true};
+inline constexpr Writer kDepositInsurance{{}, StampDate::System, false};
 
 // Fills every byte of `copy` (129 bytes) from the posting, the writer's
 // row and the balance after the movement.

@@ -7,8 +7,10 @@
 
 #include "layouts/account_record.h"
 #include "layouts/dates.h"
+#include "layouts/accounting_records.h"
 #include "layouts/fee_records.h"
 #include "layouts/product_records.h"
+#include "modules/system/catalogue.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/file_definitions.h"
 
@@ -45,7 +47,7 @@ public:
 
     bool run() {
         return in_transaction([&] { return load_products() && load_tables(); }) && load_accounts("OAHOA02") &&
-               load_accounts("OAHOA110");
+               load_accounts("OAHOA110") && load_voucher_counter();
     }
 
 private:
@@ -65,6 +67,23 @@ private:
         }
         status = rm::end_transaction(c_);
         return status == rm::kOk || failed("end transaction", status);
+    }
+
+    // The deposit-insurance vouchers' counter of office "001", kind 'F'.
+    bool load_voucher_counter() {
+        numbering::Record r;
+        r.fill(' ');
+        numbering::institution_code.set(r, institution_);
+        numbering::office_code.set(r, "001");
+        numbering::year.set(r, std::to_string(process_ / 10000));
+        numbering::kind.set(r, "F");
+        numbering::description.set(r, "FONDO SEGURO DE DEPOSITOS");
+        numbering::last_number.set(r, std::int64_t{120});
+        numbering::user_number.set(r, std::int64_t{0});
+        numbering::station_number.set(r, std::int64_t{0});
+        numbering::update_time.set(r, std::int64_t{0});
+        numbering::update_date.set(r, std::int64_t{0});
+        return sys::put_configuration_record(drive_, "FCONA06", r.span(), &error_);
     }
 
     bool load_products() {

@@ -16,7 +16,9 @@
 //     "003" (numbers divisible by 20) has the category "2" ("3" when the
 //     number is divisible by 40) and its last movement 200 days before the
 //     process date, past the classes' first inactivity threshold (180
-//     days).  Their movements of the demo's history stay as drawn.
+//     days).  Their movements of the demo's history stay as drawn;
+//   * the deposit-insurance vouchers' counter (FCONA06) of office "001",
+//     the process date's year and kind 'F', at 120.
 // The accounts are changed in OAHOA02 and in its copy OAHOA110 alike.
 #pragma once
 

@@ -236,10 +236,11 @@ std::vector<Posting> Bank::journal() {
     return out;
 }
 
-std::string Bank::spooled(int n) {
+std::string Bank::spooled(int n, char run_mode) {
     std::string lines_path;
     for (const std::string& h : testkit::records("C:\\VARQ\\SPOOL\\SPOLA01.DAT", spool::header::kSize, ca()))
-        if (spool::header::run_mode.equals(bytes_of(h), "1") && spool::header::report_number.num(bytes_of(h)) == n)
+        if (spool::header::run_mode.equals(bytes_of(h), std::string_view(&run_mode, 1)) &&
+            spool::header::report_number.num(bytes_of(h)) == n)
             lines_path = spool::header::lines_path.str(bytes_of(h));
     std::string out;
     bool first = true;

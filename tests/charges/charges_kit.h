@@ -86,9 +86,9 @@ struct Bank {
     // How many images of each "<routine> <kind>" the record-image log holds.
     std::map<std::string, int> images();
     std::vector<Posting> journal();
-    // Report n as text: pages separated by a form feed, a blank line before
-    // each "02" line, trailing blanks dropped.
-    std::string spooled(int n);
+    // Report n of `run_mode` ('2': practice) as text: pages separated by a
+    // form feed, a blank line before each "02" line, trailing blanks dropped.
+    std::string spooled(int n, char run_mode = '1');
     int report_count();
     std::vector<std::string> run_log(std::string_view program_name);
 

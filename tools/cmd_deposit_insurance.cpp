@@ -1,0 +1,175 @@
+// varq-host deposit-insurance: the deposit-insurance fund charge of one
+// run, as the suite's close would start it.  The work file OAHOA44 is
+// emptied first (the chain never empties it, and a record left by an
+// earlier run would stop the base step), then OAHOR97 is called with a
+// common area from the options and the FSD-PARAMETER-BLOCK built from
+// --rate, --limit, --charge, --vouchers, --kind, --voucher-number,
+// --counterpart, --alternate and --office; OAHOR97 carries the chain on
+// through the report and vouchers, the notes and the charge posting.  It
+// shows the error flag, the message and the voucher number the block holds
+// at the end.
+//
+// varq-host debit-notes-empty: empties the debit-note queue OAHOA35, which
+// no program of the library ever empties, once its notes have printed.
+//
+// Exit status 1 when a step set the error flag or a file could not be
+// emptied.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "layouts/common_area.h"
+#include "layouts/deposit_insurance_records.h"
+#include "layouts/fee_records.h"
+#include "modules/savings/file_access.h"
+#include "platform/host/runtime.h"
+#include "platform/host/session.h"
+#include "platform/rm/btrieve.h"
+#include "procedures/access_call.h"
+#include "tools/command.h"
+
+namespace vq::tool {
+namespace {
+
+struct InsuranceArgs {
+    host::SessionOptions session;
+    // The demo bank's block by default.
+    std::string rate = "0.4500";
+    std::string limit = "100000.00";
+    std::string charge = "S";
+    std::string vouchers = "S";
+    std::string kind = "F";
+    std::string voucher_number = "000000";
+    std::string counterpart = "2911010101";
+    std::string alternate = "4511090101";
+    std::string office = "000";
+};
+
+// Deletes every record of a savings work file through its routine, in one
+// record-manager transaction; the failing status, or 0.
+int empty_file(ca::CommonArea c, std::string_view routine, std::span<std::uint8_t> record, std::size_t key_size,
+               int& deleted) {
+    deleted = 0;
+    int status = rm::begin_transaction(c);
+    if (status != rm::kOk) return status;
+    for (;;) {
+        std::fill(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(key_size), std::uint8_t{'0'});
+        status = access::call(c, routine, rm::kGetGreaterOrEqual, record, {}, 0, 0);
+        if (status == rm::kNotOpen || status == rm::kEndOfFile) break;
+        if (status == rm::kOk) status = access::call(c, routine, rm::kDelete, record, {}, 0, 0);
+        if (status != rm::kOk) {
+            rm::abort_transaction(c);
+            return status;
+        }
+        ++deleted;
+    }
+    status = rm::end_transaction(c);
+    access::call(c, routine, rm::kClose, record, {}, 9999, 0);
+    return status;
+}
+
+bool build_block(const InsuranceArgs& a, fsd_block::Record& b) {
+    b.fill(' ');
+    bool ok = fsd_block::rate.set(b, Decimal::parse(a.rate));
+    fsd_block::voucher_switch.set(b, a.vouchers);
+    fsd_block::voucher_kind.set(b, a.kind);
+    ok = fsd_block::voucher_number.set(b, Decimal::parse(a.voucher_number)) && ok;
+    fsd_block::counterpart_ledger.set(b, a.counterpart);
+    ok = fsd_block::insured_limit.set(b, Decimal::parse(a.limit)) && ok;
+    fsd_block::client_charge.set(b, a.charge);
+    fsd_block::office_filter.set(b, std::string(3 - std::min<std::size_t>(3, a.office.size()), '0') + a.office);
+    fsd_block::alternate_ledger.set(b, a.alternate);
+    return ok;
+}
+
+int run_insurance(InsuranceArgs& a) {
+    fsd_block::Record block;
+    if (!build_block(a, block)) {
+        std::fprintf(stderr, "varq-host deposit-insurance: --rate, --limit or --voucher-number does not fit\n");
+        return 2;
+    }
+    finish_session(a.session);
+    host::Session session(a.session);
+    ca::CommonArea c = session.ca();
+    deposit_insurance::Record work;
+    int deleted = 0;
+    const int emptied = empty_file(c, deposit_insurance::kRoutine, work.span(), 21, deleted);
+    if (emptied != rm::kOk) {
+        std::fprintf(stderr, "varq-host deposit-insurance: OAHOA44 could not be emptied (result %d)\n", emptied);
+        savings::close_all_files(c);
+        return 1;
+    }
+    const int rc = host::run_outermost("OAHOR97", {session.area(), host::area(block.span())});
+    savings::close_all_files(c);
+    std::printf("deposit insurance return code %d error flag %s voucher number %s\n", rc,
+                std::string(ca::error_flag.get(c)).c_str(),
+                std::string(fsd_block::voucher_number_text.get(block)).c_str());
+    const std::string text = ca::message_text.str(c);
+    if (!ca::ok(c) && !text.empty()) std::printf("message: %s\n", text.c_str());
+    return rc == 0 && ca::ok(c) ? 0 : 1;
+}
+
+int empty_notes(host::SessionOptions& so) {
+    finish_session(so);
+    host::Session session(so);
+    ca::CommonArea c = session.ca();
+    debit_note::Record note;
+    int deleted = 0;
+    const int status = empty_file(c, "OAHOA35", note.span(), 21, deleted);
+    savings::close_all_files(c);
+    if (status != rm::kOk) {
+        std::fprintf(stderr, "varq-host debit-notes-empty: OAHOA35 answers %d\n", status);
+        return 1;
+    }
+    std::printf("debit notes deleted %d\n", deleted);
+    return 0;
+}
+
+CLI::Validator one_of(std::string a, std::string b) {
+    return CLI::Validator(
+        [a, b](std::string& text) { return text == a || text == b ? std::string() : "must be " + a + " or " + b; },
+        "");
+}
+
+void add_deposit_insurance(Commands& commands) {
+    auto a = std::make_shared<InsuranceArgs>();
+    CLI::App* run = commands.add("deposit-insurance", "run the deposit-insurance fund charge (OAHOR97 and its chain)");
+    add_session_options(*run, a->session);
+    run->add_option("--rate", a->rate, "fund rate in percent, 3 integer and 4 decimal digits")
+        ->check(CLI::Validator(
+            [](std::string& t) {
+                return t.find_first_not_of("0123456789.") == std::string::npos && !t.empty() ? std::string()
+                                                                                              : "must be a rate";
+            },
+            ""));
+    run->add_option("--limit", a->limit, "insured limit in local currency")
+        ->check(CLI::Validator(
+            [](std::string& t) {
+                return t.find_first_not_of("0123456789.") == std::string::npos && !t.empty() ? std::string()
+                                                                                              : "must be an amount";
+            },
+            ""));
+    run->add_option("--charge", a->charge, "S: the clients are charged; N: they are not")->check(one_of("S", "N"));
+    run->add_option("--vouchers", a->vouchers, "S: vouchers are posted; N: none")->check(one_of("S", "N"));
+    run->add_option("--kind", a->kind, "voucher kind (one character)")
+        ->check(CLI::Validator([](std::string& t) { return t.size() == 1 ? std::string() : "must be one character"; },
+                               ""));
+    run->add_option("--voucher-number", a->voucher_number, "voucher number to start from (000000: the counter)")
+        ->check(digits_in_range(0, 999999, "a voucher number of up to 6 digits"));
+    run->add_option("--counterpart", a->counterpart, "ledger account of each voucher's second line");
+    run->add_option("--alternate", a->alternate, "ledger account of the first line when the clients are not charged");
+    run->add_option("--office", a->office, "office of the run; 000 for all")
+        ->check(digits_in_range(0, 999, "an office code of 3 digits"));
+    commands.on_run(run, [a] { return run_insurance(*a); });
+
+    auto so = std::make_shared<host::SessionOptions>();
+    CLI::App* empty = commands.add("debit-notes-empty", "empty the debit-note queue OAHOA35 once its notes printed");
+    add_session_options(*empty, *so);
+    commands.on_run(empty, [so] { return empty_notes(*so); });
+}
+
+}  // namespace
+}  // namespace vq::tool
+
+VQ_COMMAND(deposit_insurance, vq::tool::add_deposit_insurance)
