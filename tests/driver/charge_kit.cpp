@@ -57,6 +57,19 @@ void put_fee(Bank& bank, const std::string& fee, int free, char origin) {
     bank.put_system("OPERA47", f.span());
 }
 
+void change_product(Bank& bank, const std::function<void(product::Record&)>& change) {
+    product::Record p;
+    bool found = false;
+    for (const std::string& r : bank.records("OAHOA01"))
+        if (r.compare(0, 10, "0001010000") == 0) {
+            std::memcpy(p.bytes, r.data(), product::kSize);
+            found = true;
+        }
+    ASSERT_TRUE(found) << "product 010 of the bank";
+    change(p);
+    bank.replace("OAHOA01", p.span());
+}
+
 StepItems items_for(Bank& bank, const account::Record& account, char origin) {
     StepItems it = bank.step_items(account, "00050");
     block::origin_letter.set(it.block, std::string(1, origin));

@@ -4,6 +4,7 @@
 // records shown byte for byte against expected-output files.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ void put_charge_operation(Bank& bank);
 // The fee operation "0998" "0" and the fee of operation 0005/0 under the
 // origin letter `origin`: `fee` after `free` operations a month.
 void put_fee(Bank& bank, const std::string& fee, int free, char origin = 'V');
+
+// The savings product 010 in national currency changed by `change` and
+// written back.
+void change_product(Bank& bank, const std::function<void(product::Record&)>& change);
+
+// A failure injected on item 2 of three: the record manager answers 84 to
+// the call `op` on `file` after `skip` such calls went through.
+struct Injection {
+    const char* what;
+    const char* file;
+    int op;
+    int skip;
+};
 
 // The seven items of the deposit 0005/0 on `account`, with the origin
 // letter; the program called on them and released.

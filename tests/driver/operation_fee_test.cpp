@@ -271,17 +271,12 @@ TEST(OperationFee, SilentEndsAndMessages) {
 // A failure on item 2 of three: item 1 stays collected, item 2 is wholly
 // absent and still queued, no voucher close.
 TEST(OperationFee, AFailureLeavesTheItemWhollyQueued) {
-    struct Case {
-        const char* what;
-        const char* file;
-        int op;
-        int skip;
-    } cases[] = {
+    const Injection cases[] = {
         {"movement", "OAHOA04", rm::kInsert, 1},  {"ledger copy", "OAHOA06", rm::kInsert, 1},
         {"deletion", "OAHOA93", rm::kDelete, 1},  {"fee charge", "OAHOA94", rm::kInsert, 1},
         {"account", "OAHOA02", rm::kUpdate, 1},
     };
-    for (const Case& k : cases) {
+    for (const Injection& k : cases) {
         SCOPED_TRACE(k.what);
         Bank bank;
         put_fee(bank, "3.00", 0);

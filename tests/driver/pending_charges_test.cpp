@@ -148,13 +148,7 @@ TEST(PendingCharges, TheLedgerCopyMarkerIsSettledByTheChargeRule) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string("marker '") + k.marker + "' selector '" + k.selector + "'");
         Bank bank;
-        product::Record p;
-        product::key.set(p, "0001010000");
-        std::vector<std::string> raw = bank.records("OAHOA01");
-        for (const std::string& r : raw)
-            if (r.compare(0, 10, "0001010000") == 0) std::memcpy(p.bytes, r.data(), product::kSize);
-        product::ledger_copy_selector.set(p, k.selector);
-        bank.replace("OAHOA01", p.span());
+        change_product(bank, [&](product::Record& p) { product::ledger_copy_selector.set(p, k.selector); });
         bank.put_account(savings("100.00", "0.00", k.marker));
         put_item(bank, "OAHOA62", kSavingsKey, "20240410", "30.00");
         StepItems it = items_for(bank, savings("100.00", "0.00", k.marker), 'V');
@@ -226,11 +220,7 @@ TEST(PendingCharges, TheFeeLedgerEntryOfTheCategory) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string("category ") + k.category + " first entry '" + k.first_entry + "'");
         Bank bank;
-        product::Record p;
-        for (const std::string& r : bank.records("OAHOA01"))
-            if (r.compare(0, 10, "0001010000") == 0) std::memcpy(p.bytes, r.data(), product::kSize);
-        product::ledger_account_category0.set(p, k.first_entry);
-        bank.replace("OAHOA01", p.span());
+        change_product(bank, [&](product::Record& p) { product::ledger_account_category0.set(p, k.first_entry); });
         bank.put_account(savings("100.00", "0.00", " ", k.category));
         put_item(bank, "OAHOA62", kSavingsKey, "20240410", "30.00");
         StepItems it = items_for(bank, savings("100.00", "0.00", " ", k.category), 'V');
@@ -263,18 +253,13 @@ TEST(PendingCharges, AnAccountMissingAtTheReReadIsNamedAndNothingIsTouched) {
 // collected, item 2 is wholly absent and still queued, the balance lowered
 // by item 1 only, the flag '1' with a message naming item 2.
 TEST(PendingCharges, AFailureLeavesTheItemWhollyQueued) {
-    struct Case {
-        const char* what;
-        const char* file;
-        int op;
-        int skip;
-    } cases[] = {
+    const Injection cases[] = {
         {"movement", "OAHOA04", rm::kInsert, 1},      {"journal", "DIARIOS", rm::kInsert, 1},
         {"ledger copy", "OAHOA06", rm::kInsert, 1},   {"deletion", "OAHOA62", rm::kDelete, 1},
         {"debit note", "OAHOA35", rm::kInsert, 1},    {"counter", "OPERA05", rm::kUpdate, 0},
         {"account", "OAHOA02", rm::kUpdate, 1},
     };
-    for (const Case& k : cases) {
+    for (const Injection& k : cases) {
         SCOPED_TRACE(k.what);
         Bank bank;
         put_charge_operation(bank);
