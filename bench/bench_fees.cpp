@@ -44,6 +44,7 @@
 #include "platform/rm/btrieve.h"
 #include "procedures/file_definitions.h"
 #include "procedures/maintenance_fee.h"
+#include "raw_floor.h"
 
 #include <unistd.h>
 
@@ -168,26 +169,32 @@ BENCHMARK(BM_FeeRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime(
 // ---------------------------------------------------------------------------
 // The raw program.
 
+// The root's store (every record-manager file of the root in one
+// database), each file's table named through an alias: "<alias>.vq_record"
+// in a statement stands for that file's table.
 class Db {
 public:
-    explicit Db(const std::filesystem::path& main) {
-        if (sqlite3_open_v2(main.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("open");
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=FULL");
+    explicit Db(const std::filesystem::path& root) {
+        const std::filesystem::path store = root / "vq-records.db";
+        if (sqlite3_open_v2(store.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("open");
+        exec("PRAGMA synchronous=FULL");  // the record manager's durability
     }
     ~Db() {
         for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
         sqlite3_close(db_);
     }
-    void attach(const std::filesystem::path& file, const char* name) {
-        exec("ATTACH DATABASE '" + file.string() + "' AS " + name);
-        exec(std::string("PRAGMA ") + name + ".journal_mode=WAL");
-        exec(std::string("PRAGMA ") + name + ".synchronous=FULL");
+    // `alias` names the table of the savings file `logical_name`.
+    void alias(const std::string& alias, const char* logical_name) {
+        tables_.emplace_back(alias + ".vq_record",
+                             bench::floor_detail::table_of(db_, "VARQ\\DATOS\\" + std::string(logical_name) + ".DAT"));
     }
     void exec(const std::string& sql) {
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql.c_str());
     }
-    sqlite3_stmt* prepare(const std::string& sql) {
+    sqlite3_stmt* prepare(std::string sql) {
+        for (const auto& [name, table] : tables_)
+            for (std::size_t at = sql.find(name); at != std::string::npos; at = sql.find(name, at))
+                sql.replace(at, name.size(), table);
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) fail(sql.c_str());
         statements_.push_back(s);
@@ -201,6 +208,7 @@ private:
     }
     sqlite3* db_ = nullptr;
     std::vector<sqlite3_stmt*> statements_;
+    std::vector<std::pair<std::string, std::string>> tables_;
 };
 
 // An insert of a record with every key column of its file.
@@ -241,12 +249,11 @@ std::string text(fld::CBytes r, std::size_t offset, std::size_t width) {
 }
 
 Outcome raw_pass(const std::filesystem::path& root) {
-    const auto data = root / "VARQ" / "DATOS";
-    Db db(data / "OAHOA02.DAT");
-    for (auto [file, name] : {std::pair{"OAHOA01.DAT", "products"}, {"OAHOA50.DAT", "classes"},
-                              {"OAHOA11.DAT", "tables"}, {"OAHOA103.DAT", "specials"}, {"OAHOA04.DAT", "movements"},
-                              {"OAHOA06.DAT", "copies"}, {"OAHOA35.DAT", "notes"}, {"OAHOA62.DAT", "pending"}})
-        db.attach(data / file, name);
+    Db db(root);
+    for (auto [name, alias] : {std::pair{"OAHOA02", "main"}, {"OAHOA01", "products"}, {"OAHOA50", "classes"},
+                               {"OAHOA11", "tables"}, {"OAHOA103", "specials"}, {"OAHOA04", "movements"},
+                               {"OAHOA06", "copies"}, {"OAHOA35", "notes"}, {"OAHOA62", "pending"}})
+        db.alias(alias, name);
     sqlite3_stmt* walk = db.prepare("SELECT id, data FROM main.vq_record ORDER BY k0");
     sqlite3_stmt* product_of = db.prepare("SELECT data FROM products.vq_record WHERE k0 = ?1");
     sqlite3_stmt* class_of = db.prepare("SELECT data FROM classes.vq_record WHERE k0 = ?1");
