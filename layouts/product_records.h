@@ -63,7 +63,11 @@
 //                                    ask for ledger copies)
 //   1996        4  X(4)              (further product parameters)
 //   2000        8  packed 15,2       default account limit (minimum balance)
-//   2008       70  X(70)             (further product parameters)
+//   2008        8  X(8)              (further product parameters)
+//   2016    4 x 8                    fee table of item series: each entry
+//                                    a series size 9(3) and its fee, packed
+//                                    7,2 unsigned (5 bytes)
+//   2048       30  X(30)             (further product parameters)
 //   2078        8  packed 15,2       maintenance-fee amount; zero = no fee
 //   2086       35  X(35)             (further product parameters)
 //   2121        4  9(4)              accounting scheme of the provision
@@ -113,6 +117,14 @@ inline constexpr Text<1994, 1> posting_flag{};
 inline constexpr Text<1995, 1> ledger_copy_selector{};
 inline constexpr Packed<2000, 8, 2> default_account_limit{};
 inline constexpr Packed<2078, 8, 2> maintenance_fee{};
+inline constexpr int kSeriesFeeCount = 4;
+constexpr std::size_t series_fee_offset(int n) { return 2016 + 8 * static_cast<std::size_t>(n - 1); }
+template <int N>
+    requires(N >= 1 && N <= kSeriesFeeCount)
+inline constexpr Text<series_fee_offset(N), 3> series_size{};
+template <int N>
+    requires(N >= 1 && N <= kSeriesFeeCount)
+inline constexpr Packed<series_fee_offset(N) + 3, 5, 2, false> series_fee{};
 inline constexpr Digits<2121, 4> provision_reversal_scheme{};
 inline constexpr Digits<2126, 4> day_base{};
 inline constexpr Digits<2130, 8> day_base_date{};
@@ -167,7 +179,10 @@ inline bool tiers_by_position(CBytes r) {
 //   49          4  9(4)     second inactivity threshold, days
 //   53          3  X(3)     rate product: for class "02", the product code of
 //                           the PRODUCT-RECORD that holds the term rates
-//   56         12  X(12)    (further class parameters)
+//   56          1  X        (further class parameters)
+//   57          8  packed   free item series allowed, 15 digits, no
+//                           decimals, unsigned
+//   65          3  X(3)     (further class parameters)
 //   68          8  9(8)     renewal cut-off date YYYYMMDD (fixed term)
 //   76         20  X(20)    (further class parameters)
 //
@@ -194,6 +209,7 @@ inline constexpr Text<43, 1> cheque_release_switch{};
 inline constexpr Digits<45, 4> first_inactivity_days{};
 inline constexpr Digits<49, 4> second_inactivity_days{};
 inline constexpr Text<53, 3> rate_product{};
+inline constexpr Packed<57, 8, 0, false> free_series_allowance{};
 inline constexpr Digits<68, 8> renewal_cutoff_date{};
 
 inline constexpr std::string_view kFixedTerm = "02";

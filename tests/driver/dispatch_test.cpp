@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,22 +45,23 @@ TEST(DriverDispatch, EachCodeGoesWhereItsRuleSends) {
         std::vector<std::string> programs;  // the library's programs reached
         std::vector<std::string> movements;
         const char* message;  // part of it; "" none
-        const char* kind;     // the block's kind digit afterwards
     } cases[] = {
         // No step program for "02" without the item switch: the request row
-        // and the settlement, which sets the kind digit to "0"; on a savings
-        // account the charge collection follows.
-        {kSavingsKey, "00020", {"OAHOR04", "OAHOR159", "OAHOR156", "OAHOR216"}, {"02 40.00"}, "", "0"},
-        {kSavingsKey, "00050", {"OAHOR04", "OAHOR159", "OAHOR156", "OAHOR216"}, {"05 40.00"}, "", "0"},
-        // The step programs of their codes; the request's kind digit stays
-        // until a step puts the operation's there.
-        {kItemsKey, "00020", {}, {}, "programa OAHOR41 no disponible", "3"},
-        {kItemsKey, "00150", {}, {}, "programa OAHOR41 no disponible", "3"},
-        {kSavingsKey, "00200", {}, {}, "programa OAHOR40 no disponible", "3"},
+        // and the settlement; on a savings account the charge collection
+        // follows.
+        {kSavingsKey, "00020", {"OAHOR04", "OAHOR159", "OAHOR156", "OAHOR216"}, {"02 40.00"}, ""},
+        {kSavingsKey, "00050", {"OAHOR04", "OAHOR159", "OAHOR156", "OAHOR216"}, {"05 40.00"}, ""},
+        // The item step outside a batch run queues nothing, and the
+        // settlement finds no row.
+        {kItemsKey, "00020", {"OAHOR41", "OAHOR141", "OAHOR04"}, {}, "000110838"},
+        {kItemsKey, "00150", {"OAHOR41", "OAHOR141", "OAHOR04"}, {}, "000110838"},
+        // The series step outside a batch run leaves the amount zero: no
+        // settlement for "20".
+        {kSavingsKey, "00200", {"OAHOR40", "OAHOR141", "OAHOR159", "OAHOR156", "OAHOR216"}, {}, ""},
         // A deposit without periods has nothing to settle early; a savings
         // account past its period end is not cancelled.
-        {kFixedTermKey, "00180", {"OAHOR31", "OAHOR209"}, {}, "000000277", "2"},
-        {kSavingsKey, "00030", {"OAHOR06", "OAHOR141"}, {}, "000000233", "2"},
+        {kFixedTermKey, "00180", {"OAHOR31", "OAHOR209"}, {}, "000000277"},
+        {kSavingsKey, "00030", {"OAHOR06", "OAHOR141"}, {}, "000000233"},
     };
     for (const Case& k : cases) {
         Bank bank;
@@ -69,6 +71,15 @@ TEST(DriverDispatch, EachCodeGoesWhereItsRuleSends) {
         r.item_count = "025";
         jobs::Posting p = bank.prepared(r);
         request::kind_digit.set(p.request, "3");
+        // The block as the first program after the dispatch receives it.
+        std::optional<block::Record> dispatched;
+        bank.before_call = [&](const std::string& name, host::Args args) {
+            if (dispatched || (name.rfind("OAHOR0", 0) != 0 && name.rfind("OAHOR3", 0) != 0 &&
+                               name.rfind("OAHOR4", 0) != 0))
+                return;
+            dispatched.emplace();
+            std::memcpy(dispatched->bytes, args[1].data, block::kSize);
+        };
         bank.post(p);
         const Outcome o = outcome(bank);
         EXPECT_EQ(o.programs, k.programs) << k.definition << " " << k.key;
@@ -79,15 +90,15 @@ TEST(DriverDispatch, EachCodeGoesWhereItsRuleSends) {
             EXPECT_EQ(o.flag, "1");
             EXPECT_NE(o.message.find(k.message), std::string::npos) << o.message;
         }
-        // What the dispatch put in the block for its step.
+        // What the dispatch put in the block for the step or the settlement.
+        ASSERT_TRUE(dispatched) << k.definition;
         const std::string code = std::string(k.definition).substr(2, 2);
         const bool item_step = (code == "02" || code == "15") && std::string(k.key) == kItemsKey;
-        EXPECT_EQ(block::slot<1>.get(p.block), dec(item_step || code == "05" || code == "02" ? "40.00" : "0.00"))
+        EXPECT_EQ(block::slot<1>.get(*dispatched), dec(item_step ? "40.00" : "0.00")) << k.definition;
+        EXPECT_EQ(block::item_number.get(*dispatched), item_step || code == "20" ? "0000004711" : "          ")
             << k.definition;
-        EXPECT_EQ(block::item_number.get(p.block), item_step || code == "20" ? "0000004711" : "          ")
-            << k.definition;
-        EXPECT_EQ(block::item_count.get(p.block), code == "20" ? "025" : "000") << k.definition;
-        EXPECT_EQ(block::kind_digit.get(p.block), k.kind) << k.definition;
+        EXPECT_EQ(block::item_count.get(*dispatched), code == "20" ? "025" : "000") << k.definition;
+        EXPECT_EQ(block::kind_digit.get(*dispatched), "3") << "the request's, " << k.definition;
     }
 }
 
