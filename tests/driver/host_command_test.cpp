@@ -58,5 +58,33 @@ TEST(PostCommand, ADepositAndAWithdrawalOnTheDemoBank) {
     EXPECT_NE(again.out.find("account   balance 6,944.63"), std::string::npos) << again.out;
 }
 
+// A fixed-term deposit's interest settled before its maturity, and another
+// deposit cancelled, from the host command on the demo bank.
+TEST(PostCommand, AnEarlySettlementAndACancellationOnTheDemoBank) {
+    testkit::TempDir root;
+    const std::string r = " --root '" + root.path().string() + "'";
+    ASSERT_EQ(testkit::run_host("setup --demo --accounts 20" + r).status, 0);
+
+    testkit::HostRun settled =
+        testkit::run_host("post" + r + " --account 002-002-000-0000006-0 --operation 0018/0 --amount 0 --time 09300000");
+    EXPECT_EQ(settled.status, 0) << settled.err;
+    EXPECT_EQ(settled.out, fixture("post_early_settlement.txt"));
+
+    // The cancellation's tax movement carries the time of the day, so the
+    // output is compared line by line where it does not.
+    testkit::HostRun cancelled =
+        testkit::run_host("post" + r + " --account 002-002-000-0000008-6 --operation 0003/0 --amount 0 --time 09300000");
+    EXPECT_EQ(cancelled.status, 0) << cancelled.err;
+    for (const char* line : {
+             "operation 0003/0 code 03 CANCELACION DE CUENTA account 002-002-000-0000008-6\nresult    return code 0, error flag 0\n",
+             " 01 PAGO INTERES              credit         1,864.03  value 20261231  operation 000156\n",
+             " 29 IMP.TRANSAC.FINANCIERA    debit              2.88  value 20261231  operation 000156\n",
+             "  20261231 99999999 03 CANCELACION DE CUENTA     debit         57,761.15  value 20261231  operation 000156\n",
+             "account   balance 0.00 held 0.00 reason-02 held 0.00 accrued interest 0.00 last operation 20261231\n",
+             "IMPORTE 57,764.03 SALDO 57,764.03\n",
+         })
+        EXPECT_NE(cancelled.out.find(line), std::string::npos) << line << "\n" << cancelled.out;
+}
+
 }  // namespace
 }  // namespace vq
