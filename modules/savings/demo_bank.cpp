@@ -16,6 +16,7 @@
 #include "layouts/term_record.h"
 #include "platform/rm/btrieve.h"
 #include "modules/savings/demo_fees.h"
+#include "modules/savings/demo_fixed_term.h"
 #include "modules/savings/demo_operations.h"
 #include "procedures/file_definitions.h"
 #include "layouts/accounting_records.h"
@@ -737,7 +738,8 @@ bool load_balance_ranges(ca::CommonArea c, std::string& error) {
 bool load_demo_bank(ca::CommonArea c, long accounts, std::uint64_t seed, SetupReport& report, std::string& error) {
     Loader loader(c, seed, report);
     return loader.run(accounts, error) && load_statement_requests(c, report, error) &&
-           load_demo_operations(c, report, error) && load_balance_ranges(c, error) && load_demo_fees(c, error);
+           load_demo_operations(c, report, error) && load_balance_ranges(c, error) && load_demo_fees(c, error) &&
+           load_demo_fixed_term(c, error);
 }
 
 }  // namespace vq::savings

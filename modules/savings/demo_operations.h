@@ -6,7 +6,9 @@
 //     "04" and "07" withdrawals, "05" and "06" deposits (06 held until it
 //     clears), "18" early settlement, "20" item series issue, "22" deposit
 //     with a hold, "26" fees ("0998" "7" and "0"), the early cancellation
-//     "0987" "2" and the transaction tax "0997" "1";
+//     "0987" "2", the transaction tax "0997" "1", and the periodic interest
+//     credit's payment out of a deposit "0998" "6" (code "18") and credit
+//     into its credit account "0997" "3" (code "01");
 //   * an operation counter (OPERA05) per office for the process year, past
 //     the operation numbers of the demo's movements;
 //   * the operation hold of code "22" (OPERA53, reason "02", 100 %), two

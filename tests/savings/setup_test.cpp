@@ -2,6 +2,7 @@
 // it makes, the record-manager utility's view of them, and the demo bank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "layouts/account_record.h"
 #include "layouts/catalogue_record.h"
 #include "layouts/dates.h"
+#include "layouts/fixed_term_entry_record.h"
 #include "layouts/movement_record.h"
 #include "layouts/schedule_record.h"
 #include "procedures/file_definitions.h"
@@ -149,7 +151,7 @@ std::vector<std::string> all_records(ca::CommonArea c, const char* routine, std:
 }
 
 struct DemoFiles {
-    std::vector<std::string> accounts, movements, schedule, accounts_110;
+    std::vector<std::string> accounts, movements, schedule, accounts_110, entries;
 };
 
 DemoFiles load_demo(std::uint64_t seed) {
@@ -169,7 +171,8 @@ DemoFiles load_demo(std::uint64_t seed) {
     DemoFiles d{all_records(f.ca(), "OAHOA02", account::kSize, six),
                 all_records(f.ca(), "OAHOA04", movement::kSize, three),
                 all_records(f.ca(), "OAHOA87", schedule::kSize, {}),
-                all_records(f.ca(), "OAHOA110", account::kSize, six)};
+                all_records(f.ca(), "OAHOA110", account::kSize, six),
+                all_records(f.ca(), "OAHOA80", fixed_term_entry::kSize, {})};
     close_all_files(f.ca());
     return d;
 }
@@ -218,11 +221,24 @@ TEST(DemoBank, TheSameSeedGivesTheSameBankAndItsMovementsAddUp) {
         EXPECT_EQ(schedule::due_date.num(own.back()), account::maturity_date.num(r)) << key;
         for (std::size_t i = 1; i < own.size(); ++i)
             EXPECT_EQ(schedule::period_start_date.num(own[i]), schedule::due_date.num(own[i - 1])) << key;
+        // Rows due by the process date are paid, but for the latest of a
+        // deposit whose interest is credited during the term: left open
+        // for the periodic interest credit.
+        const bool credited = std::any_of(one.entries.begin(), one.entries.end(), [&](const std::string& e) {
+            return fixed_term_entry::account_key.get(cb(e)) == key;
+        });
+        std::int64_t latest_due = 0;
         for (auto row : own)
-            EXPECT_EQ(schedule::is_pending(row), schedule::due_date.num(row) > 20261231) << key;
+            if (schedule::due_date.num(row) <= 20261231) latest_due = schedule::due_date.num(row);
+        for (auto row : own) {
+            const bool left_open = credited && schedule::due_date.num(row) == latest_due;
+            EXPECT_EQ(schedule::is_pending(row), schedule::due_date.num(row) > 20261231 || left_open) << key;
+        }
     }
     EXPECT_GT(checked, 5);
     EXPECT_GT(fixed_terms, 5);
+    EXPECT_FALSE(one.entries.empty());
+    EXPECT_EQ(one.entries, two.entries);
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// What the demo bank holds for the periodic interest credit, loaded after
+// its accounts and schedule rows (demo_bank.h) and drawn from them alone, so
+// that the same seed still gives the same files:
+//   * an entry (OAHOA80) for every third fixed-term deposit paying its
+//     interest during the term (interest period 30 days; account numbers
+//     divisible by 3), naming as its credit account the first savings
+//     account of product "001" of the deposit's office and currency;
+//   * the latest schedule row of each such deposit that fell due by the
+//     process date left open (state "1", nothing paid): its interest is due
+//     to the credit account on the process date.
+#pragma once
+
+#include <string>
+
+#include "layouts/common_area.h"
+
+namespace vq::savings {
+
+bool load_demo_fixed_term(ca::CommonArea c, std::string& error);
+
+}  // namespace vq::savings
