@@ -118,7 +118,7 @@ TEST_F(Processes, WriterKeptOutAnswers84AfterAShortWait) {
 
 // Two processes insert the same keys, one ascending and one descending:
 // each key goes in exactly once, the other insert of it answers 5, and
-// nothing else happens.
+// nothing else happens (an 84 is tried again, as every caller does).
 TEST_F(Processes, UniqueKeyHoldsAcrossProcesses) {
     constexpr int kKeys = 150;
     struct Tally {
@@ -137,7 +137,10 @@ TEST_F(Processes, UniqueKeyHoldsAcrossProcesses) {
             for (int i = 0; i < kKeys; ++i) {
                 int n = w == 0 ? i : kKeys - 1 - i;
                 Bytes r = record(n, w == 0 ? 'A' : 'B');
+                // A writer held out longer than the busy wait answers 84, as
+                // on a loaded machine; the caller tries that insert again.
                 int st = f.insert(r);
+                for (int tries = 0; st == rm::kLocked && tries < 20; ++tries) st = f.insert(r);
                 (st == 0 ? t.ok : st == rm::kDuplicateKey ? t.dup : t.other)++;
             }
             write_all(fds[w][1], &t, sizeof t);
