@@ -19,7 +19,7 @@
 // (which must agree), and the ratio (the goal: the chain costs at most
 // twice the raw program).  The demo bank has VARQ_BENCH_ACCOUNTS accounts
 // (default 100,000), is built once in a temporary folder and removed at the
-// end.
+// end (VARQ_BENCH_ROOT names an existing demo bank to copy instead).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -44,6 +44,7 @@
 #include "platform/host/session.h"
 #include "procedures/file_definitions.h"
 #include "programa/charges/deposit_insurance.h"
+#include "demo_bank.h"
 #include "raw_floor.h"
 #include "rate_reporter.h"
 
@@ -55,17 +56,6 @@ namespace {
 
 constexpr const char* kProcessDate = "20261231";
 constexpr std::string_view kInstitution = "0001";
-
-long accounts_wanted() {
-    const char* e = std::getenv("VARQ_BENCH_ACCOUNTS");
-    long n = e ? std::atol(e) : 100000;
-    return n > 0 ? n : 100000;
-}
-
-std::filesystem::path scratch(const char* what) {
-    return std::filesystem::temp_directory_path() /
-           ("varq-bench-insurance-" + std::string(what) + "-" + std::to_string(::getpid()));
-}
 
 // The demo bank's block, as the host command fills it by default.
 fsd_block::Record demo_block() {
@@ -83,46 +73,10 @@ fsd_block::Record demo_block() {
     return b;
 }
 
-// The demo bank, built on first use; each pass works on a copy of it.
-struct DemoBank {
-    std::filesystem::path root;
-    long accounts = 0;
-
-    static DemoBank& get() {
-        static DemoBank bank;
-        return bank;
-    }
-    DemoBank() : root(scratch("bank")) {
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        host::SessionOptions so;
-        so.data_root = root;
-        so.process_date = kProcessDate;
-        host::Session session(so);
-        savings::SetupOptions demo;
-        demo.demo = true;
-        demo.accounts = accounts_wanted();
-        savings::SetupReport report;
-        std::string error;
-        std::fprintf(stderr, "building a demo bank of %ld accounts in %s\n", demo.accounts, root.c_str());
-        if (!savings::set_up_data_root(session.ca(), root, demo, report, error)) {
-            std::fprintf(stderr, "the demo bank could not be set up: %s\n", error.c_str());
-            std::abort();
-        }
-        accounts = report.accounts;
-        savings::close_all_files(session.ca());
-    }
-    ~DemoBank() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::filesystem::path copy(const char* what) const {
-        const std::filesystem::path to = scratch(what);
-        std::filesystem::remove_all(to);
-        std::filesystem::copy(root, to, std::filesystem::copy_options::recursive);
-        return to;
-    }
-};
+bench::DemoBank& demo_bank() {
+    static bench::DemoBank bank("insurance", kProcessDate);
+    return bank;
+}
 
 struct Outcome {
     long accounts = 0;  // walked
@@ -158,7 +112,7 @@ void count(const std::filesystem::path& root, Outcome& o) {
 // The chain.
 
 void BM_InsuranceChain(benchmark::State& state) {
-    DemoBank& bank = DemoBank::get();
+    const bench::DemoBank& bank = demo_bank();
     for (auto _ : state) {
         state.PauseTiming();
         const std::filesystem::path root = bank.copy("run");
@@ -378,7 +332,7 @@ Outcome raw_pass(const std::filesystem::path& root) {
 }
 
 void BM_RawInsurance(benchmark::State& state) {
-    DemoBank& bank = DemoBank::get();
+    const bench::DemoBank& bank = demo_bank();
     for (auto _ : state) {
         state.PauseTiming();
         const std::filesystem::path root = bank.copy("raw");

@@ -44,6 +44,7 @@
 #include "platform/rm/btrieve.h"
 #include "procedures/file_definitions.h"
 #include "procedures/maintenance_fee.h"
+#include "demo_bank.h"
 #include "raw_floor.h"
 
 #include <unistd.h>
@@ -54,63 +55,10 @@ namespace {
 
 constexpr const char* kProcessDate = "20261231";
 
-long accounts_wanted() {
-    const char* e = std::getenv("VARQ_BENCH_ACCOUNTS");
-    long n = e ? std::atol(e) : 100000;
-    return n > 0 ? n : 100000;
+bench::DemoBank& demo_bank() {
+    static bench::DemoBank bank("fees", kProcessDate);
+    return bank;
 }
-
-std::filesystem::path scratch(const char* what) {
-    return std::filesystem::temp_directory_path() / ("varq-bench-fees-" + std::string(what) + "-" + std::to_string(::getpid()));
-}
-
-// The demo bank, built on first use; each pass works on a copy of it.
-struct DemoBank {
-    std::filesystem::path root;
-    bool keep = false;
-    long accounts = 0;
-
-    static DemoBank& get() {
-        static DemoBank bank;
-        return bank;
-    }
-    DemoBank() {
-        if (const char* given = std::getenv("VARQ_BENCH_ROOT")) {
-            root = given;
-            keep = true;
-            return;
-        }
-        root = scratch("bank");
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        host::SessionOptions so;
-        so.data_root = root;
-        so.process_date = kProcessDate;
-        host::Session session(so);
-        savings::SetupOptions demo;
-        demo.demo = true;
-        demo.accounts = accounts_wanted();
-        savings::SetupReport report;
-        std::string error;
-        std::fprintf(stderr, "building a demo bank of %ld accounts in %s\n", demo.accounts, root.c_str());
-        if (!savings::set_up_data_root(session.ca(), root, demo, report, error)) {
-            std::fprintf(stderr, "the demo bank could not be set up: %s\n", error.c_str());
-            std::abort();
-        }
-        accounts = report.accounts;
-        savings::close_all_files(session.ca());
-    }
-    ~DemoBank() {
-        std::error_code ec;
-        if (!keep) std::filesystem::remove_all(root, ec);
-    }
-    std::filesystem::path copy(const char* what) const {
-        const std::filesystem::path to = scratch(what);
-        std::filesystem::remove_all(to);
-        std::filesystem::copy(root, to, std::filesystem::copy_options::recursive);
-        return to;
-    }
-};
 
 struct Outcome {
     long accounts = 0;  // walked
@@ -123,7 +71,7 @@ Outcome g_run, g_raw;
 // The run.
 
 void BM_FeeRun(benchmark::State& state) {
-    DemoBank& bank = DemoBank::get();
+    const bench::DemoBank& bank = demo_bank();
     for (auto _ : state) {
         state.PauseTiming();
         const std::filesystem::path root = bank.copy("run");
@@ -357,7 +305,7 @@ Outcome raw_pass(const std::filesystem::path& root) {
 }
 
 void BM_RawFees(benchmark::State& state) {
-    DemoBank& bank = DemoBank::get();
+    const bench::DemoBank& bank = demo_bank();
     for (auto _ : state) {
         state.PauseTiming();
         const std::filesystem::path root = bank.copy("raw");
