@@ -10,6 +10,7 @@
 #include "layouts/decimal.h"
 #include "layouts/journal_record.h"
 #include "layouts/schedule_record.h"
+#include "procedures/operation_voucher.h"
 
 namespace vq::driver_kit {
 namespace {
@@ -195,6 +196,26 @@ TEST(Cancellation, ThroughTheDriver) {
         // before the tax, the tax.
         std::sort(lines.begin(), lines.end());
         EXPECT_EQ(lines, (std::vector<std::string>{"0.00", "1010.00", "5.05"}));
+
+        // The vouchers book the same capital and interest before the tax as
+        // the journal.  The whole-term deposit's (posted before any change
+        // to the account) take the capital as it stood and the interest as
+        // capitalised, never the net amount the step leaves in slot 17.
+        std::vector<std::string> vouchers;
+        for (const journal::Record& v : bank.voucher_lines()) {
+            const fld::CBytes l = fld::CBytes(v.bytes).subspan(journal::voucher_line.offset, voucher::kLineSize);
+            vouchers.push_back(std::string(voucher::operation_line::indicator.get(l)) + " " +
+                               fld::trimmed(std::string(voucher::operation_line::text.get(l))) + " " +
+                               voucher::operation_line::amount.get(l).str());
+        }
+        const std::vector<std::string> whole_term_vouchers{
+            "1 CANCELACION PLAZO FIJO 1000.00", "1 CANCELACION PLAZO FIJO 1000.00",
+            "1 CAPITALIZACION INTERES 10.00",   "2 CAPITALIZACION INTERES 10.00",
+            "1 ABONO INTERESES 10.00",          "1 ABONO INTERESES 10.00"};
+        const std::vector<std::string> ordinary_vouchers{
+            "1 001-020-000-0000456-7 1000.00", "2 001-020-000-0000456-7 1000.00", "2 ABONO INTERESES 10.00",
+            "1 ABONO INTERESES 10.00"};
+        EXPECT_EQ(vouchers, whole_term ? whole_term_vouchers : ordinary_vouchers);
     }
 
     Bank refused;
