@@ -100,7 +100,8 @@ std::string amount_in_words(ca::CommonArea c, const Decimal& amount, std::string
     std::memset(words, ' ', sizeof words);
     std::uint8_t status[2] = {'9', '9'};
     std::uint8_t code[3] = {' ', ' ', ' '};
-    std::memcpy(code, currency_code.data(), std::min<std::size_t>(3, currency_code.size()));
+    if (!currency_code.empty())
+        std::memcpy(code, currency_code.data(), std::min<std::size_t>(3, currency_code.size()));
     if (currency_code.empty())
         host::call("SCONR17", {c.area(), host::area(digits), host::area(words), host::area(status)});
     else
