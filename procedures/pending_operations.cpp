@@ -30,6 +30,25 @@ void stamp(Bytes row, ca::CommonArea c, std::int64_t written_on) {
     stamp_date.set(row, written_on);
 }
 
+Record step_row(ca::CommonArea c, std::string_view key, std::string_view type, std::string_view sub_type,
+                const Decimal& amount, std::string_view description, std::int64_t written_on) {
+    Record r;
+    account_key.set(r, key);
+    fld::copy_bytes(entry_date, r, ca::process_date, c);
+    row_type.set(r, type);
+    pending::sub_type.set(r, sub_type);
+    detail_code.set(r, std::int64_t{0});
+    operation_number.set(r, std::int64_t{0});
+    operation_reference_2.set(r, "000");
+    operation_reference_3.set(r, "");
+    operation_reference_4.set(r, "");
+    pending::amount.set(r, amount);
+    operation_date.set(r, std::int64_t{0});
+    pending::description.set(r, description);
+    stamp(r, c, written_on);
+    return r;
+}
+
 int insert(ca::CommonArea c, Record& row, int mode) { return call(c, rm::kInsert, row, mode); }
 
 void close(ca::CommonArea c, Record& row, int key_number) { call(c, rm::kClose, row, 0, key_number); }

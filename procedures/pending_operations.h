@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "layouts/common_area.h"
+#include "layouts/decimal.h"
 #include "layouts/fields.h"
 #include "layouts/pending_operation_record.h"
 
@@ -50,6 +51,13 @@ Failure empty_file(ca::CommonArea c, Record& row);
 // Stamps a row with the writer's user and station numbers (common area) and
 // the date of writing (the system date; the process date in the item steps).
 void stamp(Bytes row, ca::CommonArea c, std::int64_t written_on);
+
+// A row as the step programs queue it: the account key, the process date as
+// entry date, the row type, sub-type and amount, detail code "00", operation
+// number "000000", reference 2 "000", references 3 and 4 blank, operation
+// date zero, the description, the writer's stamps with `written_on`.
+Record step_row(ca::CommonArea c, std::string_view key, std::string_view type, std::string_view sub_type,
+                const Decimal& amount, std::string_view description, std::int64_t written_on);
 
 // Inserts a complete row; the status (0 done).
 int insert(ca::CommonArea c, Record& row, int mode = kStepMode);

@@ -462,20 +462,7 @@ private:
 
     bool insert_row(const account::Record& a, std::string_view type, std::string_view digit, const Decimal& amount) {
         pending::Record& r = r_.row;
-        r = pending::Record();
-        pending::account_key.set(r, account::key.get(a));
-        fld::copy_bytes(pending::entry_date, r, ca::process_date, c_);
-        pending::row_type.set(r, type);
-        pending::sub_type.set(r, digit);
-        pending::detail_code.set(r, std::int64_t{0});
-        pending::operation_number.set(r, std::int64_t{0});
-        pending::operation_reference_2.set(r, "000");
-        pending::operation_reference_3.set(r, "");
-        pending::operation_reference_4.set(r, "");
-        pending::amount.set(r, amount);
-        pending::operation_date.set(r, std::int64_t{0});
-        pending::description.set(r, "");
-        pending::stamp(r, c_, std::stoll(host::now().date));
+        r = pending::step_row(c_, account::key.get(a), type, digit, amount, "", std::stoll(host::now().date));
         const int status = pending::insert(c_, r, pending::kStepMode);
         if (status != rm::kOk) return failed(pending::kRoutine, rm::kInsert, status, a);
         return true;

@@ -78,20 +78,8 @@ Decimal cancellation_before_tax(fld::CBytes block, fld::CBytes account, fld::CBy
 pending::Record step_row(ca::CommonArea c, fld::CBytes account, fld::CBytes block, std::string_view type,
                          std::string_view sub_type, const Decimal& amount, std::string_view description,
                          std::int64_t written_on) {
-    pending::Record r;
-    pending::account_key.set(r, account::key.get(account));
-    fld::copy_bytes(pending::entry_date, r, ca::process_date, c);
-    pending::row_type.set(r, type);
-    pending::sub_type.set(r, sub_type);
-    pending::detail_code.set(r, std::int64_t{0});
-    pending::operation_number.set(r, std::int64_t{0});
-    pending::operation_reference_2.set(r, "000");
-    pending::operation_reference_3.set(r, "");
-    pending::operation_reference_4.set(r, "");
-    pending::amount.set(r, amount);
+    pending::Record r = pending::step_row(c, account::key.get(account), type, sub_type, amount, description, written_on);
     fld::copy_bytes(pending::operation_date, r, block::operation_date, block);
-    pending::description.set(r, description);
-    pending::stamp(r, c, written_on);
     return r;
 }
 

@@ -71,10 +71,8 @@ bool whole_term_before_maturity(fld::CBytes account, fld::CBytes product_class, 
 Decimal cancellation_before_tax(fld::CBytes block, fld::CBytes account, fld::CBytes product_class,
                                 std::string_view process_date);
 
-// A pending row of the step: the account key, the process date, the row
-// type, sub-type and amount, detail code "00", operation number "000000",
-// reference 2 "000", references 3 and 4 blank, the block's operation date,
-// the description, the writer's stamps with `written_on`.
+// A pending row of the step (pending::step_row) with the block's operation
+// date.
 pending::Record step_row(ca::CommonArea c, fld::CBytes account, fld::CBytes block, std::string_view type,
                          std::string_view sub_type, const Decimal& amount, std::string_view description,
                          std::int64_t written_on);
