@@ -104,7 +104,7 @@ struct StoreDb {
 };
 
 // One record-manager file: its table in the store ("vq_record" in the
-// statements below names it) and its specification.
+// statements below names it) and its definition.
 struct Db {
     sqlite3* db = nullptr;
     std::string table;

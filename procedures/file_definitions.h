@@ -80,7 +80,7 @@ struct CatalogueEntry {
     std::vector<int> key_area_keys;     // file-access routine: key number of each key area
     bool is_routine;                    // a savings file-access routine of this name exists
 
-    // The file's specification: record length, page size, file flags 32
+    // The file's definition: record length, page size, file flags 32
     // and the row's keys.
     rm::FileSpec spec() const;
 };

@@ -39,7 +39,7 @@
 namespace vq::sys {
 
 // One file of the system and accounting stand-ins: its routine and file
-// name, and its specification (record length, page size, keys; file flags
+// name, and its definition (record length, page size, keys; file flags
 // 0, as the files were always created).
 struct SystemFile {
     std::string_view name;  // routine and file name, "SCONA05"

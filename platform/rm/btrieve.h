@@ -333,7 +333,7 @@ struct KeySpec {
     std::string value(std::span<const std::uint8_t> record) const;
 };
 
-// A file's specification: the record length, page size, file flags and
+// A file's definition: the record length, page size, file flags and
 // keys that a create carries in its data buffer and the file keeps.  The
 // one form of a file's definition for the record manager, the tables of
 // the stand-ins and the host command's utility.

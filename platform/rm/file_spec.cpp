@@ -1,4 +1,4 @@
-// A file's specification: the create buffer built and read, and the value
+// A file's definition: the create buffer built and read, and the value
 // of a key in a record.
 #include <algorithm>
 #include <cstring>

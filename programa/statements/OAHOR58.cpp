@@ -33,7 +33,7 @@
 //     frequency outside "01" to "12" ("99", never) places no period and is
 //     not checked; a period-end month outside 01 to 12 is a period end of
 //     no period and stops the listing with "000001836".
-//   * A read that fails otherwise than the Part handles it, a selection
+//   * A read that fails otherwise than the listing handles it, a selection
 //     file name that could lead out of the temporary folder, and an
 //     interest call that comes back with the error flag set end the run
 //     with the flag and a message (the engine's own, for the last).
