@@ -31,4 +31,11 @@ void Unit::abort(ca::CommonArea c) {
     rm::abort_transaction(c);
 }
 
+int Unit::finish(ca::CommonArea c, bool keep) {
+    if (!own_) return rm::kOk;
+    if (keep) return commit(c);
+    abort(c);
+    return rm::kOk;
+}
+
 }  // namespace vq::tx

@@ -34,6 +34,10 @@ public:
     // The abort of a transaction this program began; when it joined one,
     // dooms it (above).
     void abort(ca::CommonArea c);
+    // The end of the unit at a program's close-down: a transaction this
+    // program began is committed when `keep`, else rolled back; the status
+    // of the commit (0 when rolled back, joined or none began).
+    int finish(ca::CommonArea c, bool keep);
     bool own() const { return own_; }
 
 private:

@@ -1813,13 +1813,8 @@ private:
     // A transaction of its own is kept only when the settlement ended with
     // the flag '0'; one it joined is the caller's to end.
     void end_transaction() {
-        if (!w_.unit.own()) return;
-        if (ca::ok(c_) && !w_.failed) {
-            if (const int ended = w_.unit.commit(c_); ended != rm::kOk)
-                ca::fail_status(c_, kProgram, "TRANSACCION", rm::kEndTransaction, ended, w_.edited_account);
-        } else {
-            w_.unit.abort(c_);
-        }
+        if (const int ended = w_.unit.finish(c_, ca::ok(c_) && !w_.failed); ended != rm::kOk)
+            ca::fail_status(c_, kProgram, "TRANSACCION", rm::kEndTransaction, ended, w_.edited_account);
     }
 
     ca::CommonArea c_;

@@ -361,14 +361,8 @@ private:
                           {steps::kSchedule, w_.row.span()},
                           {"OAHOA42", w_.rates_area.span()}});
         ca::clear_context(c_);
-        if (w_.unit.own()) {
-            if (worked && ca::ok(c_) && !w_.failed) {
-                if (const int ended = w_.unit.commit(c_); ended != rm::kOk)
-                    failed("TRANSACCION", rm::kEndTransaction, ended);
-            } else {
-                w_.unit.abort(c_);
-            }
-        }
+        if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)
+            failed("TRANSACCION", rm::kEndTransaction, ended);
         return run::finish(c_, w_.frame);
     }
 

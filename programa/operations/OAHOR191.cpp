@@ -528,13 +528,8 @@ private:
 
     // Kept when the operation ends with the flag '0', rolled back otherwise.
     void end_transaction() {
-        if (!w_.unit.own()) return;
-        if (ca::ok(c_)) {
-            if (const int ended = w_.unit.commit(c_); ended != rm::kOk)
-                failed("TRANSACCION", rm::kEndTransaction, ended);
-        } else {
-            w_.unit.abort(c_);
-        }
+        if (const int ended = w_.unit.finish(c_, ca::ok(c_)); ended != rm::kOk)
+            failed("TRANSACCION", rm::kEndTransaction, ended);
     }
 
     // --- 14 Charge collection ----------------------------------------------------

@@ -212,14 +212,8 @@ private:
                          {{movements::kRoutine, w_.movement.span(), {k1, k3, k4}},
                           {pending::kRoutine, w_.pending_row.span()},
                           {steps::kSchedule, w_.row.span()}});
-        if (w_.unit.own()) {
-            if (worked && ca::ok(c_) && !w_.failed) {
-                if (const int ended = w_.unit.commit(c_); ended != rm::kOk)
-                    failed("TRANSACCION", rm::kEndTransaction, ended);
-            } else {
-                w_.unit.abort(c_);
-            }
-        }
+        if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)
+            failed("TRANSACCION", rm::kEndTransaction, ended);
         return run::finish(c_, w_.frame);
     }
 

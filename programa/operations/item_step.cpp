@@ -263,14 +263,8 @@ int ItemStep::end(bool worked) {
                       {kHoldParameters, d_.hold_parameters.span()},
                       {pending::kRoutine, d_.row.span()},
                       {"OAHOA33", d_.series.span()}});
-    if (d_.unit.own()) {
-        if (worked && ca::ok(c_) && !d_.failed) {
-            if (const int ended = d_.unit.commit(c_); ended != rm::kOk)
-                failed("TRANSACCION", rm::kEndTransaction, ended);
-        } else {
-            d_.unit.abort(c_);
-        }
-    }
+    if (const int ended = d_.unit.finish(c_, worked && ca::ok(c_) && !d_.failed); ended != rm::kOk)
+        failed("TRANSACCION", rm::kEndTransaction, ended);
     return run::finish(c_, d_.frame);
 }
 

@@ -577,14 +577,8 @@ private:
                          {{pending::kRoutine, w_.row.span()},
                           {kDefinitions, w_.tax_operation.span(), {w_.definition_area_1, w_.definition_area_2}}});
         integra::close_step(c_, w_.frame.rm, w_.log);
-        if (w_.unit.own()) {
-            if (worked && ca::ok(c_) && !w_.failed) {
-                if (const int ended = w_.unit.commit(c_); ended != rm::kOk)
-                    failed("TRANSACCION", rm::kEndTransaction, ended);
-            } else {
-                w_.unit.abort(c_);
-            }
-        }
+        if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)
+            failed("TRANSACCION", rm::kEndTransaction, ended);
         return run::finish(c_, w_.frame);
     }
 

@@ -392,14 +392,8 @@ private:
                           {kSuspensions, w_.suspension.span()},
                           {kSuspensions, w_.suspension.span()},
                           {pending::kRoutine, w_.row.span()}});
-        if (w_.unit.own()) {
-            if (worked && ca::ok(c_) && !w_.failed) {
-                if (const int ended = w_.unit.commit(c_); ended != rm::kOk)
-                    failed("TRANSACCION", rm::kEndTransaction, ended);
-            } else {
-                w_.unit.abort(c_);
-            }
-        }
+        if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)
+            failed("TRANSACCION", rm::kEndTransaction, ended);
         return run::finish(c_, w_.frame);
     }
 
