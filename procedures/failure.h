@@ -65,4 +65,19 @@ int with_close_down(Work&& work, CloseDown&& close_down) {
     return close_down();
 }
 
+// As above, for a program whose close-down after a completed run does more
+// than it should after a thrown error (totals, batch files): a thrown error
+// runs `on_error` instead (the files closed, the run's end stamped) and
+// goes on to the call boundary.
+template <class Work, class CloseDown, class OnError>
+int with_close_down(Work&& work, CloseDown&& close_down, OnError&& on_error) {
+    try {
+        work();
+    } catch (...) {
+        on_error();
+        throw;
+    }
+    return close_down();
+}
+
 }  // namespace vq::ca

@@ -48,6 +48,7 @@
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/direct_call.h"
+#include "procedures/failure.h"
 #include "procedures/integra_log.h"
 #include "procedures/messages.h"
 #include "programa/holds-utilities/purge_table.h"
@@ -187,10 +188,12 @@ int oahor243(host::Args args, Working& w) {
         return run::finish(c, w.frame);
     }
     Purge purge(c, w, fld::CBytes(args[1].data, account::kSize));
-    purge.run();
-    purge.close_file();
-    integra::close_step(c, w.frame.rm, w.log);
-    return run::finish(c, w.frame);
+    return ca::with_close_down([&] { purge.run(); },
+                               [&] {
+                                   purge.close_file();
+                                   integra::close_step(c, w.frame.rm, w.log);
+                                   return run::finish(c, w.frame);
+                               });
 }
 
 }  // namespace

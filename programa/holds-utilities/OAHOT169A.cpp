@@ -431,26 +431,38 @@ int oahot169a(host::Args args, Working& w) {
         return run::finish(c, w.frame);
     }
 
-    Failure failure;
-    if (const int begun = w.unit.begin(c); begun != rm::kOk) {
-        failure = {"TRANSACCION", rm::kBeginTransaction, begun, {}};
-    } else {
-        failure = Attachment(c, w, request).run();
-        if (failure) {
+    const auto close_all = [&] {
+        run::close_files(c, w.frame,
+                         {account_file::to_close(c, w.account, w.account_keys),
+                          w.hold.to_close(),
+                          {kEvents, w.event.span()},
+                          {kAttachments, w.row.span()}});
+        integra::close_step(c, w.frame.rm, w.log);
+        return run::finish(c, w.frame);
+    };
+    // A thrown error rolls the attachment back, closes the files and stamps
+    // the run's end before it leaves.
+    return ca::with_close_down(
+        [&] {
+            Failure failure;
+            if (const int begun = w.unit.begin(c); begun != rm::kOk) {
+                failure = {"TRANSACCION", rm::kBeginTransaction, begun, {}};
+            } else {
+                failure = Attachment(c, w, request).run();
+                if (failure) {
+                    w.unit.abort(c);
+                } else if (const int ended = w.unit.commit(c); ended != rm::kOk) {
+                    failure = {"TRANSACCION", rm::kEndTransaction, ended, {}};
+                }
+            }
+            if (failure)
+                ca::fail_status(c, kProgram, failure.routine, failure.function, failure.status, failure.where);
+        },
+        close_all,
+        [&] {
             w.unit.abort(c);
-        } else if (const int ended = w.unit.commit(c); ended != rm::kOk) {
-            failure = {"TRANSACCION", rm::kEndTransaction, ended, {}};
-        }
-    }
-    if (failure) ca::fail_status(c, kProgram, failure.routine, failure.function, failure.status, failure.where);
-
-    run::close_files(c, w.frame,
-                     {account_file::to_close(c, w.account, w.account_keys),
-                      w.hold.to_close(),
-                      {kEvents, w.event.span()},
-                      {kAttachments, w.row.span()}});
-    integra::close_step(c, w.frame.rm, w.log);
-    return run::finish(c, w.frame);
+            close_all();
+        });
 }
 
 }  // namespace

@@ -399,14 +399,26 @@ int oahot19(host::Args args, Working& w) {
         return run::finish(c, w.frame);
     }
     const std::string_view selection(reinterpret_cast<const char*>(args[1].data), 100);
-    if (Failure f = Listing(c, w, selection).run())
-        ca::fail_status(c, kProgram, f.routine, f.function, f.status, f.account);
     // The product-class and loan routines stay open, as the listing leaves them.
-    return run::close_down(c, w.frame,
-                           {{"OAHOA01", w.product.span(), {w.product_key}},
-                            account_file::to_close(c, w.account, w.account_keys),
-                            w.hold.to_close(),
-                            {"SCONA05", w.office.span(), {w.office_key}}});
+    const auto close_down = [&] {
+        return run::close_down(c, w.frame,
+                               {{"OAHOA01", w.product.span(), {w.product_key}},
+                                account_file::to_close(c, w.account, w.account_keys),
+                                w.hold.to_close(),
+                                {"SCONA05", w.office.span(), {w.office_key}}});
+    };
+    // A thrown error closes the report (without the totals of a listing it
+    // cut short) and the files, and stamps the run's end before it leaves.
+    return ca::with_close_down(
+        [&] {
+            if (Failure f = Listing(c, w, selection).run())
+                ca::fail_status(c, kProgram, f.routine, f.function, f.status, f.account);
+        },
+        close_down,
+        [&] {
+            spool::close_report(c, w.frame, w.report);
+            close_down();
+        });
 }
 
 }  // namespace

@@ -64,9 +64,11 @@ public:
     Selection(ca::CommonArea c, const Parameters& p, Working& w) : c_(c), p_(p), w_(w) {}
 
     int run() {
-        const bool ok = open_selection_files() && walk_movements();
-        if (!ok) close_work_file_on_error();
-        return close_down();
+        return ca::with_close_down(
+            [&] {
+                if (!(open_selection_files() && walk_movements())) close_work_file_on_error();
+            },
+            [&] { return close_down(); });
     }
 
 private:

@@ -120,12 +120,15 @@ public:
         : c_(c), client_(client), request_(request), f_(w.frame), r_(w.run) {}
 
     int run() {
-        r_.prefix = position::request::line_number_base.num(request_) / 1000;
-        if (open_work_file()) {
-            select_accounts();
-            close_work_file();
-        }
-        return close_down();
+        return ca::with_close_down(
+            [&] {
+                r_.prefix = position::request::line_number_base.num(request_) / 1000;
+                if (open_work_file()) {
+                    select_accounts();
+                    close_work_file();
+                }
+            },
+            [&] { return close_down(); });
     }
 
 private:

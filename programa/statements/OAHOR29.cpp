@@ -78,10 +78,14 @@ int oahor29(host::Args args, Working& w) {
     ca::set_message_program(c, kProgram);
     ca::message_code.set(c, std::int64_t{0});
 
-    build_account_key(c, edited, w.areas.account);
-    if (read_account(c, w) && read_cheque_flag(c, w.frame, w.areas, kProgram, w.show_cheques))
-        prepare_account(c, w.frame, w.areas, w.areas.account, w.show_cheques, {kProgram, start_date, {}, false});
-    return close_down(c, w);
+    return ca::with_close_down(
+        [&] {
+            build_account_key(c, edited, w.areas.account);
+            if (read_account(c, w) && read_cheque_flag(c, w.frame, w.areas, kProgram, w.show_cheques))
+                prepare_account(c, w.frame, w.areas, w.areas.account, w.show_cheques,
+                                {kProgram, start_date, {}, false});
+        },
+        [&] { return close_down(c, w); });
 }
 
 }  // namespace

@@ -104,11 +104,21 @@ int oahor29a(host::Args args, Working& w) {
     ca::message_code.set(c, std::int64_t{0});
     w.class_read_for.clear();  // a call after an earlier one reads the class afresh
 
-    const bool complete = walk_headers(c, w);
-    close_preparation_files(c, w.frame, w.areas);
-    if (complete) print_statements(c);
-    close_work_files(c, w.frame, w.areas.header, w.areas.line);
-    return run::finish(c, w.frame);
+    // A thrown error still closes every file and stamps the run's end; the
+    // preparation files are closed once, before the print or on the way out.
+    bool preparation_open = true;
+    return ca::with_close_down(
+        [&] {
+            const bool complete = walk_headers(c, w);
+            close_preparation_files(c, w.frame, w.areas);
+            preparation_open = false;
+            if (complete) print_statements(c);
+        },
+        [&] {
+            if (preparation_open) close_preparation_files(c, w.frame, w.areas);
+            close_work_files(c, w.frame, w.areas.header, w.areas.line);
+            return run::finish(c, w.frame);
+        });
 }
 
 }  // namespace

@@ -505,11 +505,7 @@ void report_unmailed(ca::CommonArea c, const Working& w) {
 
 // --- End of the run ------------------------------------------------------------------------
 
-int end_run(ca::CommonArea c, Working& w) {
-    end_html_statement(w);
-    spool::record_totals(c, w.frame, w.report);
-    spool::close_report(c, w.frame, w.report);
-    write_batch_file(c, w);
+void close_run_files(ca::CommonArea c, Working& w) {
     close_work_files(c, w.frame, w.header, w.line);
     run::close_files(c, w.frame,
                      {{account_file::routine(c), w.account,
@@ -521,6 +517,14 @@ int end_run(ca::CommonArea c, Working& w) {
                       {"OAHOA27", w.co_holders},
                       {"OAHOA05", w.hold, {w.hold_key1, w.hold_key2}},
                       {"SCONA62", w.mail}});
+}
+
+int end_run(ca::CommonArea c, Working& w) {
+    end_html_statement(w);
+    spool::record_totals(c, w.frame, w.report);
+    spool::close_report(c, w.frame, w.report);
+    write_batch_file(c, w);
+    close_run_files(c, w);
     report_unmailed(c, w);
     return run::finish(c, w.frame);
 }
@@ -529,8 +533,16 @@ int oahor30(host::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     start_run(c, w);
-    walk_lines(c, w);
-    return end_run(c, w);
+    // A thrown error closes the report and every file and stamps the run's
+    // end before it leaves; the totals and the batch file are written only
+    // for a run that went through.
+    return ca::with_close_down([&] { walk_lines(c, w); },
+                               [&] { return end_run(c, w); },
+                               [&] {
+                                   spool::close_report(c, w.frame, w.report);
+                                   close_run_files(c, w);
+                                   run::finish(c, w.frame);
+                               });
 }
 
 }  // namespace

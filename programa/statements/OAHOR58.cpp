@@ -156,13 +156,22 @@ public:
         process_date_ = std::string(ca::process_date.text(c));
     }
 
+    // A thrown error closes the report and the files and stamps the run's
+    // end on its way out, without the totals of a listing it cut short.
     int run() {
-        if (open_selection_files()) {
-            heading_texts();
-            open_report();
-            walk_accounts();
-        }
-        return close_down();
+        return ca::with_close_down(
+            [&] {
+                if (open_selection_files()) {
+                    heading_texts();
+                    open_report();
+                    walk_accounts();
+                }
+            },
+            [&] { return close_down(); },
+            [&] {
+                spool::close_report(c_, f_, report_);
+                close_files_and_finish();
+            });
     }
 
 private:
@@ -467,6 +476,10 @@ private:
     int close_down() {
         spool::record_totals(c_, f_, report_);
         spool::close_report(c_, f_, report_);
+        return close_files_and_finish();
+    }
+
+    int close_files_and_finish() {
         run::close_files(c_, f_,
                          {{account::file_routine(c_),
                            r_.account,

@@ -102,10 +102,19 @@ public:
         institution_ = std::string(ca::institution_code.get(c));
     }
 
+    // A thrown error closes the report on its way out, without the totals
+    // of a report it cut short.
     void run() {
         open_report();
-        if (empty_totals() && count_accounts()) print_report();
-        close_report();
+        ca::with_close_down(
+            [&] {
+                if (empty_totals() && count_accounts()) print_report();
+            },
+            [&] {
+                close_report();
+                return 0;
+            },
+            [&] { spool::close_report(c_, f_, report_); });
     }
 
 private:

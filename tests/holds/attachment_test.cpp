@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,32 @@ TEST_F(AttachmentTest, AFailurePartWayLeavesNothingOfTheRequest) {
     EXPECT_TRUE(bank.records("OAHOA85").empty());
     EXPECT_EQ(bank.images().size(), images_before);
     EXPECT_EQ(held(bank, a), "1000.00");
+}
+
+// An error thrown part-way (here inside A's update) rolls the request
+// back and ends its transaction on the way out: nothing of it is kept, the
+// run is logged, and the next request begins a transaction of its own.
+TEST_F(AttachmentTest, AThrownErrorRollsTheRequestBack) {
+    // The account routine's update call (function 00003), thrown at by the
+    // caller's side of the call, so the error is the attachment's own.
+    host::set_call_observer([](std::string_view name, host::Args args) {
+        if (name == "OAHOA02" && args.size() > 1 &&
+            std::string_view(reinterpret_cast<const char*>(args[1].data), args[1].size) == "00003")
+            throw std::runtime_error("fallo de prueba");
+    });
+    attach(bank, 'A', "01 ", "12345678", "20261215", "1000.00");
+    host::set_call_observer({});
+    EXPECT_EQ(flag(), "1");
+    EXPECT_EQ(message(), "OAHOT169A: error no previsto: fallo de prueba");
+    EXPECT_EQ(holds_of(bank).size(), 2u);
+    EXPECT_TRUE(bank.records("OAHOA104").empty());
+    EXPECT_TRUE(bank.images().empty());
+    EXPECT_EQ(bank.run_records().size(), 1u) << "the run is still logged";
+
+    std::uint16_t length = 0;
+    ASSERT_EQ(rm::call(rm::kBeginTransaction, nullptr, {}, length, {}, 0, bank.ca()), rm::kOk)
+        << "no transaction is left open";
+    ASSERT_EQ(rm::call(rm::kAbortTransaction, nullptr, {}, length, {}, 0, bank.ca()), rm::kOk);
 }
 
 TEST_F(AttachmentTest, ACallerTransactionIsJoinedNotCommitted) {

@@ -3,6 +3,7 @@
 // the print.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,20 @@ TEST(BatchWithoutHeaders, StillCallsThePrint) {
     EXPECT_EQ(watch.print_calls, 1);
     EXPECT_TRUE(bank.lines().empty());
     EXPECT_EQ(bank.run_log(), (std::vector<std::string>{"OAHOR30", "Oahor29a"}));
+}
+
+// An error thrown on the way to the print still closes the run: the
+// message names the program, and the run log records its end.
+TEST_F(Batch, AThrownErrorStillClosesTheRun) {
+    host::set_call_observer([](std::string_view name, host::Args) {
+        if (name == "OAHOR30") throw std::runtime_error("fallo de prueba");
+    });
+    run_batch(bank);
+    host::set_call_observer({});
+    EXPECT_EQ(ca::error_flag.get(bank.ca()), "1");
+    EXPECT_EQ(ca::message_text.str(bank.ca()), "OAHOR29A: error no previsto: fallo de prueba");
+    EXPECT_EQ(bank.lines().size(), 6u) << "what was prepared before the print stays";
+    EXPECT_EQ(bank.run_log(), (std::vector<std::string>{"Oahor29a"}));
 }
 
 // A failed read or insert ends the run without the print, flagged with the
