@@ -5,21 +5,23 @@
 //                       record manager, in its own batches;
 //   BM_RawBulkLoad/N    the same records (every file's, in the order they
 //                       were inserted) loaded straight into an empty store
-//                       of the same tables and indexes, with the record
-//                       manager's settings (write-ahead log, durable commits,
-//                       memory mapping, page cache), 100,000 records to a
-//                       transaction.
+//                       of the same tables and indexes (made in its first
+//                       transaction), with the record manager's settings
+//                       (write-ahead log, durable commits, memory mapping,
+//                       page cache), 100,000 records to a transaction.
 //
-// At the end it prints, per size, both times, their ratio (goal: the set-up
-// at most 1.5 times the raw load) and the set-up's cost of each further
-// account from one size to the next (linear: the same at every step).  The sizes are 1,000, 10,000 and 100,000
-// accounts; VARQ_BENCH_SETUP_ACCOUNTS adds one more (1000000 for the
-// largest bank).
+// At the end it prints, per size, both times and their ratio (goal: the
+// set-up at most 1.5 times the raw load), both processor times and their
+// ratio, and the set-up's cost of each further account from one size to
+// the next (linear: the same at every step).  The sizes are 1,000, 10,000
+// and 100,000 accounts; VARQ_BENCH_SETUP_ACCOUNTS adds one more (1000000
+// for the largest bank).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Sizes {
-    double setup_s = 0, raw_s = 0;
+    double setup_s = 0, raw_s = 0;          // wall clock
+    double setup_cpu_s = 0, raw_cpu_s = 0;  // the process's processor time
 };
 std::map<long, Sizes> g_times;
 std::map<long, fs::path> g_made;  // the set-up store of each size, for the raw load
@@ -45,6 +48,12 @@ fs::path fresh_folder() {
     std::string tmpl = (fs::temp_directory_path() / "varq-bench-setup-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) std::abort();
     return tmpl;
+}
+
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void check(int rc, sqlite3* db, const char* what) {
@@ -65,6 +74,7 @@ void BM_SetupDemoBank(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = cpu_seconds();
         vq::savings::SetupOptions o;
         o.demo = true;
         o.accounts = accounts;
@@ -74,6 +84,7 @@ void BM_SetupDemoBank(benchmark::State& state) {
         vq::savings::close_all_files(session->ca());
         session.reset();
         g_times[accounts].setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        g_times[accounts].setup_cpu_s = cpu_seconds() - cpu0;
 
         state.PauseTiming();
         if (!ok) {
@@ -122,12 +133,15 @@ void BM_RawBulkLoad(benchmark::State& state) {
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA mmap_size=2147418112",
                                    "PRAGMA temp_store=MEMORY", "PRAGMA cache_size=-262144"})
             sqlite3_exec(to, pragma, nullptr, nullptr, nullptr);
-        for (const auto& sql : schema) check(sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr), to, "ddl");
         state.ResumeTiming();
 
+        // The tables and their indexes are made in the first transaction,
+        // as the set-up makes its files: the same work, one commit.
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = cpu_seconds();
         long in_batch = 0;
         check(sqlite3_exec(to, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), to, "begin");
+        for (const auto& sql : schema) check(sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr), to, "ddl");
         for (const auto& table : tables) {
             sqlite3_stmt* read = nullptr;
             // Rowid tables in insertion order; a table without rowids in its
@@ -156,6 +170,7 @@ void BM_RawBulkLoad(benchmark::State& state) {
         check(sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr), to, "commit");
         sqlite3_close(to);
         g_times[accounts].raw_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        g_times[accounts].raw_cpu_s = cpu_seconds() - cpu0;
 
         state.PauseTiming();
         sqlite3_close(from);
@@ -193,12 +208,15 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     // The cost of each further account, from one size to the next: the
     // set-up's fixed part (files, catalogue, parameters) drops out.
-    std::printf("\n%12s %12s %12s %8s %22s\n", "accounts", "set-up s", "raw load s", "ratio", "us per further account");
+    std::printf("\n%12s %12s %12s %8s %12s %12s %10s %22s\n", "accounts", "set-up s", "raw load s", "ratio",
+                "set-up cpu s", "raw cpu s", "cpu ratio", "us per further account");
     double first = 0, last = 0, prev_s = 0;
     long prev_n = 0;
     for (const auto& [n, t] : g_times) {
         if (t.setup_s <= 0) continue;
-        std::printf("%12ld %12.2f %12.2f %8.2f", n, t.setup_s, t.raw_s, t.raw_s > 0 ? t.setup_s / t.raw_s : 0);
+        std::printf("%12ld %12.2f %12.2f %8.2f %12.2f %12.2f %10.2f", n, t.setup_s, t.raw_s,
+                    t.raw_s > 0 ? t.setup_s / t.raw_s : 0, t.setup_cpu_s, t.raw_cpu_s,
+                    t.raw_cpu_s > 0 ? t.setup_cpu_s / t.raw_cpu_s : 0);
         if (prev_n > 0) {
             const double marginal = (t.setup_s - prev_s) * 1e6 / static_cast<double>(n - prev_n);
             std::printf(" %22.1f", marginal);

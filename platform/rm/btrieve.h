@@ -104,7 +104,12 @@
 //     writer in, so the flushes of several stations overlap; the call
 //     answers only once its commit is on disk.  Outside a transaction reads
 //     never wait, and every call sees what other processes committed
-//     before it.
+//     before it.  The one exception is a set-up of the root
+//     (begin_root_setup to complete_root_setup, in the process that runs
+//     it): its commits are kept and atomic but reach the disk together with
+//     the commit that marks the root complete.  Until then the root is
+//     refused, so a set-up cut short by a crash loses nothing anyone may
+//     use.
 //   * Transactions (19, 20, 21) belong to the process and take in every
 //     file it touches while one is active: the root's store joins at its
 //     first call (open, read or write) and holds the root's writer lock

@@ -131,7 +131,9 @@ int begin_root_setup(const std::filesystem::path& root) {
     // The store stays open for the whole set-up (its files are made one by
     // one, most of them with no session open on the root in between).
     e.setting_up[store->key] = store;
-    return store->set_root_value("state", "incomplete");
+    const int marked = store->set_root_value("state", "incomplete");
+    store->flush_deferred = marked == kOk;
+    return marked;
 }
 
 int complete_root_setup(const std::filesystem::path& root) {
@@ -143,6 +145,8 @@ int complete_root_setup(const std::filesystem::path& root) {
     auto store = e.store(root, Store::Open::kExisting, status);
     if (!store) return status;
     e.setting_up.erase(store->key);
+    // This commit's flush takes every commit of the set-up with it.
+    store->flush_deferred = false;
     return store->set_root_value("state", "complete");
 }
 

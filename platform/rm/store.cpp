@@ -327,7 +327,7 @@ int Store::release_lock() {
     // writer's commit goes on meanwhile, and stations' flushes of the log
     // overlap.  Nothing answers 0 before its commit is on disk.
     int status = kOk;
-    if (unsynced) {
+    if (unsynced && !flush_deferred) {
         unsynced = false;
         sqlite3_file* log = nullptr;
         if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || log == nullptr ||

@@ -142,6 +142,12 @@ struct Store {
     // has grown (outside the lock, so no writer waits for it).
     int release_lock();
     bool unsynced = false;  // a commit is in the log, not yet flushed to disk
+    // A set-up of the root runs in this process (rm::begin_root_setup to
+    // rm::complete_root_setup): its commits are not flushed one by one.  The
+    // root is refused until it is marked complete, and the commit of that
+    // mark flushes the log with every commit before it, so a set-up cut
+    // short loses only work that nobody may use.
+    bool flush_deferred = false;
     // Pages in the store's log after the last commit (SQLite's log hook).
     int log_pages = 0;
 
