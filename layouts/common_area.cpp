@@ -38,13 +38,27 @@ ContextGuard::ContextGuard(CommonArea c, std::string_view word) : c_(c) {
 }
 ContextGuard::~ContextGuard() { std::memcpy(context_word.span(c_.bytes()).data(), kept_, sizeof kept_); }
 
-ProcessDateGuard::ProcessDateGuard(CommonArea c, std::string_view yyyymmdd) : c_(c) {
-    std::uint8_t* field = c.bytes().data() + process_date.offset;
-    std::memcpy(kept_, field, sizeof kept_);
-    std::memset(field, '0', sizeof kept_);
-    std::memcpy(field, yyyymmdd.data(), std::min(yyyymmdd.size(), sizeof kept_));
+namespace {
+void put_date(std::uint8_t* field, std::string_view yyyymmdd) {
+    std::memset(field, '0', 8);
+    std::memcpy(field, yyyymmdd.data(), std::min<std::size_t>(yyyymmdd.size(), 8));
 }
-ProcessDateGuard::~ProcessDateGuard() { std::memcpy(c_.bytes().data() + process_date.offset, kept_, sizeof kept_); }
+}  // namespace
+
+ProcessDateGuard::ProcessDateGuard(CommonArea c, std::string_view yyyymmdd, ProcessDates which)
+    : c_(c), which_(which) {
+    std::uint8_t* first = c.bytes().data() + process_date.offset;
+    std::uint8_t* second = c.bytes().data() + second_process_date.offset;
+    std::memcpy(kept_, first, sizeof kept_);
+    std::memcpy(kept_second_, second, sizeof kept_second_);
+    put_date(first, yyyymmdd);
+    if (which_ == ProcessDates::kBoth) put_date(second, yyyymmdd);
+}
+ProcessDateGuard::~ProcessDateGuard() {
+    std::memcpy(c_.bytes().data() + process_date.offset, kept_, sizeof kept_);
+    if (which_ == ProcessDates::kBoth)
+        std::memcpy(c_.bytes().data() + second_process_date.offset, kept_second_, sizeof kept_second_);
+}
 
 bool is_practice(CommonArea c) { return run_mode.get(c)[0] == '2'; }
 bool is_automatic_close(CommonArea c) { return automatic_close_marker.equals(c, "CIERRE AUTOMATICO"); }

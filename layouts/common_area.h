@@ -199,17 +199,21 @@ private:
 };
 
 // The process date kept and put back when the guard ends: a program that
-// computes as of another date (an account's maturity) for one call.
+// computes as of another date (an account's maturity) for one call.  With
+// kBoth the second process date (0x6a) is replaced and put back as well.
+enum class ProcessDates { kFirst, kBoth };
 class ProcessDateGuard {
 public:
-    ProcessDateGuard(CommonArea c, std::string_view yyyymmdd);
+    ProcessDateGuard(CommonArea c, std::string_view yyyymmdd, ProcessDates which = ProcessDates::kFirst);
     ~ProcessDateGuard();
     ProcessDateGuard(const ProcessDateGuard&) = delete;
     ProcessDateGuard& operator=(const ProcessDateGuard&) = delete;
 
 private:
     CommonArea c_;
+    ProcessDates which_;
     std::uint8_t kept_[8];
+    std::uint8_t kept_second_[8];
 };
 
 // --- Start-up switches -------------------------------------------------------

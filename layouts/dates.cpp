@@ -118,4 +118,10 @@ std::string month_name(int month) {
     return out;
 }
 
+std::string centred_month_name(int month) {
+    static const char* kNames[] = {"  ENERO  ", " FEBRERO ", "  MARZO  ", "  ABRIL  ", "   MAYO  ", "  JUNIO  ",
+                                   "  JULIO  ", " AGOSTO  ", "SETIEMBRE", " OCTUBRE ", "NOVIEMBRE", "DICIEMBRE"};
+    return (month >= 1 && month <= 12) ? kNames[month - 1] : std::string(9, ' ');
+}
+
 }  // namespace vq::dates

@@ -45,5 +45,8 @@ Ymd period_end(const Ymd& process, std::string_view frequency2);
 // "ENERO" ... "DICIEMBRE", with "SETIEMBRE", blank-padded to 9; blanks for
 // a month outside 1-12.
 std::string month_name(int month);
+// The month as the closing lines of the printed forms centre it in 9
+// positions ("  ENERO  ", "   MAYO  ", "SETIEMBRE"); blanks outside 1-12.
+std::string centred_month_name(int month);
 
 }  // namespace vq::dates

@@ -114,4 +114,8 @@ PrintLine& PrintLine::fill(std::size_t from, std::size_t to_inclusive, char c) {
     return *this;
 }
 
+bool integer_fits(const Decimal& value, int positions) {
+    return positions >= 0 && positions <= 38 && value.abs() < Decimal(pow10_128(positions), 0);
+}
+
 }  // namespace vq::edit

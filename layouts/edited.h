@@ -40,6 +40,11 @@ inline std::string numeric(std::int64_t value, std::string_view picture) {
     return numeric(Decimal::integer(value), picture);
 }
 
+// Whether the integer part of `value` (sign aside) fits `positions`
+// integer digit positions of a picture: a document that must not print a
+// value cut short tests it before it edits.
+bool integer_fits(const Decimal& value, int positions);
+
 // A YYYYMMDD text printed dd/mm/yyyy, character by character, as the
 // programs build it; with `blank_day_zero` a leading "0" of the day prints
 // as a blank (" 5/03/2024").  Characters that are not digits print as

@@ -36,6 +36,7 @@
 
 #include "layouts/account_record.h"
 #include "layouts/common_area.h"
+#include "layouts/dates.h"
 #include "layouts/edited.h"
 #include "layouts/statement_records.h"
 #include "layouts/system_records.h"
@@ -50,9 +51,6 @@ namespace {
 constexpr std::string_view kProgram = "OAHOR170";
 constexpr std::size_t kWidth = 80;
 constexpr print::Form kForm{"Apertura de cuenta deposito ", "0080", "00", "00", "11", "Courier New ", "00", "08"};
-
-constexpr std::string_view kMonths[12] = {"  ENERO  ", " FEBRERO ", "  MARZO  ", "  ABRIL  ", "   MAYO  ", "  JUNIO  ",
-                                          "  JULIO  ", " AGOSTO  ", "SETIEMBRE", " OCTUBRE ", "NOVIEMBRE", "DICIEMBRE"};
 
 struct Working {
     run::Frame frame;
@@ -174,7 +172,7 @@ private:
         if (!place_.empty()) l.at(15, place_).at(35, ", ");
         return l.at(37, day)
             .at(39, " DE")
-            .at(43, month >= 1 && month <= 12 ? kMonths[month - 1] : std::string_view("         "))
+            .at(43, dates::centred_month_name(month))
             .at(53, "DE ")
             .at(56, date.substr(0, 4))
             .text();

@@ -35,34 +35,12 @@
 #include "procedures/failure.h"
 #include "procedures/interest_call.h"
 #include "procedures/run_frame.h"
+#include "programa/printing/certificate.h"
 
 namespace vq::printing {
 namespace {
 
 constexpr std::string_view kProgram = "Oahor242";
-constexpr int kTiersExamined = 15;
-
-// The two process dates of the common area, replaced by one date and put
-// back when the guard goes.
-class ProcessDatesAt {
-public:
-    ProcessDatesAt(ca::CommonArea c, std::string_view date)
-        : c_(c), first_(fld::keep(ca::process_date, c)), second_(fld::keep(ca::second_process_date, c)) {
-        fld::text_set(fld::bytes_of(ca::process_date, c.bytes()), date);
-        fld::text_set(fld::bytes_of(ca::second_process_date, c.bytes()), date);
-    }
-    ~ProcessDatesAt() {
-        first_.put_back(c_.bytes());
-        second_.put_back(c_.bytes());
-    }
-    ProcessDatesAt(const ProcessDatesAt&) = delete;
-    ProcessDatesAt& operator=(const ProcessDatesAt&) = delete;
-
-private:
-    ca::CommonArea c_;
-    fld::Kept<std::remove_cvref_t<decltype(ca::process_date)>> first_;
-    fld::Kept<std::remove_cvref_t<decltype(ca::second_process_date)>> second_;
-};
 
 struct Working {
     run::Frame frame;
@@ -151,31 +129,14 @@ private:
     }
 
     void match_tier() {
-        product::second_tier_limit.set(w_.product, std::int64_t{999999});
-        for (int n = 1; n <= kTiersExamined; ++n) {
-            const fld::CBytes t = product::tier(fld::CBytes(w_.product), n);
-            if (product::tier_field::maximum_term_days.num(t) >= account::term_days.num(account_) &&
-                product::tier_field::lower_bound.get(t) == account::term_amount_1.get(account_) &&
-                product::tier_field::upper_bound.get(t) == account::term_amount_2.get(account_) &&
-                product::tier_field::account_rate.get(t) == account::account_rate.get(account_)) {
-                const Decimal rate = product::tier_field::rate.get(t);
-                fld::display_set(o_.rate, rate, 5, false);
-                product::tier_field::rate.set(product::tier(fld::Bytes(w_.product), 1), rate);
-                return;
-            }
-        }
+        if (const auto rate = certificate::match_tier(w_.product, account_)) fld::display_set(o_.rate, *rate, 5, false);
     }
 
     Decimal interest_to_maturity() {
-        {
-            ProcessDatesAt at_maturity(c_, account::maturity_date.text(account_));
-            interest::Items items{c_, w_.product, account_, w_.product_class, fld::Bytes(w_.work_amount.bytes)};
-            std::uint8_t mode[2];
-            std::memcpy(mode, w_.mode, 2);
-            items.mode = fld::Bytes(mode);
-            items.item = fld::Bytes(w_.words_status);
-            interest::accrue(items);
-        }
+        interest::Items items{c_, w_.product, account_, w_.product_class, fld::Bytes(w_.work_amount.bytes)};
+        items.mode = fld::Bytes(w_.mode);
+        items.item = fld::Bytes(w_.words_status);
+        certificate::accrue_at_maturity(items);
         ca::current_program_name.set(c_, kProgram);
         return account::accrued_interest.get(account_);
     }

@@ -1,7 +1,5 @@
 #include "programa/printing/payment_schedule.h"
 
-#include <type_traits>
-
 #include "layouts/account_record.h"
 #include "layouts/common_area.h"
 #include "layouts/edited.h"
@@ -11,22 +9,6 @@
 
 namespace vq::schedule_print {
 namespace {
-
-// The caller's process date, replaced for the engine and put back on
-// every path out.
-class ProcessDateSwap {
-public:
-    ProcessDateSwap(ca::CommonArea c, std::string_view date) : c_(c), saved_(fld::keep(ca::process_date, c)) {
-        fld::text_set(fld::bytes_of(ca::process_date, fld::Bytes(c.area().bytes())), date);
-    }
-    ~ProcessDateSwap() { saved_.put_back(c_); }
-    ProcessDateSwap(const ProcessDateSwap&) = delete;
-    ProcessDateSwap& operator=(const ProcessDateSwap&) = delete;
-
-private:
-    ca::CommonArea c_;
-    fld::Kept<std::remove_cvref_t<decltype(ca::process_date)>> saved_;
-};
 
 class SchedulePrint {
 public:
@@ -50,7 +32,7 @@ private:
     // The engine as of maturity; false when it failed (its message stays).
     bool accrue_to_maturity() {
         {
-            ProcessDateSwap swap(c_, account::maturity_date.text(p_.account));
+            const ca::ProcessDateGuard at_maturity(c_, account::maturity_date.text(p_.account));
             interest::Items items{c_, p_.product, p_.account, p_.product_class, fld::Bytes(w_.work_amount.bytes)};
             items.mode = operation::code.span(p_.operation);
             items.item = fld::Bytes(w_.engine_item);
