@@ -38,33 +38,14 @@ struct Deposit {
         ca::session_office_name.set(desk.ca(), "NUEVOS SOLES");
         block::office_name.set(t.block, "OFICINA PRINCIPAL");
         operation::description.set(t.operation, "APERTURA PLAZO FIJO");
-        product_class::product_class.set(t.product_class, "02");
-        product::day_base.set(t.product, std::int64_t{360});
-        product::calculation_kind.set(t.product, "1");
+        make_term_deposit(t);
         t.amounts("1234.50", "0", "0");
         account::balance.set(t.account, Decimal::parse("1234.50"));
-        account::maturity_date.set(t.account, std::int64_t{20271201});
-        account::interest_period.set(t.account, std::int64_t{30});
-        account::term_days.set(t.account, std::int64_t{365});
-        account::term_amount_1.set(t.account, Decimal::parse("1000.00"));
-        account::term_amount_2.set(t.account, Decimal::parse("4999.99"));
-        account::account_rate.set(t.account, Decimal::parse("5.00000"));
-        tier(1, "0", "999.99", 360, "4.00000", "4.00000");
-        tier(2, "1000.00", "4999.99", 180, "5.10000", "5.00000");  // too short a term
-        tier(3, "1000.00", "4999.99", 720, "5.25000", "5.00000");
         place_names::Record p;
         place_names::institution_code.set(p, kInstitution);
         place_names::place_1.set(p, "MIRAFLORES");
         place_names::place_4.set(p, "LIMA");
         desk.put("SCONA17", p);
-    }
-    void tier(int n, const char* from, const char* to, int days, const char* rate, const char* account_rate) {
-        auto r = product::tier(fld::Bytes(t.product), n);
-        product::tier_field::lower_bound.set(r, Decimal::parse(from));
-        product::tier_field::upper_bound.set(r, Decimal::parse(to));
-        product::tier_field::maximum_term_days.set(r, std::int64_t{days});
-        product::tier_field::rate.set(r, Decimal::parse(rate));
-        product::tier_field::account_rate.set(r, Decimal::parse(account_rate));
     }
     // Rows due on the first of each month from January, `interest` accrued
     // and `paid` settled on each; the last one due after maturity.

@@ -24,28 +24,9 @@ struct Certificate {
     std::string maturity = std::string(8, 'x'), rate = std::string(9, 'x'), basis = std::string(12, 'x');
 
     explicit Certificate(const char* product_class = "02", const char* kind = "1") {
+        make_term_deposit(t, kind);
         product_class::product_class.set(t.product_class, product_class);
-        product::calculation_kind.set(t.product, kind);
-        product::day_base.set(t.product, std::int64_t{360});
         account::balance.set(t.account, Decimal::parse("50.00"));
-        account::maturity_date.set(t.account, std::int64_t{20271201});
-        account::next_period_end_date.set(t.account, std::int64_t{20261231});
-        account::interest_period.set(t.account, std::int64_t{30});
-        account::term_days.set(t.account, std::int64_t{365});
-        account::term_amount_1.set(t.account, Decimal::parse("1000.00"));
-        account::term_amount_2.set(t.account, Decimal::parse("4999.99"));
-        account::account_rate.set(t.account, Decimal::parse("5.00000"));
-        tier(1, "0", "999.99", 360, "4.00000", "4.00000");
-        tier(2, "1000.00", "4999.99", 180, "5.10000", "5.00000");  // too short a term
-        tier(3, "1000.00", "4999.99", 720, "5.25000", "5.00000");
-    }
-    void tier(int n, const char* from, const char* to, int days, const char* rate_, const char* account_rate) {
-        auto r = product::tier(fld::Bytes(t.product), n);
-        product::tier_field::lower_bound.set(r, Decimal::parse(from));
-        product::tier_field::upper_bound.set(r, Decimal::parse(to));
-        product::tier_field::maximum_term_days.set(r, std::int64_t{days});
-        product::tier_field::rate.set(r, Decimal::parse(rate_));
-        product::tier_field::account_rate.set(r, Decimal::parse(account_rate));
     }
     // The product and class on file, and the deposit's monthly schedule.
     void store() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "layouts/operation_records.h"
+#include "layouts/product_records.h"
 #include "layouts/system_records.h"
 #include "layouts/voucher_records.h"
 #include "modules/system/run_log.h"
@@ -147,6 +148,32 @@ int Teller::call(Desk& desk, std::string_view program) {
     using S = std::span<std::uint8_t>;
     return host::call(program, {desk.ca().area(), host::area(S(block)), host::area(S(operation)), host::area(S(product)),
                                 host::area(account.span()), host::area(S(product_class)), host::area(S(currency))});
+}
+
+void make_term_deposit(Teller& t, const char* kind) {
+    product_class::product_class.set(t.product_class, "02");
+    product::calculation_kind.set(t.product, kind);
+    product::day_base.set(t.product, std::int64_t{360});
+    account::maturity_date.set(t.account, std::int64_t{20271201});
+    account::next_period_end_date.set(t.account, std::int64_t{20261231});
+    account::interest_period.set(t.account, std::int64_t{30});
+    account::term_days.set(t.account, std::int64_t{365});
+    account::term_amount_1.set(t.account, Decimal::parse("1000.00"));
+    account::term_amount_2.set(t.account, Decimal::parse("4999.99"));
+    account::account_rate.set(t.account, Decimal::parse("5.00000"));
+    set_rate_tier(t.product, 1, "0", "999.99", 360, "4.00000", "4.00000");
+    set_rate_tier(t.product, 2, "1000.00", "4999.99", 180, "5.10000", "5.00000");
+    set_rate_tier(t.product, 3, "1000.00", "4999.99", 720, "5.25000", "5.00000");
+}
+
+void set_rate_tier(std::vector<std::uint8_t>& product, int n, const char* from, const char* to, int days,
+                   const char* rate, const char* account_rate) {
+    auto r = product::tier(fld::Bytes(product), n);
+    product::tier_field::lower_bound.set(r, Decimal::parse(from));
+    product::tier_field::upper_bound.set(r, Decimal::parse(to));
+    product::tier_field::maximum_term_days.set(r, std::int64_t{days});
+    product::tier_field::rate.set(r, Decimal::parse(rate));
+    product::tier_field::account_rate.set(r, Decimal::parse(account_rate));
 }
 
 std::vector<std::string> printed_lines(const std::vector<print_request::Record>& requests) {

@@ -76,6 +76,17 @@ struct Teller {
     int call(Desk& desk, std::string_view program);
 };
 
+// The teller's account made a fixed-term deposit: product class "02",
+// calculation kind `kind`, day base 360; maturity 20271201, 365 days at
+// 5 %, interest every 30 days, next period end 20261231, its term tier
+// from 1,000.00 to 4,999.99; the product's tiers 1 (up to 999.99, 360
+// days, 4 %), 2 (180 days, 5.10 %: too short a term) and 3 (720 days,
+// 5.25 %, the one that matches).
+void make_term_deposit(Teller& t, const char* kind = "1");
+// Rate tier `n` of a product record.
+void set_rate_tier(std::vector<std::uint8_t>& product, int n, const char* from, const char* to, int days,
+                   const char* rate, const char* account_rate);
+
 // The line texts of the "01" requests (trailing blanks dropped), and the
 // number of "98" requests.
 std::vector<std::string> printed_lines(const std::vector<print_request::Record>& requests);
