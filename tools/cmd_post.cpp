@@ -13,6 +13,9 @@
 //   images    the record images the call kept, by file
 //   prints    with --vouchers: the teller voucher and the narrow voucher
 //             printed after the posting, as print files
+//   certificate  with --certificate: the deposit certificate and the
+//             interest payment schedule of a fixed-term deposit, as print
+//             files
 //
 // or, when the driver reports a failure, its message (then nothing of the
 // operation is kept: the driver rolls it back).  Nothing printed depends on
@@ -22,7 +25,9 @@
 // Exit status 0 posted (also an account that is not due: the driver ends
 // normally without posting, and says so), 1 the driver reported a failure
 // or the definition is not on file, 2 a usage error.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -60,6 +65,7 @@ struct PostArgs {
     jobs::PostRequest request;
     std::string origin = " ";
     bool vouchers = false;
+    bool certificate = false;
 };
 
 // An amount as the listing shows it: every digit of a 15-digit amount,
@@ -154,14 +160,14 @@ std::string account_key_of(const PostArgs& a) {
     return key;
 }
 
-// The teller's vouchers of the operation just posted: the teller-operation
-// voucher OAHOR179 and the narrow voucher OAHOR234 (when the user's voucher
-// variant has not already handed over to it), from the operation's
-// definition read afresh (the driver marks its copy not to print), the
-// block as the driver left it and the account, product, class and currency
-// as they now stand.  Then the print files they made.
-void print_vouchers(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting& p) {
-    std::printf("prints\n");
+// Documents of the operation just posted, printed by `print` with the
+// seven items a printing program receives: the operation's definition
+// read afresh (the driver marks its copy not to print), the block as the
+// driver left it and the account, product, class and currency as they now
+// stand.  Then the print files they made, under `heading`.
+void print_documents(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting& p, const char* heading,
+                     const std::function<void(const host::Args&)>& print) {
+    std::printf("%s\n", heading);
     jobs::Posting fresh;
     std::string error;
     account::Record account;
@@ -191,12 +197,9 @@ void print_vouchers(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting&
                                 host::area(account.span()),
                                 host::area(product_class.span()),
                                 host::area(cur.span())};
-    const host::Args args(items, 7);
-    // The vouchers print the operation's time when --time gives it.
+    // The documents print the operation's time when --time gives it.
     if (!r.operation_time.empty()) host::fix_clock(std::string(ca::process_date.text(c)), r.operation_time);
-    host::call("OAHOR179", args);
-    const std::string_view variant = ca::voucher_variant_code.get(c);
-    if (ca::ok(c) && variant != "5" && variant != "7") host::call("OAHOR234", args);
+    print(host::Args(items, 7));
     if (!r.operation_time.empty()) host::release_clock();
     savings::close_all_files(c);
     if (!ca::ok(c)) std::printf("  failed: %s\n", fld::trimmed(ca::message_text.get(c)).c_str());
@@ -204,6 +207,34 @@ void print_vouchers(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting&
     for (std::size_t n = before; n < prints.size(); ++n)
         std::printf("  document %06ld %s form %s, %zu lines\n", prints[n].number, prints[n].document_name.c_str(),
                     prints[n].form_code.c_str(), prints[n].lines.size());
+}
+
+// The teller's vouchers: the teller-operation voucher OAHOR179 and the
+// narrow voucher OAHOR234 (when the user's voucher variant has not already
+// handed over to it).
+void print_vouchers(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting& p) {
+    print_documents(c, r, p, "prints", [&](const host::Args& args) {
+        host::call("OAHOR179", args);
+        const std::string_view variant = ca::voucher_variant_code.get(c);
+        if (ca::ok(c) && variant != "5" && variant != "7") host::call("OAHOR234", args);
+    });
+}
+
+// What the client of a fixed-term deposit takes home: the deposit
+// certificate OAHOR180 (from the installation's template when there is
+// one, else in the fixed layout) and the interest payment schedule
+// OAHOR231.  Each gets the product record as read: the certificate's tier
+// match is not handed on to the schedule.
+void print_certificate(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting& p) {
+    print_documents(c, r, p, "certificate", [&](const host::Args& args) {
+        const std::vector<std::uint8_t> product(args[3].bytes().begin(), args[3].bytes().end());
+        host::call("OAHOR180", args);
+        host::cancel("OAHOR180");
+        if (!ca::ok(c)) return;
+        std::copy(product.begin(), product.end(), args[3].bytes().begin());
+        host::call("OAHOR231", args);
+        host::cancel("OAHOR231");
+    });
 }
 
 int post(PostArgs& a) {
@@ -292,6 +323,7 @@ int post(PostArgs& a) {
         if (added > 0) std::printf("  %-12s %ld\n", file.c_str(), added);
     }
     if (a.vouchers) print_vouchers(c, r, p);
+    if (a.certificate) print_certificate(c, r, p);
     return 0;
 }
 
@@ -330,6 +362,8 @@ void add_post(Commands& commands) {
     cmd->add_flag("--batch", r.batch, "the block carries the batch marker B");
     cmd->add_flag("--vouchers", a->vouchers,
                   "then print the teller voucher and the narrow voucher (see 'varq-host prints')");
+    cmd->add_flag("--certificate", a->certificate,
+                  "then print the deposit certificate and the interest payment schedule (see 'varq-host prints')");
     commands.on_run(cmd, [a] { return post(*a); });
 }
 

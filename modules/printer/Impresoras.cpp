@@ -166,6 +166,16 @@ bool end_document(ca::CommonArea c, PrinterWorking& w) {
     return true;
 }
 
+// The end of a request: a document still open when the outermost program
+// returns gets its end mark (the printer routine's own calls are no
+// program's end).  There is no caller left to tell of a failure, so a
+// file that cannot be ended is left without the mark.
+void end_at_outermost_return(PrinterWorking& w, std::string_view returned) {
+    if (!w.file || fld::upper(std::string(returned)) == fld::upper(std::string(kRoutine))) return;
+    write_line(w.file.get(), kEndMark);
+    std::fclose(w.file.release());
+}
+
 int impresoras(host::Args args, PrinterWorking& w) {
     if (args.size() < 2 || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
@@ -196,6 +206,14 @@ int impresoras(host::Args args, PrinterWorking& w) {
 }  // namespace vq::printer
 
 VQ_PROGRAM(Impresoras, vq::printer::PrinterWorking, vq::printer::impresoras)
+
+namespace {
+void vq_printer_outermost_return(std::string_view name) {
+    if (vq::printer::PrinterWorking* w = vq_working_Impresoras.existing())
+        vq::printer::end_at_outermost_return(*w, name);
+}
+const bool vq_printer_hook = vq::host::on_outermost_return(vq_printer_outermost_return);
+}  // namespace
 
 namespace vq::printer {
 

@@ -15,6 +15,12 @@
 //   * Function "98" ends the open document: its end mark is written and
 //     the file closed.  With no document open it has nothing to end and
 //     succeeds.
+//   * A document still open when the outermost program call returns (the
+//     one the menu, the host command or a test made) is ended the same
+//     way: a program that sends no "98" after its last line (the payment
+//     schedules) leaves an ended document, not one the next request
+//     would continue.  A call of the printer routine itself is no such
+//     return.
 //   * After a good call the error flag is "0".  A call that cannot be
 //     carried out (a function other than "01" and "98", a file that cannot
 //     be made or written, a call without a whole common area and request)
@@ -45,8 +51,8 @@
 //   missing while the document is open and when it was abandoned.
 //
 // The stand-in keeps the open document in its working data; a CANCEL of
-// Impresoras (no caller cancels it) or the end of the session closes it
-// without the end mark.
+// Impresoras (no caller cancels it) or the end of the session closes one
+// still open without the end mark.
 //
 // Where it knowingly differs from the suite's printer routine: no printer,
 // spooler or form is driven; the form code, the codes and the font are

@@ -1,4 +1,5 @@
 #include "modules/savings/demo_bank.h"
+#include "modules/savings/demo_templates.h"
 
 #include <algorithm>
 #include <array>
@@ -739,7 +740,7 @@ bool load_demo_bank(ca::CommonArea c, long accounts, std::uint64_t seed, SetupRe
     Loader loader(c, seed, report);
     return loader.run(accounts, error) && load_statement_requests(c, report, error) &&
            load_demo_operations(c, report, error) && load_balance_ranges(c, error) && load_demo_fees(c, error) &&
-           load_demo_fixed_term(c, error);
+           load_demo_fixed_term(c, error) && install_certificate_template(c, error);
 }
 
 }  // namespace vq::savings

@@ -29,6 +29,8 @@
 //     definitions, counters, calendar, hold and tax parameters, limits,
 //     interest-reversal rows and item series; the savings accounts' next
 //     period-end date makes them due on the process date.
+//   * the certificate template of the deposit certificate
+//     (demo_templates.h).
 // Loading runs in record-manager transactions of a few hundred accounts.
 #pragma once
 

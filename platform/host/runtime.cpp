@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "layouts/common_area.h"
 #include "layouts/fields.h"
@@ -142,7 +143,45 @@ int after_thrown(const Entry& e, std::string_view name, Args args, const char* w
 
 }  // namespace
 
+namespace {
+
+std::vector<OutermostReturnHook>& outermost_hooks() {
+    static std::vector<OutermostReturnHook> hooks;
+    return hooks;
+}
+
+// How deep the running calls are nested; the outermost one's return, on
+// any way out, goes to the hooks.
+struct CallDepth {
+    int depth = 0;
+};
+CallDepth& call_depth() {
+    static CallDepth d;
+    return d;
+}
+class CallLevel {
+public:
+    explicit CallLevel(std::string_view name) : name_(name) { ++call_depth().depth; }
+    ~CallLevel() {
+        if (--call_depth().depth == 0)
+            for (OutermostReturnHook hook : outermost_hooks()) hook(name_);
+    }
+    CallLevel(const CallLevel&) = delete;
+    CallLevel& operator=(const CallLevel&) = delete;
+
+private:
+    std::string_view name_;
+};
+
+}  // namespace
+
+bool on_outermost_return(OutermostReturnHook hook) {
+    outermost_hooks().push_back(hook);
+    return true;
+}
+
 std::optional<int> try_call(std::string_view name, Args args) {
+    const CallLevel level(name);
     observe(Event::Call, name);
     if (CallObserver& o = call_observer(); o) o(name, args);
     const Entry* e = find(name);

@@ -108,6 +108,15 @@ inline int run_outermost(std::string_view name, std::initializer_list<Area> args
     return run_outermost(name, Args(args.begin(), args.size()));
 }
 
+// Stand-ins that hold something open over the calls of one request (the
+// printer routine's open document) are told when an outermost call
+// returns: a call made while no other call is running (by the suite's
+// menu, the host command or a test), on every way out of it.  `hook` gets
+// the name the call was made by; hooks are registered once, from static
+// initialisers, and must not throw.
+using OutermostReturnHook = void (*)(std::string_view name);
+bool on_outermost_return(OutermostReturnHook hook);
+
 // Test aid: an observer that sees every library load, call and CANCEL as
 // it is asked for, with the name exactly as the caller gave it (before the
 // registry is consulted, so a name that is not found is seen too).  Null by

@@ -3,6 +3,7 @@
 // narrow voucher, shown from their print files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "printing_kit.h"
@@ -31,6 +32,33 @@ TEST(DemoVouchers, ADepositsTellerAndNarrowVouchers) {
         shown += "== " + std::string(n) + "\n" + show.out;
     }
     EXPECT_EQ(shown, fixture("demo_vouchers.txt"));
+}
+
+// A deposit on a fixed-term account of the demo bank with its certificate
+// and its interest payment schedule: the certificate from the demo's
+// template, then, with the template taken away, in the fixed layout.
+TEST(DemoVouchers, ADepositsCertificateAndSchedule) {
+    testkit::TempDir root;
+    const std::string r = " --root '" + root.path().string() + "'";
+    ASSERT_EQ(testkit::run_host("setup --demo" + r).status, 0);
+    const std::string post =
+        "post" + r + " --account 002-002-002-0000117-1 --operation 0005/0 --amount 2500.00 --time 09300000 --certificate";
+    std::string shown;
+    for (int n = 1; n <= 2; ++n) {
+        if (n == 2) std::filesystem::remove(root.path() / "VARQ" / "modelos" / "Certificado.Txt");
+        const testkit::HostRun posted = testkit::run_host(post);
+        ASSERT_EQ(posted.status, 0) << posted.err;
+        shown += posted.out.substr(posted.out.find("certificate\n"));
+    }
+    const testkit::HostRun list = testkit::run_host("prints list" + r);
+    EXPECT_EQ(list.status, 0);
+    shown += list.out;
+    for (const char* n : {"1", "2", "3", "4"}) {
+        const testkit::HostRun show = testkit::run_host(std::string("prints show ") + n + r);
+        EXPECT_EQ(show.status, 0) << show.err;
+        shown += "== " + std::string(n) + "\n" + show.out;
+    }
+    EXPECT_EQ(shown, fixture("demo_certificate.txt"));
 }
 
 }  // namespace

@@ -130,13 +130,12 @@ TEST(PaymentSchedule, VariantsFiveAndSevenPrintTheNarrowDocumentFirst) {
         d.rows(2);
         ca::voucher_variant_code.set(d.desk.ca(), variant);
         ASSERT_EQ(d.call("OAHOR231"), 0);
-        // The narrow document gets no end call; the wide one starting ends it.
+        // Neither gets an end call: the wide one starting ends the narrow
+        // one, and the wide one ends when the outermost call returns.
         std::vector<std::string> documents;
         for (const auto& p : d.desk.print_files()) {
             documents.push_back(p.form_code);
-            if (p.form_code == "0038") {
-                EXPECT_TRUE(p.ended);
-            }
+            EXPECT_TRUE(p.ended) << p.form_code;
         }
         const std::vector<std::string> expected =
             variant[0] == '4' ? std::vector<std::string>{"0130"} : std::vector<std::string>{"0038", "0130"};
