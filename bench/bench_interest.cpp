@@ -21,10 +21,12 @@
 //                      movements, to show the cost grows linearly.
 //
 // At the end it prints accounts per second of both passes and their ratio
-// (goal: the main job costs at most twice the floor), the interest both
-// computed for the savings routines (the same arithmetic gives the same
-// sums), and the main job's cost per account on the bank and on a bank of
-// half its size (linear: the same cost per account).  The demo bank has
+// (goal: the main job costs at most twice the floor), the processor time of
+// a pass of each and their ratio (steadier than wall time on a busy
+// machine), the interest both computed for the savings routines (the same
+// arithmetic gives the same sums), and the main job's cost per account on
+// the bank and on a bank of half its size (linear: the same cost per
+// account).  The demo bank has
 // VARQ_BENCH_ACCOUNTS accounts (default 20,000); the banks are built once in
 // a temporary folder and removed at the end (VARQ_BENCH_ROOT names an
 // existing demo bank to use instead; its floor copy is made beside it).
@@ -320,6 +322,11 @@ int main(int argc, char** argv) {
         std::printf("\nmain job: %.0f accounts/s, raw floor: %.0f accounts/s, ratio main job/floor cost: %.2f "
                     "(goal <= 2)\n",
                     engine_rate, floor_rate, floor_rate / engine_rate);
+        const double engine_cpu = reporter.cpu_seconds("BM_EngineAccrual"),
+                     floor_cpu = reporter.cpu_seconds("BM_RawFloor");
+        if (engine_cpu > 0 && floor_cpu > 0)
+            std::printf("processor time of a pass: main job %.0f ms, raw floor %.0f ms, ratio %.2f (goal <= 2)\n",
+                        engine_cpu * 1e3, floor_cpu * 1e3, engine_cpu / floor_cpu);
         std::printf("accounts: main job %ld, floor %ld (%ld savings, %ld fixed term, %ld schedule rows rewritten)\n",
                     g_engine.accounts, g_floor.accounts, g_floor.savings, g_floor.fixed_term, g_floor.rows_rewritten);
         std::printf("savings interest: main job %s, floor %s\n", g_engine.savings_interest.str().c_str(),

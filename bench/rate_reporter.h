@@ -1,6 +1,7 @@
 // The console reporter of the benches that set a program against a raw
-// pass over the same store: it keeps each run's "accounts_per_s" counter so
-// that the closing line can print the two rates and their ratio.
+// pass over the same store: it keeps each run's "accounts_per_s" counter and
+// processor time so that the closing lines can print the two rates, the two
+// processor times and their ratios.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,8 @@ public:
         for (const auto& r : runs) {
             auto it = r.counters.find("accounts_per_s");
             if (it != r.counters.end()) rates_[r.benchmark_name()] = it->second.value;
+            if (r.iterations > 0)
+                cpu_[r.benchmark_name()] = r.cpu_accumulated_time / static_cast<double>(r.iterations);
         }
     }
 
@@ -30,8 +33,19 @@ public:
         return 0;
     }
 
+    // The processor seconds of one iteration of the run whose name starts
+    // with `prefix` (0 when none ran).  The benches run on one thread, so
+    // this is the process's work, without the time spent waiting for the
+    // disk.
+    double cpu_seconds(std::string_view prefix) const {
+        for (const auto& [name, value] : cpu_)
+            if (std::string_view(name).starts_with(prefix)) return value;
+        return 0;
+    }
+
 private:
     std::map<std::string, double> rates_;
+    std::map<std::string, double> cpu_;
 };
 
 }  // namespace vq::bench
