@@ -244,21 +244,25 @@ int op_update(Session& s, std::span<std::uint8_t> data, std::uint16_t data_lengt
         return kDataBufferTooShort;
     std::vector<std::uint8_t> record(data.begin(), data.begin() + def.record_length);
     std::vector<std::uint8_t> before, after;
+    bool keys_move = false;  // a key's value changes: its index entries are written again
     for (const auto& kd : def.keys) {
-        if (kd.modifiable) continue;
         build_key(kd, s.current_data.data(), def.record_length, before);
         build_key(kd, record.data(), def.record_length, after);
-        if (before != after) return kKeyNotModifiable;
+        if (before == after) continue;
+        if (!kd.modifiable) return kKeyNotModifiable;
+        keys_move = true;
     }
     WriteScope write(s.store);
     if (write.status() != kOk) return write.status();
-    sqlite3_stmt* st = f.update_stmt();
+    // The row's keys are those of the record as read (the update only
+    // applies over that record), so when no key changes they stay right.
+    sqlite3_stmt* st = keys_move ? f.update_stmt() : f.update_data_stmt();
     if (!st) return failure(f);
     std::vector<std::vector<std::uint8_t>> keys;
     {
         ResetGuard guard{st};
         sqlite3_bind_blob(st, 1, record.data(), def.record_length, SQLITE_STATIC);
-        const int next = bind_keys(st, def, record.data(), keys);
+        const int next = keys_move ? bind_keys(st, def, record.data(), keys) : 2;
         sqlite3_bind_int64(st, next, s.current_id);
         sqlite3_bind_blob(st, next + 1, s.current_data.data(), static_cast<int>(s.current_data.size()),
                           SQLITE_STATIC);
@@ -270,7 +274,7 @@ int op_update(Session& s, std::span<std::uint8_t> data, std::uint16_t data_lengt
     ++f.changes;
     if (int fin = write.finish(true); fin != kOk) return fin;
     s.current_data = std::move(record);
-    if (s.key_path >= 0 && s.pos == Pos::kAt && s.pos_id == s.current_id)
+    if (keys_move && s.key_path >= 0 && s.pos == Pos::kAt && s.pos_id == s.current_id)
         s.pos_key = keys[static_cast<std::size_t>(s.key_path)];
     return kOk;
 }

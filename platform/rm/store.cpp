@@ -151,6 +151,11 @@ sqlite3_stmt* StoredFile::update_stmt() {
     return update_.get();
 }
 
+sqlite3_stmt* StoredFile::update_data_stmt() {
+    if (!update_data_) update_data_.prepare(store->db, "UPDATE " + table + " SET data = ?1 WHERE id = ?2 AND data = ?3");
+    return update_data_.get();
+}
+
 sqlite3_stmt* StoredFile::erase_stmt() {
     if (!erase_) erase_.prepare(store->db, "DELETE FROM " + table + " WHERE id = ?1 AND data = ?2");
     return erase_.get();

@@ -91,12 +91,15 @@ struct StoredFile {
     void give_back(int key, Kind kind, sqlite3_stmt* s);
     sqlite3_stmt* insert_stmt();
     sqlite3_stmt* update_stmt();
+    // An update that leaves every key as it was: the record only, so no
+    // index entry is written again.
+    sqlite3_stmt* update_data_stmt();
     sqlite3_stmt* erase_stmt();
     sqlite3_stmt* count_stmt();
 
 private:
     std::vector<std::array<std::vector<sqlite3_stmt*>, kKinds>> free_;
-    Stmt insert_, update_, erase_, count_;
+    Stmt insert_, update_, update_data_, erase_, count_;
 };
 
 // The store of one data root, opened once per process.
