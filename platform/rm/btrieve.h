@@ -190,7 +190,11 @@
 //     process, or inherited through fork(), answers 3 there.  As with any
 //     SQLite database, a child made by fork() may use only data roots its
 //     parent held no file open on at the fork (separate programs have no
-//     such limit); a root is closed as soon as no file of it is open.
+//     such limit).  A root's store stays open after its last file closes
+//     (the few roots used last), so the next open finds it ready; it is
+//     closed before a fork when no file of it is open, at the end of the
+//     process, and let go at its next use when the root was removed or
+//     made anew meanwhile.
 //   * The original refuses to create over a file that is open; here a
 //     create replaces it all the same.  Sessions on the old file, of this
 //     process or another, answer 3 at their next call.

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -30,7 +31,7 @@ Engine& engine() {
     static Engine* e = [] {
         auto* fresh = new Engine;  // outlives static destructors of callers
         fresh->next_id = std::random_device{}() | 1;
-        pthread_atfork(nullptr, nullptr, &Engine::mark_forked);
+        pthread_atfork(&Engine::before_fork, &Engine::after_fork_in_parent, &Engine::after_fork_in_child);
         std::atexit(close_everything);
         return fresh;
     }();
@@ -42,8 +43,15 @@ std::shared_ptr<Store> Engine::store(const std::filesystem::path& root, Store::O
     const std::string key = root.string();
     if (auto it = stores.find(key); it != stores.end()) {
         if (auto live = it->second.lock()) {
-            status = kOk;
-            return live;
+            // A store only kept open may have been removed with its root,
+            // or the root made anew, since its last file closed: it is let
+            // go and the store there now opened.
+            if (!only_kept(live) || live->still_at_root()) {
+                keep(live);
+                status = kOk;
+                return live;
+            }
+            std::erase(kept, live);
         }
         stores.erase(it);
     }
@@ -51,7 +59,32 @@ std::shared_ptr<Store> Engine::store(const std::filesystem::path& root, Store::O
     if (!s) return nullptr;
     s->key = key;
     stores[key] = s;
+    keep(s);
     return s;
+}
+
+void Engine::keep(const std::shared_ptr<Store>& s) {
+    if (!kept.empty() && kept.back() == s) return;
+    std::erase(kept, s);
+    if (kept.size() >= kKeptStores) kept.erase(kept.begin());
+    kept.push_back(s);
+}
+
+bool Engine::only_kept(const std::shared_ptr<Store>& s) const {
+    return s.use_count() <= 2 && std::find(kept.begin(), kept.end(), s) != kept.end();
+}
+
+void Engine::before_fork() {
+    Engine& e = engine();
+    e.mutex.lock();
+    if (getpid() == e.pid) e.kept.clear();
+}
+
+void Engine::after_fork_in_parent() { engine().mutex.unlock(); }
+
+void Engine::after_fork_in_child() {
+    forked.store(true, std::memory_order_relaxed);
+    engine().mutex.unlock();
 }
 
 void Engine::settle_fork() {
@@ -101,6 +134,7 @@ void close_everything() {
         e.transaction = false;
         e.sessions.clear();
         e.setting_up.clear();
+        e.kept.clear();
         e.stores.clear();
     }
     e.mutex.unlock();

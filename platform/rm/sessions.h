@@ -89,6 +89,13 @@ struct Engine {
     std::uint64_t clock = 0;
     std::unordered_map<std::uint64_t, Session> sessions;
     std::map<std::string, std::weak_ptr<Store>> stores;  // by root as mapped
+    // The stores used last (the most recent at the back), kept open when
+    // their last file closes: the next program's open on the root then
+    // finds the connection, its catalogue and its prepared statements, and
+    // costs neither a new connection nor the fold of the log at a close.
+    // Let go before a fork (see btrieve.h) and at the end of the process.
+    std::vector<std::shared_ptr<Store>> kept;
+    static constexpr std::size_t kKeptStores = 4;
     std::map<std::string, std::shared_ptr<Store>> setting_up;  // held open from a set-up's begin to its end
     bool transaction = false;
     bool doomed = false;  // a part of the transaction failed: it cannot commit
@@ -114,7 +121,18 @@ struct Engine {
     }
     void settle_fork();
     static inline std::atomic<bool> forked{false};
-    static void mark_forked() { forked.store(true, std::memory_order_relaxed); }
+    // Around fork(): the parent lets go of the stores only `kept` holds, so
+    // the child inherits no connection of a root no file is open on, and
+    // the engine's mutex is held across the fork so the child's copy is
+    // free.
+    static void before_fork();
+    static void after_fork_in_parent();
+    static void after_fork_in_child();
+
+    // `s` as the store used last.
+    void keep(const std::shared_ptr<Store>& s);
+    // Whether nothing but `kept` (and the caller's `s`) holds `s`.
+    bool only_kept(const std::shared_ptr<Store>& s) const;
 };
 
 // The process's state, made at the first call; every call holds its mutex.

@@ -179,7 +179,17 @@ Store::~Store() {
     begin_.finalize();
     commit_.finalize();
     rollback_.finalize();
+    // A store whose file was removed or replaced since it was opened is
+    // closed without folding its log and without removing the log or the
+    // shared memory by name (SQLite checks the file is unmoved), so the
+    // files of the store now at its place are left alone.
     if (db) sqlite3_close_v2(db);
+}
+
+bool Store::still_at_root() const {
+    struct stat st {};
+    return identity_known_ && ::lstat(store_path(root).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<std::uint64_t>(st.st_dev) == device_ && static_cast<std::uint64_t>(st.st_ino) == inode_;
 }
 
 std::shared_ptr<Store> Store::open(const std::filesystem::path& root, Open how, const char* state, int& status) {
@@ -201,6 +211,14 @@ std::shared_ptr<Store> Store::open(const std::filesystem::path& root, Open how, 
     if (sqlite3_open_v2(file.c_str(), &s->db, flags, nullptr) != SQLITE_OK) {
         status = how == Open::kCreate ? kIoError : kFileNotFound;
         return nullptr;
+    }
+    // The file opened: the one the name gave before the open and after it.
+    struct stat opened {};
+    if (::lstat(file.c_str(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+        (!exists || (opened.st_dev == st.st_dev && opened.st_ino == st.st_ino))) {
+        s->identity_known_ = true;
+        s->device_ = static_cast<std::uint64_t>(opened.st_dev);
+        s->inode_ = static_cast<std::uint64_t>(opened.st_ino);
     }
     configure(s->db);
     // The log's size after each commit; the fold waits for release_lock

@@ -154,6 +154,10 @@ struct Store {
     // Pages in the store's log after the last commit (SQLite's log hook).
     int log_pages = 0;
 
+    // Whether the store's name at the top of the root still names the file
+    // this connection has open (the root was not removed or made anew).
+    bool still_at_root() const;
+
     // The file of `identity`: 0, 12 when the store has none, 30 when its
     // row is not sound.
     std::shared_ptr<StoredFile> file(const std::string& identity, int& status);
@@ -175,6 +179,10 @@ struct Store {
 
 private:
     Stmt find_, begin_, commit_, rollback_;
+    // The file the connection opened (device and inode); known false when
+    // the name changed hands while it was being opened.
+    bool identity_known_ = false;
+    std::uint64_t device_ = 0, inode_ = 0;
 };
 
 // A read-only connection to the store of `root`, that changes nothing in

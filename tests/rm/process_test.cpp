@@ -342,5 +342,61 @@ TEST_F(Processes, KilledWriterLosesNothingAcknowledged) {
     sqlite3_close(db);
 }
 
+// The store stays open after its last file closes.  Another process then
+// removes the root, makes it anew and writes into it, its commit still in
+// the new store's log: this process's next open reads the new store, not
+// the old one, and letting the old one go leaves the new log in place.
+TEST_F(Processes, ARootMadeAnewWhileItsStoreWasKeptOpenIsReadAnew) {
+    int to_parent[2], to_child[2];
+    ASSERT_EQ(pipe(to_parent), 0);
+    ASSERT_EQ(pipe(to_child), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char go = 0;
+        if (!read_all(to_child[0], &go, 1)) _exit(96);
+        std::error_code ec;
+        std::filesystem::remove_all(local(""), ec);
+        for (const char* d : {"VARQ/SPOOL", "VARQ/DATOS", "VARQ/SISTEMAS"})
+            std::filesystem::create_directories(local(d), ec);
+        int st = rm::create(kPath, rm::FileSpec(16, 512).key({{1, 6}}, rm::kFlagModifiable));
+        File f;
+        if (st == 0) st = f.open(kPath);
+        Bytes r = record(2, 'N');
+        if (st == 0) st = f.insert(r);
+        if (st == 0) st = f.close();  // its store stays open: the commit is in the log
+        write_all(to_parent[1], &st, sizeof st);
+        read_all(to_child[0], &go, 1);
+        _exit(0);
+    }
+    File f;
+    ASSERT_EQ(f.open(kPath), 0);
+    Bytes mine = record(1, 'P');
+    ASSERT_EQ(f.insert(mine), 0);
+    ASSERT_EQ(f.close(), 0);
+    char go = 1;
+    write_all(to_child[1], &go, 1);
+    int st = -1;
+    ASSERT_TRUE(read_all(to_parent[0], &st, sizeof st));
+    ASSERT_EQ(st, 0);
+    ASSERT_TRUE(std::filesystem::exists(local("vq-records.db-wal")));
+
+    ASSERT_EQ(f.open(kPath), 0);
+    Bytes rec(16), key = bytes("000002");
+    EXPECT_EQ(f.get(rm::kGetEqual, rec, key), 0) << "the new store's record";
+    key = bytes("000001");
+    EXPECT_EQ(f.get(rm::kGetEqual, rec, key), rm::kKeyNotFound) << "the old store's record";
+    ASSERT_EQ(f.close(), 0);
+    write_all(to_child[1], &go, 1);
+    int ws = 0;
+    ASSERT_EQ(waitpid(child, &ws, 0), child);
+    ASSERT_TRUE(WIFEXITED(ws));
+    // Once the other process is gone too the new store holds its record.
+    ASSERT_EQ(f.open(kPath), 0);
+    key = bytes("000002");
+    EXPECT_EQ(f.get(rm::kGetEqual, rec, key), 0);
+    ASSERT_EQ(f.close(), 0);
+}
+
 }  // namespace
 }  // namespace vq::rmtest
