@@ -123,7 +123,17 @@ int RmFile::ensure_open(ca::CommonArea c) {
         return rm::kOk;
     }
     std::string path = file_path(drive, *def_);
-    auto where = host::resolve_path(path);
+    // The file's place is looked up once per mapping of the drives: the
+    // routine's file is opened again after every close (each program
+    // closes its routines at its close-down), and the look-up walks the
+    // root's folders.
+    if (!placed_ || drive != placed_drive_ || mapping != placed_mapping_) {
+        placed_at_ = host::resolve_path(path);
+        placed_ = placed_at_.has_value();
+        placed_drive_ = drive;
+        placed_mapping_ = mapping;
+    }
+    const std::optional<std::filesystem::path>& where = placed_at_;
     remembered_ = false;
     if (file_.is_open() && where && *where == opened_at_) {
         opened_drive_ = drive;
