@@ -4,15 +4,22 @@
 //                     0004/0), one account after another, each posted as
 //                     the teller screen posts it (tools/jobs/
 //                     operation_post.h): OAHOR191 with the settlement, the
-//                     journal step, the account update, one record-manager
-//                     transaction per operation;
-//   BM_RawPosting     the same records written straight through SQLite, one
-//                     transaction per operation, in one database with the
-//                     same durability (write-ahead log, full sync): the
-//                     account read and updated, the two movements (the
-//                     amount and its tax), the pending rows, the two journal
-//                     lines, the voucher line and its close, the two ledger
-//                     copies, the counter and the record images.
+//                     journal step, the account update and the charge
+//                     collection, and the run-log records of the programs;
+//   BM_RawPosting     the same records written straight through SQLite into
+//                     a copy of the bank's store taken before the driver
+//                     ran, one transaction per operation, with the record
+//                     manager's settings and the same durability (each
+//                     commit flushed to disk before the next operation):
+//                     the records the driver inserted (movements, pending
+//                     rows, tax register, journal and voucher lines, ledger
+//                     copies, record images, run log), byte for byte with
+//                     their keys; as many updates per operation of each file
+//                     as the driver made (the account, the operation
+//                     counter), with the records it left; as many deletes
+//                     (the pending rows of the operation before); and the
+//                     account read.  The driver's writes are tallied as it
+//                     runs (the record manager's call observer).
 //
 // At the end it prints operations per second of both and their ratio (the
 // goal: the driver costs at most three times the raw writes).  The demo
@@ -27,7 +34,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +68,7 @@ long from_env(const char* name, long fallback) {
 // finds due on the process date.
 struct DemoBank {
     std::filesystem::path root;
+    std::filesystem::path raw_root;  // the bank as it was before the driver posted on it
     std::unique_ptr<host::Session> session;
     std::vector<std::string> keys;
     bool keep = false;
@@ -97,9 +107,13 @@ struct DemoBank {
         }
         find_due_savings_accounts();
         savings::close_all_files(session->ca());
+        raw_root = std::filesystem::temp_directory_path() / ("varq-bench-operations-raw-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(raw_root);
+        std::filesystem::copy(root, raw_root, std::filesystem::copy_options::recursive);
     }
     ~DemoBank() {
         std::error_code ec;
+        std::filesystem::remove_all(raw_root, ec);
         if (!keep) std::filesystem::remove_all(root, ec);
     }
 
@@ -124,6 +138,23 @@ struct DemoBank {
 };
 
 double g_driver_rate = 0, g_raw_rate = 0;
+long g_driver_operations = 0;
+
+// The driver's writes, by file (its name in the store) and operation.
+struct Writes {
+    long inserts = 0, updates = 0, deletes = 0;
+};
+std::map<std::string, Writes> g_driver_writes;
+
+// "VARQ\DATOS\OAHOA02.DAT" of "C:\VARQ\DATOS\OAHOA02.DAT".
+std::string stored_name(std::string_view host_path) {
+    if (host_path.size() >= 2 && host_path[1] == ':') host_path.remove_prefix(2);
+    while (!host_path.empty() && (host_path.front() == '\\' || host_path.front() == '/')) host_path.remove_prefix(1);
+    std::string n(host_path);
+    for (char& ch : n)
+        if (ch == '/') ch = '\\';
+    return n;
+}
 
 // Operations per second since `started`.
 double rate(long operations, std::chrono::steady_clock::time_point started) {
@@ -154,6 +185,11 @@ void BM_DriverPosting(benchmark::State& state) {
         postings.push_back(p);
     }
     long failed = 0;
+    rm::set_call_observer([](int op, std::string_view path, int) {
+        if (op == rm::kInsert) ++g_driver_writes[stored_name(path)].inserts;
+        else if (op == rm::kUpdate) ++g_driver_writes[stored_name(path)].updates;
+        else if (op == rm::kDelete) ++g_driver_writes[stored_name(path)].deletes;
+    });
     const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (jobs::Posting p : postings) {
@@ -165,6 +201,8 @@ void BM_DriverPosting(benchmark::State& state) {
         }
     }
     g_driver_rate = rate(ops * static_cast<long>(state.iterations()), started);
+    rm::set_call_observer({});
+    g_driver_operations = ops * static_cast<long>(state.iterations());
     savings::close_all_files(c);
     if (failed != 0) state.SkipWithError("operations failed");
     state.SetItemsProcessed(state.iterations() * ops);
@@ -174,93 +212,188 @@ BENCHMARK(BM_DriverPosting)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRe
 // ---------------------------------------------------------------------------
 // The same records straight through SQLite.
 
-struct Raw {
-    sqlite3* db = nullptr;
-    explicit Raw(const std::filesystem::path& p) {
-        std::filesystem::remove(p);
-        if (sqlite3_open(p.c_str(), &db) != SQLITE_OK) std::abort();
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=FULL");
-        for (const char* table : {"accounts", "counters"})
-            exec(std::string("CREATE TABLE ") + table + "(k BLOB PRIMARY KEY, data BLOB)");
-        for (const char* table : {"movements", "pending", "journal_lines", "vouchers", "ledger_copies", "images"})
-            exec(std::string("CREATE TABLE ") + table + "(id INTEGER PRIMARY KEY, k BLOB, data BLOB)");
-        for (const char* table : {"movements", "pending", "ledger_copies", "images"})
-            exec(std::string("CREATE INDEX ") + table + "_k ON " + table + "(k, id)");
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::abort();
     }
-    ~Raw() { sqlite3_close(db); }
-    void exec(const std::string& sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            std::fprintf(stderr, "%s: %s\n", sql.c_str(), error);
-            std::abort();
-        }
-    }
-    sqlite3_stmt* prepare(const std::string& sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) std::abort();
-        return s;
-    }
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), db, sql.c_str());
+    return s;
+}
+
+void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+
+// A record as its file's table holds it: the record, then each key's bytes.
+using Row = std::vector<std::string>;
+
+Row row_of(sqlite3_stmt* s, int first, int columns) {
+    Row r;
+    for (int i = first; i < first + columns; ++i)
+        r.emplace_back(static_cast<const char*>(sqlite3_column_blob(s, i)), static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+    return r;
+}
+
+// One file of the store: its table, its keys, and what the driver did to it.
+struct StoredFile {
+    std::string table;
+    int keys = 0;
+    std::int64_t last_id_before = 0;  // the bank's last record before the driver posted
+    std::vector<Row> inserted;        // the driver's new records, in insertion order
+    std::vector<std::pair<std::int64_t, Row>> updated;  // records the driver changed, as it left them
+    Writes writes;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* erase = nullptr;
+    std::deque<std::int64_t> ours;    // the records this side inserted, oldest first
 };
 
-// One statement with its parameters: a key, and the record when there is one.
-void step(sqlite3_stmt* s, const std::string* k = nullptr, const std::string* data = nullptr) {
+std::string key_columns(int keys, const char* prefix = ", ") {
+    std::string cols;
+    for (int k = 0; k < keys; ++k) cols += prefix + std::string("k") + std::to_string(k);
+    return cols;
+}
+
+// What the driver wrote, read from its store and the copy taken before.
+std::map<std::string, StoredFile> driver_writes(const std::filesystem::path& driver_root,
+                                                const std::filesystem::path& raw_root) {
+    sqlite3 *after = nullptr, *before = nullptr;
+    check(sqlite3_open_v2((driver_root / "vq-records.db").c_str(), &after, SQLITE_OPEN_READONLY, nullptr), after, "open");
+    check(sqlite3_open_v2((raw_root / "vq-records.db").c_str(), &before, SQLITE_OPEN_READONLY, nullptr), before, "open");
+    std::map<std::string, StoredFile> files;
+    sqlite3_stmt* list = prepare(after, "SELECT id, path, key_count FROM vq_files");
+    while (sqlite3_step(list) == SQLITE_ROW) {
+        const std::string path = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+        auto w = g_driver_writes.find(path);
+        if (w == g_driver_writes.end()) continue;
+        StoredFile& f = files[path];
+        f.table = "f" + std::to_string(sqlite3_column_int64(list, 0));
+        f.keys = sqlite3_column_int(list, 2);
+        f.writes = w->second;
+        const std::string cols = "data" + key_columns(f.keys);
+        sqlite3_stmt* last = prepare(before, "SELECT coalesce(max(id), 0) FROM " + f.table);
+        check(sqlite3_step(last), before, "last id");
+        f.last_id_before = sqlite3_column_int64(last, 0);
+        sqlite3_finalize(last);
+        sqlite3_stmt* fresh = prepare(after, "SELECT " + cols + " FROM " + f.table + " WHERE id > ?1 ORDER BY id");
+        sqlite3_bind_int64(fresh, 1, f.last_id_before);
+        while (sqlite3_step(fresh) == SQLITE_ROW) f.inserted.push_back(row_of(fresh, 0, f.keys + 1));
+        sqlite3_finalize(fresh);
+        if (f.writes.updates > 0) {
+            sqlite3_stmt* now = prepare(after, "SELECT id, " + cols + " FROM " + f.table + " WHERE id <= ?1 ORDER BY id");
+            sqlite3_stmt* then = prepare(before, "SELECT data FROM " + f.table + " WHERE id = ?1");
+            sqlite3_bind_int64(now, 1, f.last_id_before);
+            while (sqlite3_step(now) == SQLITE_ROW) {
+                const std::int64_t id = sqlite3_column_int64(now, 0);
+                sqlite3_reset(then);
+                sqlite3_bind_int64(then, 1, id);
+                Row r = row_of(now, 1, f.keys + 1);
+                if (sqlite3_step(then) == SQLITE_ROW &&
+                    std::string(static_cast<const char*>(sqlite3_column_blob(then, 0)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(then, 0))) != r[0])
+                    f.updated.emplace_back(id, std::move(r));
+            }
+            sqlite3_finalize(now);
+            sqlite3_finalize(then);
+        }
+    }
+    sqlite3_finalize(list);
+    for (const auto& [path, w] : g_driver_writes)
+        if (!files.count(path)) std::fprintf(stderr, "the driver wrote into %s, not found in its store\n", path.c_str());
+    sqlite3_close(after);
+    sqlite3_close(before);
+    return files;
+}
+
+// The share of `total` that falls to operation `i` of `n`, spread evenly.
+long share(long total, long i, long n) { return (i + 1) * total / n - i * total / n; }
+
+void bind_row(sqlite3_stmt* s, const Row& r) {
+    for (std::size_t c = 0; c < r.size(); ++c)
+        sqlite3_bind_blob(s, static_cast<int>(c) + 1, r[c].data(), static_cast<int>(r[c].size()), SQLITE_STATIC);
+}
+
+void step(sqlite3* db, sqlite3_stmt* s) {
+    check(sqlite3_step(s), db, sqlite3_sql(s));
     sqlite3_reset(s);
-    if (k != nullptr) sqlite3_bind_blob(s, 1, k->data(), static_cast<int>(k->size()), SQLITE_STATIC);
-    if (data != nullptr) sqlite3_bind_blob(s, 2, data->data(), static_cast<int>(data->size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(s);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) std::abort();
 }
 
 void BM_RawPosting(benchmark::State& state) {
     DemoBank& bank = DemoBank::get();
-    const long ops = from_env("VARQ_BENCH_OPS", 2000);
-    Raw raw(bank.root / "raw-operations.db");
-    sqlite3_stmt* put_account = raw.prepare("INSERT INTO accounts(k, data) VALUES(?1, ?2)");
-    const std::string blank_account(account::kSize, ' ');
-    raw.exec("BEGIN");
-    for (const std::string& k : bank.keys) step(put_account, &k, &blank_account);
-    raw.exec("COMMIT");
-    sqlite3_stmt* read_account = raw.prepare("SELECT data FROM accounts WHERE k = ?1");
-    sqlite3_stmt* update_account = raw.prepare("UPDATE accounts SET data = ?2 WHERE k = ?1");
-    sqlite3_stmt* counter = raw.prepare("INSERT OR REPLACE INTO counters(k, data) VALUES(?1, ?2)");
-    sqlite3_stmt* movement = raw.prepare("INSERT INTO movements(k, data) VALUES(?1, ?2)");
-    sqlite3_stmt* pending = raw.prepare("INSERT INTO pending(k, data) VALUES(?1, ?2)");
-    sqlite3_stmt* empty_pending = raw.prepare("DELETE FROM pending");
-    sqlite3_stmt* journal = raw.prepare("INSERT INTO journal_lines(k, data) VALUES(?1, ?2)");
-    sqlite3_stmt* voucher = raw.prepare("INSERT INTO vouchers(k, data) VALUES(?1, ?2)");
-    sqlite3_stmt* copy = raw.prepare("INSERT INTO ledger_copies(k, data) VALUES(?1, ?2)");
-    sqlite3_stmt* image = raw.prepare("INSERT INTO images(k, data) VALUES(?1, ?2)");
-    const std::string row(129, 'P'), move(171, 'M'), line(279, 'J'), vline(404, 'V'), ledger(129, 'L'),
-        img(3571, 'I'), acct(account::kSize, 'A'), count(37, 'C');
+    if (g_driver_operations == 0) {
+        state.SkipWithError("the driver's run comes first: it gives the records");
+        return;
+    }
+    const long ops = g_driver_operations;
+    std::map<std::string, StoredFile> files = driver_writes(bank.root, bank.raw_root);
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2((bank.raw_root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+    // The record manager's settings, with each commit flushed to disk.
+    sqlite3_busy_timeout(db, 5000);
+    exec(db, "PRAGMA synchronous=FULL");
+    exec(db, "PRAGMA mmap_size=2147418112");
+    exec(db, "PRAGMA temp_store=MEMORY");
+    exec(db, "PRAGMA cache_size=-262144");
+    long inserts = 0, updates = 0, deletes = 0;
+    for (auto& [path, f] : files) {
+        std::string vals = "?1", set = "data = ?1";
+        for (int k = 0; k < f.keys; ++k) {
+            vals += ", ?" + std::to_string(k + 2);
+            set += ", k" + std::to_string(k) + " = ?" + std::to_string(k + 2);
+        }
+        f.insert = prepare(db, "INSERT INTO " + f.table + "(data" + key_columns(f.keys) + ") VALUES (" + vals + ")");
+        f.update = prepare(db, "UPDATE " + f.table + " SET " + set + " WHERE id = ?" + std::to_string(f.keys + 2));
+        f.erase = prepare(db, "DELETE FROM " + f.table + " WHERE id = ?1");
+        inserts += static_cast<long>(f.inserted.size());
+        updates += f.writes.updates;
+        deletes += f.writes.deletes;
+    }
+    const StoredFile& accounts = files.at(stored_name(savings::windows_path(*savings::find_file("OAHOA02"), 'C')));
+    sqlite3_stmt* read_account = prepare(db, "SELECT data FROM " + accounts.table + " WHERE k0 = ?1");
+    sqlite3_stmt* begin = prepare(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt* commit = prepare(db, "COMMIT");
+    std::fprintf(stderr, "per operation: %.1f inserts, %.1f updates, %.1f deletes\n",
+                 static_cast<double>(inserts) / static_cast<double>(ops),
+                 static_cast<double>(updates) / static_cast<double>(ops),
+                 static_cast<double>(deletes) / static_cast<double>(ops));
+
     const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (long i = 0; i < ops; ++i) {
+            step(db, begin);
             const std::string& k = bank.keys[static_cast<std::size_t>(i) % bank.keys.size()];
-            raw.exec("BEGIN");
-            const std::string office = k.substr(0, 7);
-            step(empty_pending);
-            step(read_account, &k);
-            step(counter, &office, &count);
-            step(pending, &k, &row);
-            for (int m = 0; m < 2; ++m) step(movement, &k, &move);
-            step(pending, &k, &row);  // the tax row
-            step(voucher, &k, &vline);
-            step(voucher, &k, &vline);  // the close
-            for (int j = 0; j < 2; ++j) step(journal, &k, &line);
-            for (int j = 0; j < 2; ++j) step(copy, &k, &ledger);
-            step(update_account, &k, &acct);
-            for (int j = 0; j < 4; ++j) {
-                const std::string image_key = k + std::to_string(i * 4 + j);
-                step(image, &image_key, &img);
+            sqlite3_bind_blob(read_account, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+            step(db, read_account);
+            for (auto& [path, f] : files) {
+                for (long d = share(f.writes.deletes, i, ops); d > 0 && !f.ours.empty(); --d) {
+                    sqlite3_bind_int64(f.erase, 1, f.ours.front());
+                    f.ours.pop_front();
+                    step(db, f.erase);
+                }
+                const long n = static_cast<long>(f.inserted.size());
+                for (long r = i * n / ops; r < (i + 1) * n / ops; ++r) {
+                    bind_row(f.insert, f.inserted[static_cast<std::size_t>(r)]);
+                    step(db, f.insert);
+                    f.ours.push_back(sqlite3_last_insert_rowid(db));
+                }
+                for (long u = share(f.writes.updates, i, ops); u > 0 && !f.updated.empty(); --u) {
+                    const auto& [id, r] = f.updated[static_cast<std::size_t>(i) % f.updated.size()];
+                    bind_row(f.update, r);
+                    sqlite3_bind_int64(f.update, f.keys + 2, id);
+                    step(db, f.update);
+                }
             }
-            raw.exec("COMMIT");
+            step(db, commit);
         }
     }
     g_raw_rate = rate(ops * static_cast<long>(state.iterations()), started);
-    for (sqlite3_stmt* s : {put_account, read_account, update_account, counter, movement, pending, empty_pending,
-                            journal, voucher, copy, image})
-        sqlite3_finalize(s);
+    for (auto& [path, f] : files)
+        for (sqlite3_stmt* s : {f.insert, f.update, f.erase}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {read_account, begin, commit}) sqlite3_finalize(s);
+    sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * ops);
 }
 BENCHMARK(BM_RawPosting)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
