@@ -123,17 +123,12 @@ int RmFile::ensure_open(ca::CommonArea c) {
         return rm::kOk;
     }
     std::string path = file_path(drive, *def_);
-    // The file's place is looked up once per mapping of the drives: the
-    // routine's file is opened again after every close (each program
-    // closes its routines at its close-down), and the look-up walks the
-    // root's folders.
-    if (!placed_ || drive != placed_drive_ || mapping != placed_mapping_) {
-        placed_at_ = host::resolve_path(path);
-        placed_ = placed_at_.has_value();
-        placed_drive_ = drive;
-        placed_mapping_ = mapping;
-    }
-    const std::optional<std::filesystem::path>& where = placed_at_;
+    // A record-manager file lives in its root's store, never in the
+    // folder its path names: its place is the drive's data root and the
+    // path under it, with no look-up in the folders (the routine's file is
+    // opened again after every close, at each program's close-down).
+    std::optional<std::filesystem::path> where;
+    if (root) where = *root / std::string_view(path).substr(path.size() >= 2 && path[1] == ':' ? 2 : 0);
     remembered_ = false;
     if (file_.is_open() && where && *where == opened_at_) {
         opened_drive_ = drive;

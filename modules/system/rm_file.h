@@ -28,7 +28,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -119,15 +118,10 @@ private:
     Inserts inserts_;
     rm::File file_;
     std::vector<std::uint8_t> key_buffer_;
-    std::filesystem::path opened_at_;    // the open file, resolved
+    std::filesystem::path opened_at_;    // the open file: its data root and path there
     char opened_drive_ = 0;              // the area's drive letter at the open
     std::filesystem::path opened_root_;  // that drive's data root at the open
     std::uint64_t opened_mapping_ = 0;   // the drive mapping then (host::drive_mapping_version)
-    // Where the file of a drive resolved, for that drive and mapping.
-    std::optional<std::filesystem::path> placed_at_;
-    bool placed_ = false;
-    char placed_drive_ = 0;
-    std::uint64_t placed_mapping_ = 0;
     // The record the last append stored, while it is known to be the last:
     // the file it went to and the undo count at its insert.
     std::uint8_t last_appended_[1024] = {};
