@@ -199,6 +199,16 @@ TEST(Certificate, ATemplateThatDoesNotOpenPrintsNothing) {
     EXPECT_TRUE(d.desk.requests().empty());
 }
 
+TEST(Certificate, AnEmptyTemplatePrintsOnlyTheEnd) {
+    Deposit d;
+    d.install("Certificado.Txt", "");
+    ASSERT_EQ(d.call(), 0);
+    EXPECT_EQ(ca::error_flag.str(d.desk.ca()), "0") << d.message();
+    const auto requests = d.desk.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(field(requests[0], 500, 6), "980250");
+}
+
 TEST(Certificate, TheTemplatePathStaysInsideTheDataRoot) {
     testkit::TempDir outside;
     std::ofstream(outside.path() / "Certificado.Txt") << "FUERA DE LA RAIZ\n";
