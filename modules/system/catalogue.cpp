@@ -187,6 +187,9 @@ const std::vector<std::string>& default_messages() {
         "000009154 Operacion de interes no registrada",
         "000009155 La operacion no es de liquidacion de intereses",
         "000009159 Producto no registrado",
+        "000117851 Operacion de abono de intereses no registrada",
+        "000117852 La operacion no es de abono de intereses",
+        "000117874 Producto del deposito no registrado",
     };
     return texts;
 }

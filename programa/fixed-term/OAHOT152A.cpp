@@ -68,6 +68,7 @@
 #include "procedures/run_listing.h"
 #include "procedures/spool.h"
 #include "procedures/transaction.h"
+#include "programa/fixed-term/fixed_term_run.h"
 
 namespace vq::fixedterm {
 namespace {
@@ -92,58 +93,26 @@ struct Side {
 constexpr Side kPayment{"0998", "6"};
 constexpr Side kCredit{"0997", "3"};
 
-// A group's count and its three sums.
-struct Totals {
-    std::int64_t count = 0;
-    Decimal capital{0, 2}, interest{0, 2}, new_balance{0, 2};
-    bool all_zero() const { return capital.is_zero() && interest.is_zero() && new_balance.is_zero(); }
-};
-
 // What one run works with; set afresh at every call.
 struct Run {
     fixed_term_entry::Record entry;
     account::Record deposit, credit, kept;
     account_file::KeyAreas account_areas;
-    product::Record product;
-    std::uint8_t product_key[product::kKeySize];
-    product_class::Record group_class, own_class, credit_class;
-    std::uint8_t class_key[product_class::kKeyAreaSize];
-    office::Record office;
-    std::uint8_t office_key[office::kKeyAreaSize];
-    currency::Record currency;
-    std::uint8_t currency_key[currency::kKeyAreaSize];
-    operation::Record operation;
-    std::uint8_t operation_areas[2][operation::kWorkAreaSize];
-    block::Record block;
-    hold_parameter::Record hold_parameters;
-    pending::Record row;
+    Areas areas;
+    product_class::Record own_class, credit_class;
     schedule::Record schedule_row;
-    holds::HoldArea hold_area;
     interest::WorkAmount work_amount;
     std::uint8_t engine_mode[2] = {'1', '8'};
     std::uint8_t engine_item[2] = {' ', ' '};
     tx::Unit unit;
     bool unit_open = false;
 
-    // Break keys.
-    std::string institution, class_key_held = "0000000", office_held = "000", product_held = "000",
-                                      currency_held = "9999", maturity_held = "00000000";
-    std::string class_description = std::string(30, ' ');
-    std::string currency_name = std::string(20, ' ');
+    Breaks breaks;
+    std::string maturity_held = "00000000";
     Totals level1, level2;
 
     std::string date_text, time_text, title_day, title_month, title_year;
     listing::Pages pages;
-
-    Run() {
-        std::memset(product_key, ' ', sizeof product_key);
-        std::memset(class_key, ' ', sizeof class_key);
-        std::memset(office_key, ' ', sizeof office_key);
-        std::memset(currency_key, ' ', sizeof currency_key);
-        std::memset(operation_areas, ' ', sizeof operation_areas);
-        block.fill(' ');
-        block::operation_time.set(block, std::int64_t{0});
-    }
 };
 
 struct Working {
@@ -161,7 +130,8 @@ struct Credit {
 
 class InterestCreditRun {
 public:
-    InterestCreditRun(ca::CommonArea c, Working& w) : c_(c), w_(w), f_(w.frame), r_(w.run) {
+    InterestCreditRun(ca::CommonArea c, Working& w)
+        : c_(c), w_(w), f_(w.frame), r_(w.run), a_(w.run.areas), posting_(c, w.frame, w.run.areas, kProgram) {
         process_date_ = std::string(ca::process_date.text(c));
     }
 
@@ -186,15 +156,13 @@ private:
         r_.title_day = process_date_.substr(6, 2);
         r_.title_month = dates::month_name(std::stoi(process_date_.substr(4, 2)));
         r_.title_year = process_date_.substr(0, 4);
-        r_.institution = std::string(ca::institution_code.get(c_));
+        r_.breaks.institution = std::string(ca::institution_code.get(c_));
         w_.report.set_program("OAHOT152", "15", static_cast<int>(kWidth));
         spool::open_report(c_, f_, w_.report);
     }
 
     bool failed(std::string_view routine, int function, int status, fld::CBytes account) {
-        ca::fail_status(c_, kProgram, routine, function, status,
-                        account.empty() ? std::string() : account::display_key(account));
-        return false;
+        return posting_.failed(routine, function, status, account);
     }
     bool refused(const std::string& what) {
         ca::fail(c_, std::string(kProgram) + ": " + what);
@@ -206,7 +174,7 @@ private:
     int read_entry(int function) { return f_.access(c_, kEntries, function, r_.entry, {}, 0, -2); }
 
     void walk_entries() {
-        fixed_term_entry::account_key.set(r_.entry, r_.institution + std::string(17, '0'));
+        fixed_term_entry::account_key.set(r_.entry, r_.breaks.institution + std::string(17, '0'));
         int status = read_entry(rm::kGetGreaterOrEqual);
         if (status != rm::kOk) {
             if (status != rm::kNotOpen && status != rm::kEndOfFile)
@@ -249,7 +217,7 @@ private:
     }
 
     bool read_deposit_product() {
-        const int status = read_product(r_.deposit);
+        const int status = posting_.read_product(r_.deposit);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
             ca::raise_message(c_, kMissingProduct);
             ca::enter_program(c_, kProgram);
@@ -257,13 +225,6 @@ private:
         }
         if (status != rm::kOk) return failed("OAHOA01", rm::kGetEqual, status, r_.deposit);
         return true;
-    }
-
-    int read_product(const account::Record& a) {
-        product::institution_code.set(r_.product, account::institution.get(a));
-        product::product_code.set(r_.product, account::product.get(a));
-        product::currency_code.set(r_.product, account::currency.get(a));
-        return f_.access(c_, "OAHOA01", rm::kGetEqual, r_.product, {r_.product_key}, 0, -2);
     }
 
     bool begin_entry() {
@@ -306,16 +267,9 @@ private:
         return true;
     }
 
-    void read_class(product_class::Record& pc, fld::CBytes a) {
-        product_class::key.set(pc, std::string(account::institution.get(a)) + std::string(account::product.get(a)));
-        product_class::product_class.set(pc, "01");
-        product_class::description.set(pc, std::string(product_class::key.get(pc)));
-        f_.access(c_, "OAHOA50", rm::kGetEqual, pc, {r_.class_key}, 0, -2);  // the preset stands on a miss
-    }
-
     bool interest() {
-        read_class(r_.own_class, r_.deposit);
-        interest::accrue(interest::Items{c_, r_.product, r_.deposit, r_.own_class,
+        read_class(c_, f_, a_, r_.own_class, r_.deposit);
+        interest::accrue(interest::Items{c_, a_.product, r_.deposit, r_.own_class,
                                          fld::Bytes(r_.work_amount.bytes, interest::kWorkAmountSize),
                                          fld::Bytes(r_.engine_mode, 2), fld::Bytes(r_.engine_item, 2)});
         ca::enter_program(c_, kProgram);
@@ -346,41 +300,7 @@ private:
 
     bool group_breaks() {
         const fld::CBytes a = r_.deposit;
-        if (!account::institution.equals(a, r_.institution)) {
-            subtotals();
-            r_.class_key_held = "0000000";
-        }
-        const std::string class_key = std::string(account::institution.get(a)) + std::string(account::product.get(a));
-        if (class_key != r_.class_key_held) {
-            subtotals();
-            r_.class_key_held = class_key;
-            r_.office_held = r_.product_held = "000";
-            r_.currency_held = "9999";
-            r_.pages.heading_needed = true;
-            read_class(r_.group_class, a);
-            r_.class_description = std::string(product_class::description.get(r_.group_class));
-        }
-        if (!account::office.equals(a, r_.office_held)) {
-            subtotals();
-            r_.office_held = std::string(account::office.get(a));
-            read_office();
-            r_.product_held = "000";
-            r_.pages.heading_needed = true;
-            r_.currency_held = "9999";
-        }
-        if (!account::product.equals(a, r_.product_held)) {
-            subtotals();
-            r_.product_held = std::string(account::product.get(a));
-            r_.pages.heading_needed = true;
-            r_.currency_held = "9999";
-        }
-        const std::string currency_key = "0" + std::string(account::currency.get(a));
-        if (currency_key != r_.currency_held) {
-            subtotals();
-            r_.currency_held = currency_key;
-            r_.pages.heading_needed = true;
-            read_currency();
-        }
+        r_.breaks.take(c_, f_, a_, a, r_.breaks.institution, r_.pages.heading_needed, [&] { subtotals(); });
         if (account::maturity_date.text(a) != r_.maturity_held) {
             level1_subtotal();
             r_.maturity_held = std::string(account::maturity_date.text(a));
@@ -388,35 +308,12 @@ private:
         return ca::ok(c_);
     }
 
-    void read_office() {
-        office::institution_code.set(r_.office, r_.institution);
-        office::office_code.set(r_.office, r_.office_held);
-        office::accounting_office.set(r_.office, r_.office_held);
-        f_.access(c_, "SCONA05", rm::kGetEqual, r_.office, {r_.office_key}, 0, -2);  // not tested
-    }
-
-    void read_currency() {
-        const std::string code = r_.currency_held.substr(1);
-        if (code == currency::kNational) {
-            r_.currency_name = std::string(ca::session_office_name.get(c_));
-            return;
-        }
-        currency::institution_code.set(r_.currency, r_.institution);
-        currency::currency_code.set(r_.currency, code);
-        currency::name.set(r_.currency, code);
-        f_.access(c_, "FCONA15", rm::kGetEqual, r_.currency, {r_.currency_key}, 0, -2);  // not tested
-        r_.currency_name = std::string(currency::name.get(r_.currency));
-    }
-
     // --- Posting -------------------------------------------------------------------
 
     bool read_operation(const Side& side) {
-        operation::key.set(r_.operation,
-                           r_.institution + std::string(side.definition) + std::string(side.variant));
-        const int status = f_.access(c_, "OPERA01", rm::kGetEqual, r_.operation,
-                                     {r_.operation_areas[0], r_.operation_areas[1]}, 0, -2);
+        const int status = posting_.read_operation(r_.breaks.institution, side.definition, side.variant);
         if (status != rm::kOk) return failed("OPERA01", rm::kGetEqual, status, {});
-        const std::string_view code = operation::code.get(r_.operation);
+        const std::string_view code = operation::code.get(a_.operation);
         const bool right = side.definition == kPayment.definition ? code == "18" : (code == "01" || code == "21");
         if (!right)
             return refused("la operacion " + std::string(side.definition) + "/" + std::string(side.variant) +
@@ -424,92 +321,33 @@ private:
         return true;
     }
 
+    // The credit side too is posted under the office of the deposit's group.
     void build_block(const account::Record& a) {
-        block::Record& b = r_.block;
-        const operation::Record& op = r_.operation;
-        block::definition.set(b, operation::definition.get(op));
-        block::group.set(b, operation::group.get(op));
-        block::operation_code.set(b, "0" + std::string(operation::code.get(op)));
-        block::operation_number.set(b, std::int64_t{0});
-        block::related_operation_number.set(b, std::int64_t{0});
-        block::operating_office.set(b, office::office_code.get(r_.office));
-        block::second_office_code.set(b, office::accounting_office.get(r_.office));
-        block::office_name.set(b, office::name.get(r_.office));
-        block::institution_code.set(b, operation::institution_code.get(op));
-        block::reserved_date.set(b, std::int64_t{0});
-        block::reserved_2.set(b, std::int64_t{0});
-        block::reserved_4a.set(b, std::int64_t{0});
-        block::reserved_4b.set(b, std::int64_t{0});
-        block::reserved_6.set(b, std::int64_t{0});
-        block::zero_all_slots(b);
-        block::cancellation_capital.set(b, Decimal(0, 2));
-        // The six amounts before the cancellation capital, zero as it is.
-        const fld::CBytes zero = fld::bytes_of(block::cancellation_capital, b.span());
-        for (std::size_t k = 0; k < block::reserved_caller_2.width; k += 8)
-            std::memcpy(b.bytes + block::reserved_caller_2.offset + k, zero.data(), 8);
-        block::kind_digit.set(b, operation::kind_digit.get(op));
-        block::operation_date.set(b, std::int64_t{0});
-        block::item_count.set(b, "000");
-        block::reserved_text.set(b, "");
-        block::operation_reference_3.set(b, "");
-        block::item_number.set(b, "");
-        block::reserved_3.set(b, "");
-        block::reserved_date_2.set(b, std::int64_t{0});
-        block::origin_letter.set(b, "V");
-        block::batch_marker.set(b, block::kBatch);
-        block::set_slot_amount(b, 16, account::balance.get(a));
+        posting_.build_block(office::office_code.get(a_.office), account::balance.get(a));
     }
 
     bool insert_row(const account::Record& a, std::string_view type, std::string_view digit, const Decimal& amount) {
-        pending::Record& r = r_.row;
-        r = pending::step_row(c_, account::key.get(a), type, digit, amount, "", std::stoll(host::now().date));
-        const int status = pending::insert(c_, r, pending::kStepMode);
-        if (status != rm::kOk) return failed(pending::kRoutine, rm::kInsert, status, a);
-        return true;
+        return posting_.insert_row(a, type, digit, amount);
     }
 
     // The product record and the product's hold parameters of the account.
     void read_parameters(const account::Record& a) {
-        read_product(a);  // not tested
-        hold_parameter::Record& h = r_.hold_parameters;
-        hold_parameter::key.set(h, std::string(account::institution.get(a)) + std::string(account::product.get(a)) +
-                                       std::string(account::currency.get(a)));
-        hold_parameter::switch_flag.set(h, "N");
-        const int status = f_.access(c_, "OAHOA47", rm::kGetEqual, h, {}, 0, -1);
-        if (status == rm::kOk && hold_parameter::switch_expiry_date.text(h) < std::string_view(process_date_))
-            hold_parameter::switch_flag.set(h, "N");
-    }
-
-    // OAHOR04, OAHOR05, the hold totals and OAHOR104 for the account.
-    bool post(account::Record& a, product_class::Record& pc) {
-        const parameter_set::ParameterSet seven{c_,         r_.block, r_.operation, r_.product, a, pc, r_.currency,
-                                                fld::Bytes{}};
-        parameter_set::ParameterSet eight = seven;
-        eight.eighth = r_.hold_parameters;
-        if (!call_step("OAHOR04", eight)) return false;
-        if (!call_step("OAHOR05", seven)) return false;
-        if (const holds::Failure h = holds::refresh_held_totals(c_, f_, r_.hold_area, a); h)
-            return failed("OAHOA05", h.function, h.status, a);
-        return call_step("OAHOR104", eight);
-    }
-
-    bool call_step(std::string_view program, const parameter_set::ParameterSet& p) {
-        host::call(program, p.areas().args());
-        host::cancel(program);
-        ca::enter_program(c_, kProgram);
-        return ca::ok(c_);  // the step's own message stays
+        posting_.read_product(a);  // not tested
+        posting_.read_hold_parameters(std::string(account::institution.get(a)) + std::string(account::product.get(a)) +
+                                          std::string(account::currency.get(a)),
+                                      process_date_, -1);
     }
 
     bool post_deposit_side(const Decimal& amount) {
         if (!read_operation(kPayment)) return false;
         build_block(r_.deposit);
-        if (!insert_row(r_.deposit, operation::code.get(r_.operation), operation::kind_digit.get(r_.operation),
+        if (!insert_row(r_.deposit, operation::code.get(a_.operation), operation::kind_digit.get(a_.operation),
                         amount))
             return false;
         if (!insert_row(r_.deposit, "21", "4", amount)) return false;
         read_parameters(r_.deposit);
-        block::set_slot_amount(r_.block, 16, account::balance.get(r_.deposit));
-        if (!post(r_.deposit, r_.group_class)) return false;
+        block::set_slot_amount(a_.block, 16, account::balance.get(r_.deposit));
+        if (!posting_.post(r_.deposit, a_.group_class)) return false;
         if (!update_account(r_.deposit)) return false;
         return empty_pending(r_.deposit);
     }
@@ -520,16 +358,16 @@ private:
         if (status != rm::kOk) return failed(account_file::routine(c_), rm::kGetEqual, status, r_.credit);
         if (account::next_period_end_date.text(r_.credit) > kNoDate)
             return refused("la cuenta de abono " + account::display_key(r_.credit) + " no tiene fecha de fin de periodo");
-        read_class(r_.credit_class, r_.credit);
-        read_product(r_.credit);  // not tested
+        read_class(c_, f_, a_, r_.credit_class, r_.credit);
+        posting_.read_product(r_.credit);  // not tested
         line_capital_ = account::balance.get(r_.credit);
         if (!read_operation(kCredit)) return false;
         build_block(r_.credit);
-        if (!insert_row(r_.credit, operation::code.get(r_.operation), operation::kind_digit.get(r_.operation), amount))
+        if (!insert_row(r_.credit, operation::code.get(a_.operation), operation::kind_digit.get(a_.operation), amount))
             return false;
         read_parameters(r_.credit);
-        block::set_slot_amount(r_.block, 16, account::balance.get(r_.credit));
-        if (!post(r_.credit, r_.credit_class)) return false;
+        block::set_slot_amount(a_.block, 16, account::balance.get(r_.credit));
+        if (!posting_.post(r_.credit, r_.credit_class)) return false;
         if (!update_account(r_.credit)) return false;
         if (!empty_pending(r_.credit)) return false;
         line_new_balance_ = account::balance.get(r_.credit);
@@ -543,9 +381,9 @@ private:
         if (read != rm::kOk) return failed(account_file::routine(c_), rm::kGetEqual, read, a);
         a = r_.kept;
         if (account::next_period_end_date.text(a) == "00000000" &&
-            !product_class::product_class.equals(r_.group_class, product_class::kFixedTerm)) {
+            !product_class::product_class.equals(a_.group_class, product_class::kFixedTerm)) {
             const dates::Ymd process = *dates::parse_yyyymmdd(process_date_);
-            const dates::Ymd end = dates::period_end(process, product::capitalisation_frequency.get(r_.product));
+            const dates::Ymd end = dates::period_end(process, product::capitalisation_frequency.get(a_.product));
             account::next_period_end_date.set(a, std::stoll(dates::yyyymmdd(end)));
         }
         const host::Stamp now = host::now();
@@ -561,7 +399,7 @@ private:
     }
 
     bool empty_pending(const account::Record& a) {
-        const pending::Failure e = pending::empty_file(c_, r_.row);
+        const pending::Failure e = pending::empty_file(c_, a_.row);
         if (e.failed()) return failed(pending::kRoutine, e.function, e.status, a);
         return true;
     }
@@ -569,19 +407,12 @@ private:
     // --- Subtotals and lines -------------------------------------------------------
 
     void level1_subtotal() {
-        Totals& t = r_.level1;
-        if (!t.all_zero()) print("01", subtotal_line(t));
-        r_.level2.count = (r_.level2.count + t.count) % 10000;
-        r_.level2.capital += t.capital;
-        r_.level2.interest += t.interest;
-        r_.level2.new_balance += t.new_balance;
-        t = Totals{};
+        close_group(r_.level1, r_.level2, [&](const Totals& t) { print("01", subtotal_line(t)); });
     }
 
     void subtotals() {
         level1_subtotal();
-        if (!r_.level2.all_zero()) print("01", subtotal_line(r_.level2));
-        r_.level2 = Totals{};
+        close_run(r_.level2, [&](const Totals& t) { print("01", subtotal_line(t)); });
     }
 
     void print(std::string_view control, std::string_view text) {
@@ -600,7 +431,7 @@ private:
         l2.put(0, name.substr(44, 44)).put(143, "FECHA.-").put(151, r_.date_text);
         if (ca::is_practice(c_)) l2.put(86, "PRACTICAS");
         l3.put(144, "HORA.-").put(156, r_.time_text);
-        l5.put(0, r_.class_description).put(141, r_.currency_name);
+        l5.put(0, r_.breaks.class_description).put(141, r_.breaks.currency_name);
         l7.put(59, " FECHA DE").put(70, " No. ").put(76, " TASA DE ").put(86, "  NUMERO DE CUENTA ");
         l8.put(0, "  No. DE LIBRETA  ")
             .put(20, "         TITULAR DE LA CUENTA         ")
@@ -615,7 +446,7 @@ private:
         spool::write_line(c_, f_, w_.report, "99", l1);
         spool::write_line(c_, f_, w_.report, "01", l2);
         spool::write_line(c_, f_, w_.report, "01", l3);
-        if (r_.product_held == kTitleProduct) {
+        if (r_.breaks.product == kTitleProduct) {
             edit::PrintLine l4(kWidth);
             l4.put(46, kTitle).put(90, r_.title_day).put(93, r_.title_month).put(103, "DE ").put(106, r_.title_year);
             spool::write_line(c_, f_, w_.report, "02", l4);
@@ -672,18 +503,18 @@ private:
         spool::record_totals(c_, f_, w_.report);
         spool::close_report(c_, f_, w_.report);
         run::close_files(c_, f_,
-                         {{"FCONA15", r_.currency, {r_.currency_key}},
-                          {"OAHOA01", r_.product, {r_.product_key}},
+                         {a_.currency_file(),
+                          a_.product_file(),
                           account_file::to_close(c_, r_.deposit, r_.account_areas),
-                          {"OAHOA04", r_.row},
-                          r_.hold_area.to_close(),
-                          {"OAHOA50", r_.group_class, {r_.class_key}},
-                          {"OAHOA47", r_.hold_parameters},
+                          {"OAHOA04", a_.row},
+                          a_.hold_area.to_close(),
+                          a_.class_file(),
+                          {"OAHOA47", a_.hold_parameters},
                           {kEntries, r_.entry},
                           {"OAHOA87", r_.schedule_row},
-                          {"OPERA01", r_.operation, {r_.operation_areas[0], r_.operation_areas[1]}},
-                          {"SCONA05", r_.office, {r_.office_key}}});
-        pending::close(c_, r_.row, 9999);
+                          a_.operation_file(),
+                          a_.office_file()});
+        pending::close(c_, a_.row, 9999);
         integra::close_step(c_, f_.rm, w_.log);
         ca::integra5_switch_text.set(c_, "");
         return run::finish(c_, f_);
@@ -693,6 +524,8 @@ private:
     Working& w_;
     run::Frame& f_;
     Run& r_;
+    Areas& a_;
+    Posting posting_;
     std::string process_date_;
     // The entry in hand, listed once it is kept.
     Credit line_credit_;
