@@ -51,6 +51,7 @@
 
 using namespace vq;
 using bench::floor_detail::Query;
+using bench::floor_detail::Table;
 
 namespace {
 
@@ -120,30 +121,6 @@ Banks* g_banks = nullptr;
 bool g_failed = false;
 
 // --- The raw program ----------------------------------------------------------------
-
-// One record-manager file of the store: its table and the values of its keys.
-struct Table {
-    std::string name;
-    rm::FileSpec spec;
-    Table(sqlite3* db, std::string_view logical) {
-        name = bench::floor_detail::table_of(db, "VARQ\\DATOS\\" + std::string(logical) + ".DAT");
-        spec = savings::find_file(logical)->spec();
-    }
-    std::string insert_sql() const {
-        std::string cols = "data", vals = "?1";
-        for (std::size_t k = 0; k < spec.keys.size(); ++k) {
-            cols += ", k" + std::to_string(k);
-            vals += ", ?" + std::to_string(k + 2);
-        }
-        return "INSERT INTO " + name + "(" + cols + ") VALUES (" + vals + ")";
-    }
-    void insert(Query& q, std::string_view record) const {
-        q.bind(1, record);
-        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(record.data()), record.size());
-        for (std::size_t k = 0; k < spec.keys.size(); ++k) q.bind(static_cast<int>(k) + 2, spec.keys[k].value(bytes));
-        q.run();
-    }
-};
 
 // The open interest of a deposit's schedule rows fallen due by the process
 // date, summed with its sign; the rows it took in `due`.
@@ -313,9 +290,9 @@ void BM_RawInterestCredit(benchmark::State& state) {
 }
 BENCHMARK(BM_RawInterestCredit)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The entries of the bank's entry file: the run walks each of them.
-// The entries of the bank's entry file whose deposit still has interest
-// due after the run: none when the run credited them all.
+// The entries of the bank's entry file whose deposit runs past the process
+// date and still has interest due after the run: none when the run credited
+// them all (a deposit maturing on it is the renewal's).
 long entries_still_due(const std::filesystem::path& root) {
     sqlite3* db = nullptr;
     sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -323,13 +300,22 @@ long entries_still_due(const std::filesystem::path& root) {
     {
         const std::string entries = bench::floor_detail::table_of(db, "VARQ\\DATOS\\OAHOA80.DAT");
         const std::string rows = bench::floor_detail::table_of(db, "VARQ\\DATOS\\OAHOA87.DAT");
+        const std::string accounts = bench::floor_detail::table_of(db, "VARQ\\DATOS\\OAHOA02.DAT");
         Query walk(db, "SELECT data FROM " + entries);
+        Query account_read(db, "SELECT id, data FROM " + accounts + " WHERE k0 = ?1");
         Query row_walk(db, "SELECT id, data FROM " + rows + " WHERE k0 >= ?1 ORDER BY k0, id");
         while (walk.row()) {
             fixed_term_entry::Record e;
             bench::floor_detail::copy_row(walk, 0, e);
+            const std::string key(fixed_term_entry::account_key.get(e));
+            account::Record deposit;
+            account_read.bind(1, key);
+            const bool found = account_read.row();
+            if (found) bench::floor_detail::copy_row(account_read, 1, deposit);
+            account_read.done();
+            if (!found || !(account::maturity_date.text(deposit) > std::string_view(kProcessDate))) continue;
             std::vector<std::pair<std::int64_t, schedule::Record>> due;
-            if (open_due(row_walk, std::string(fixed_term_entry::account_key.get(e)), due).signum() > 0) ++n;
+            if (open_due(row_walk, key, due).signum() > 0) ++n;
         }
     }
     sqlite3_close(db);

@@ -44,6 +44,8 @@
 #include "layouts/schedule_record.h"
 #include "layouts/system_records.h"
 #include "layouts/term_record.h"
+#include "platform/rm/btrieve.h"
+#include "procedures/file_definitions.h"
 #include "procedures/interest_call.h"
 #include "procedures/term_rates.h"
 #include "programa/interest/OAHOR209.h"
@@ -113,6 +115,30 @@ template <std::size_t N>
 void copy_row(const Query& q, int col, fld::Record<N>& r) {
     std::memcpy(r.bytes, q.data(col), std::min(N, q.size(col)));
 }
+
+// One record-manager file of the store: its table and the values of its keys.
+struct Table {
+    std::string name;
+    rm::FileSpec spec;
+    Table(sqlite3* db, std::string_view logical) {
+        name = table_of(db, "VARQ\\DATOS\\" + std::string(logical) + ".DAT");
+        spec = savings::find_file(logical)->spec();
+    }
+    std::string insert_sql() const {
+        std::string cols = "data", vals = "?1";
+        for (std::size_t k = 0; k < spec.keys.size(); ++k) {
+            cols += ", k" + std::to_string(k);
+            vals += ", ?" + std::to_string(k + 2);
+        }
+        return "INSERT INTO " + name + "(" + cols + ") VALUES (" + vals + ")";
+    }
+    void insert(Query& q, std::string_view record) const {
+        q.bind(1, record);
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(record.data()), record.size());
+        for (std::size_t k = 0; k < spec.keys.size(); ++k) q.bind(static_cast<int>(k) + 2, spec.keys[k].value(bytes));
+        q.run();
+    }
+};
 
 }  // namespace floor_detail
 

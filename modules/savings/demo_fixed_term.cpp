@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layouts/account_record.h"
+#include "layouts/dates.h"
 #include "layouts/fixed_term_entry_record.h"
 #include "layouts/schedule_record.h"
 #include "modules/savings/file_access.h"
@@ -18,6 +19,10 @@ namespace {
 constexpr std::string_view kFixedTermProduct = "002";
 constexpr std::string_view kSavingsProduct = "001";
 constexpr int kEntryEvery = 3;
+// Deposits of odd numbers mature on the process date; of those, the ones
+// whose number leaves 1 divided by 4 pay their interest to a credit account.
+bool matures_today(std::int64_t number) { return number % 2 == 1; }
+bool matured_with_credit(std::int64_t number) { return number % 4 == 1; }
 
 class FixedTermLoader {
 public:
@@ -43,9 +48,10 @@ private:
     std::string path(const char* name) const { return windows_path(*find_file(name), drive_); }
 
     bool load() {
-        rm::File accounts, entries, schedule;
+        rm::File accounts, accounts_110, entries, schedule;
         int status = accounts.open(path("OAHOA02"), c_);
         if (status != rm::kOk) return failed("OAHOA02", status);
+        if ((status = accounts_110.open(path("OAHOA110"), c_)) != rm::kOk) return failed("OAHOA110", status);
         if ((status = entries.open(path("OAHOA80"), c_)) != rm::kOk) return failed("OAHOA80", status);
         if ((status = schedule.open(path("OAHOA87"), c_)) != rm::kOk) return failed("OAHOA87", status);
         // Key order: office, product, currency; a savings account of product
@@ -63,19 +69,83 @@ private:
                 credit_of.emplace(place, std::string(account::key.get(a)));
                 continue;
             }
-            if (account::product.get(a) != kFixedTermProduct || account::interest_period.text(a) == "9999" ||
-                account::number.num(a) % kEntryEvery != 0 ||
-                !(account::maturity_date.text(a) > process_))
-                continue;
+            if (account::product.get(a) != kFixedTermProduct) continue;
             const auto credit = credit_of.find(place);
-            if (credit == credit_of.end()) continue;
-            if (!reopen_due_row(schedule, a)) return false;
+            if (matures_today(account::number.num(a))) {
+                if (!mature(accounts, accounts_110, schedule, a, key)) return false;
+                if (!matured_with_credit(account::number.num(a)) || credit == credit_of.end()) continue;
+            } else {
+                if (account::interest_period.text(a) == "9999" || account::number.num(a) % kEntryEvery != 0 ||
+                    credit == credit_of.end())
+                    continue;
+                if (!reopen_due_row(schedule, a)) return false;
+            }
             fixed_term_entry::Record e;
             e.fill(' ');
             fixed_term_entry::account_key.set(e, account::key.get(a));
             fixed_term_entry::credit_account_part.set(e, std::string_view(credit->second).substr(4));
             if ((status = entries.insert(e.span(), c_)) != rm::kOk) return failed("OAHOA80", status);
         }
+    }
+
+    // The deposit's term cut short so that it matures on the process date:
+    // the term in days up to it, the period end on it, the rows after it
+    // gone and the row that holds it due on it, open, with the interest of
+    // its days (capital x rate x days / 360, cut to the cent).
+    bool mature(rm::File& accounts, rm::File& accounts_110, rm::File& schedule, account::Record& a,
+                std::span<std::uint8_t> key) {
+        const auto start = dates::parse_yyyymmdd(account::accrual_start_date.text(a));
+        const auto process = dates::parse_yyyymmdd(process_);
+        if (!start || !process) return true;
+        const std::int64_t process_date = std::stoll(process_);
+        account::term_days.set(a, dates::days_between(*start, *process));
+        account::maturity_date.set(a, process_date);
+        account::next_period_end_date.set(a, process_date);
+        int status = accounts.call(rm::kUpdate, a.span(), key, 0, c_);
+        if (status != rm::kOk) return failed("OAHOA02", status);
+        // The same account in the second account file.
+        account::Record copy = a;
+        std::uint8_t key_110[255];
+        std::memset(key_110, ' ', sizeof key_110);
+        std::memcpy(key_110, a.bytes, account::kKeySize);
+        if ((status = accounts_110.call(rm::kGetEqual, copy.span(), key_110, 0, c_)) != rm::kOk)
+            return failed("OAHOA110", status);
+        if ((status = accounts_110.call(rm::kUpdate, a.span(), key_110, 0, c_)) != rm::kOk)
+            return failed("OAHOA110", status);
+
+        const std::string_view account_key = account::key.get(a);
+        schedule::Record r;
+        schedule::account_key.set(r, account_key);
+        schedule::due_date.set(r, std::int64_t{0});
+        for (status = schedule.call(rm::kGetGreaterOrEqual, r.span(), r.span(), 0, c_);
+             status == rm::kOk && schedule::account_key.equals(r, account_key);
+             status = schedule.call(rm::kGetGreaterOrEqual, r.span(), r.span(), 0, c_)) {
+            if (schedule::due_date.text(r) <= process_) {
+                schedule::due_date.set(r, schedule::due_date.num(r) + 1);  // the next row
+                continue;
+            }
+            // The row that holds the process date: deleted, and written
+            // again ending on it; the later rows deleted.
+            const bool holds_process = schedule::period_start_date.text(r) < process_;
+            schedule::Record last = r;
+            if ((status = schedule.call(rm::kDelete, r.span(), r.span(), 0, c_)) != rm::kOk)
+                return failed("OAHOA87", status);
+            if (holds_process) {
+                const auto from = dates::parse_yyyymmdd(schedule::period_start_date.text(last));
+                const std::int64_t days = from ? dates::days_between(*from, *process) : 0;
+                const auto units = account::balance.get(a).units() *
+                                           account::account_rate.get(a).units() / 10000000 * days / 360;
+                schedule::due_date.set(last, process_date);
+                schedule::row_state.set(last, "1");
+                schedule::period_interest.set(last, Decimal(units, 2));
+                schedule::interest_paid.set(last, Decimal(0, 2));
+                schedule::payment_date.set(last, std::int64_t{0});
+                if ((status = schedule.insert(last.span(), c_)) != rm::kOk) return failed("OAHOA87", status);
+            }
+            schedule::account_key.set(r, account_key);
+            schedule::due_date.set(r, process_date + 1);
+        }
+        return status == rm::kOk || status == rm::kEndOfFile || failed("OAHOA87", status);
     }
 
     // The deposit's latest row due by the process date, open again.

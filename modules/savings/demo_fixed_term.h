@@ -1,4 +1,4 @@
-// What the demo bank holds for the periodic interest credit, loaded after
+// What the demo bank holds for the fixed-term runs, loaded after
 // its accounts and schedule rows (demo_bank.h) and drawn from them alone, so
 // that the same seed still gives the same files:
 //   * an entry (OAHOA80) for every third fixed-term deposit paying its
@@ -7,7 +7,13 @@
 //     account of product "001" of the deposit's office and currency;
 //   * the latest schedule row of each such deposit that fell due by the
 //     process date left open (state "1", nothing paid): its interest is due
-//     to the credit account on the process date.
+//     to the credit account on the process date;
+//   * for the renewal, the deposits of odd account numbers maturing on the
+//     process date: the term in days cut to end on it (maturity and next
+//     period end the process date, in OAHOA02 and OAHOA110), the rows after
+//     it deleted and the row that holds it ending on it, open, with the
+//     interest of its days; those whose number leaves 1 divided by 4 get an
+//     entry naming the same credit account (the others capitalise).
 #pragma once
 
 #include <string>

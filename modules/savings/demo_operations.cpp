@@ -56,6 +56,7 @@ constexpr Definition kDefinitions[] = {
     {"00200", "EMISION DE TALONARIO", "001", "20", "1", "S", "2"},
     {"00220", "DEPOSITO CON RETENCION", "001", "22", "2", "S", "3"},
     {"09872", "EXT.INTERES PLAZO FIJO", "005", "16", "1", "S", "4"},
+    {"09932", "CAPITALIZACION PLAZO FIJO", "005", "18", "2", "N", "4"},
     {"09971", "ITF - DEPOSITOS", "005", "29", "1", "N", "4"},
     {"09973", "ABONO INTERESES PLAZO FIJO", "005", "01", "2", "N", "4"},
     {"09980", "COMISION POR OPERACION", "005", "26", "1", "S", "4"},

@@ -8,7 +8,8 @@
 //     with a hold, "26" fees ("0998" "7" and "0"), the early cancellation
 //     "0987" "2", the transaction tax "0997" "1", and the periodic interest
 //     credit's payment out of a deposit "0998" "6" (code "18") and credit
-//     into its credit account "0997" "3" (code "01");
+//     into its credit account "0997" "3" (code "01"), and the renewal's
+//     capitalisation into a deposit "0993" "2" (code "18");
 //   * an operation counter (OPERA05) per office for the process year, past
 //     the operation numbers of the demo's movements;
 //   * the operation hold of code "22" (OPERA53, reason "02", 100 %), two

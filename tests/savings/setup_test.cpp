@@ -230,8 +230,11 @@ TEST(DemoBank, TheSameSeedGivesTheSameBankAndItsMovementsAddUp) {
         std::int64_t latest_due = 0;
         for (auto row : own)
             if (schedule::due_date.num(row) <= 20261231) latest_due = schedule::due_date.num(row);
+        // A deposit maturing on the process date keeps its last row open
+        // for the renewal.
+        const bool matured = account::maturity_date.num(r) == 20261231;
         for (auto row : own) {
-            const bool left_open = credited && schedule::due_date.num(row) == latest_due;
+            const bool left_open = (credited || matured) && schedule::due_date.num(row) == latest_due;
             EXPECT_EQ(schedule::is_pending(row), schedule::due_date.num(row) > 20261231 || left_open) << key;
         }
     }
