@@ -141,14 +141,7 @@ Decimal open_due(Query& row_walk, const std::string& key, std::vector<std::pair<
 
 class RawRun {
 public:
-    explicit RawRun(const std::filesystem::path& root) {
-        if (sqlite3_open_v2((root / "vq-records.db").c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            bench::floor_detail::die(db_, "open");
-        // The record manager's durability and cache.
-        for (const char* pragma : {"PRAGMA synchronous=FULL", "PRAGMA mmap_size=268435456",
-                                   "PRAGMA temp_store=MEMORY", "PRAGMA cache_size=-65536"})
-            sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
-    }
+    explicit RawRun(const std::filesystem::path& root) : db_(bench::floor_detail::open_store(root)) {}
     ~RawRun() { sqlite3_close(db_); }
 
     // The entries walked; `credited` those that moved interest.
@@ -322,17 +315,7 @@ long entries_still_due(const std::filesystem::path& root) {
     return n;
 }
 
-long entry_count(const std::filesystem::path& root) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    long n = 0;
-    {
-        Query q(db, "SELECT count(*) FROM " + bench::floor_detail::table_of(db, "VARQ\\DATOS\\OAHOA80.DAT"));
-        if (q.row()) n = static_cast<long>(q.id());
-    }
-    sqlite3_close(db);
-    return n;
-}
+long entry_count(const std::filesystem::path& root) { return bench::floor_detail::count_records(root, "OAHOA80"); }
 
 void BM_InterestCredit(benchmark::State& state) {
     Banks& banks = *g_banks;

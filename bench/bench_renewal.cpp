@@ -66,28 +66,9 @@ bool g_failed = false;
 long g_raw_renewed = 0;
 long g_run_renewed = 0;
 
-long count_of(const std::filesystem::path& root, const char* file) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    long n = 0;
-    {
-        Query q(db, "SELECT count(*) FROM " +
-                        bench::floor_detail::table_of(db, "VARQ\\DATOS\\" + std::string(file) + ".DAT"));
-        if (q.row()) n = static_cast<long>(q.id());
-    }
-    sqlite3_close(db);
-    return n;
-}
-
 class RawRun {
 public:
-    explicit RawRun(const std::filesystem::path& root) {
-        if (sqlite3_open_v2((root / "vq-records.db").c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            bench::floor_detail::die(db_, "open");
-        for (const char* pragma : {"PRAGMA synchronous=FULL", "PRAGMA mmap_size=268435456",
-                                   "PRAGMA temp_store=MEMORY", "PRAGMA cache_size=-65536"})
-            sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
-    }
+    explicit RawRun(const std::filesystem::path& root) : db_(bench::floor_detail::open_store(root)) {}
     ~RawRun() { sqlite3_close(db_); }
 
     // The deposits renewed.
@@ -294,7 +275,7 @@ void BM_Renewal(benchmark::State& state) {
                 state.SkipWithError("the run failed");
             }
         }
-        g_run_renewed = count_of(root, "OAHOA79");
+        g_run_renewed = bench::floor_detail::count_records(root, "OAHOA79");
         std::filesystem::remove_all(root);
         state.ResumeTiming();
     }

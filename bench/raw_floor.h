@@ -116,6 +116,31 @@ void copy_row(const Query& q, int col, fld::Record<N>& r) {
     std::memcpy(r.bytes, q.data(col), std::min(N, q.size(col)));
 }
 
+// A copy of a data root's store opened for a raw program, with the record
+// manager's durability and cache.
+inline sqlite3* open_store(const std::filesystem::path& root) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        die(db, "open");
+    for (const char* pragma : {"PRAGMA synchronous=FULL", "PRAGMA mmap_size=268435456", "PRAGMA temp_store=MEMORY",
+                               "PRAGMA cache_size=-65536"})
+        sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+    return db;
+}
+
+// The records of a record-manager file of the data root (its logical name).
+inline long count_records(const std::filesystem::path& root, const std::string& logical) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    long n = 0;
+    {
+        Query q(db, "SELECT count(*) FROM " + table_of(db, "VARQ\\DATOS\\" + logical + ".DAT"));
+        if (q.row()) n = static_cast<long>(q.id());
+    }
+    sqlite3_close(db);
+    return n;
+}
+
 // One record-manager file of the store: its table and the values of its keys.
 struct Table {
     std::string name;

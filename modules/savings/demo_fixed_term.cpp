@@ -19,10 +19,11 @@ namespace {
 constexpr std::string_view kFixedTermProduct = "002";
 constexpr std::string_view kSavingsProduct = "001";
 constexpr int kEntryEvery = 3;
-// Deposits of odd numbers mature on the process date; of those, the ones
-// whose number leaves 1 divided by 4 pay their interest to a credit account.
-bool matures_today(std::int64_t number) { return number % 2 == 1; }
-bool matured_with_credit(std::int64_t number) { return number % 4 == 1; }
+// Deposits whose number leaves 3 divided by 4 mature on the process date; of
+// those, the ones whose number leaves 3 divided by 8 pay their interest to a
+// credit account.
+bool matures_today(std::int64_t number) { return number % 4 == 3; }
+bool matured_with_credit(std::int64_t number) { return number % 8 == 3; }
 
 class FixedTermLoader {
 public:

@@ -8,11 +8,12 @@
 //   * the latest schedule row of each such deposit that fell due by the
 //     process date left open (state "1", nothing paid): its interest is due
 //     to the credit account on the process date;
-//   * for the renewal, the deposits of odd account numbers maturing on the
+//   * for the renewal, the deposits whose account number leaves 3 divided
+//     by 4 maturing on the
 //     process date: the term in days cut to end on it (maturity and next
 //     period end the process date, in OAHOA02 and OAHOA110), the rows after
 //     it deleted and the row that holds it ending on it, open, with the
-//     interest of its days; those whose number leaves 1 divided by 4 get an
+//     interest of its days; those whose number leaves 3 divided by 8 get an
 //     entry naming the same credit account (the others capitalise).
 #pragma once
 

@@ -81,7 +81,6 @@ constexpr std::string_view kIntegra5Switch = "SI GRABA INTEGRA5";
 constexpr std::string_view kTitle = "ABONO INTERESES CUENTAS TIPO PLAZO FIJO EL ";
 constexpr std::string_view kTitleProduct = "002";
 constexpr std::string_view kMissingProduct = "000117874";
-constexpr std::string_view kTransaction = "transaccion de la cuenta";
 constexpr std::string_view kNoDate = "99999900";
 constexpr std::size_t kWidth = 161;
 
@@ -110,14 +109,12 @@ struct Run {
     Breaks breaks;
     std::string maturity_held = "00000000";
     Totals level1, level2;
-
-    std::string date_text, time_text, title_day, title_month, title_year;
-    listing::Pages pages;
+    HeadingTexts texts;
 };
 
 struct Working {
     run::Frame frame;
-    spool::Report report;
+    RunReport report;
     integra::Log log;
     Run run;
 };
@@ -149,16 +146,10 @@ private:
 
     void start_up() {
         ca::integra5_switch_text.set(c_, kIntegra5Switch);
-        r_.date_text = edit::date_slashed(process_date_, false);
-        const std::string_view started = run::start_time.text(f_.record);
-        r_.time_text = std::string(started.substr(0, 2)) + ":" + std::string(started.substr(2, 2));
-        if (r_.time_text[0] == '0') r_.time_text[0] = ' ';
-        r_.title_day = process_date_.substr(6, 2);
-        r_.title_month = dates::month_name(std::stoi(process_date_.substr(4, 2)));
-        r_.title_year = process_date_.substr(0, 4);
+        r_.texts.build(process_date_, f_);
         r_.breaks.institution = std::string(ca::institution_code.get(c_));
-        w_.report.set_program("OAHOT152", "15", static_cast<int>(kWidth));
-        spool::open_report(c_, f_, w_.report);
+        w_.report.report.set_program("OAHOT152", "15", static_cast<int>(kWidth));
+        spool::open_report(c_, f_, w_.report.report);
     }
 
     bool failed(std::string_view routine, int function, int status, fld::CBytes account) {
@@ -227,22 +218,11 @@ private:
         return true;
     }
 
-    bool begin_entry() {
-        const int status = r_.unit.begin(c_);
-        if (status != rm::kOk) return failed(kTransaction, rm::kBeginTransaction, status, r_.deposit);
-        r_.unit_open = true;
-        return true;
-    }
+    bool begin_entry() { return posting_.begin(r_.unit, r_.unit_open, r_.deposit); }
 
     // Kept when the entry went through; the detail line printed once kept.
     bool end_entry(bool done) {
-        r_.unit_open = false;
-        if (!done || !ca::ok(c_)) {
-            r_.unit.abort(c_);
-            return false;
-        }
-        const int status = r_.unit.commit(c_);
-        if (status != rm::kOk) return failed(kTransaction, rm::kEndTransaction, status, r_.deposit);
+        if (!posting_.end(r_.unit, r_.unit_open, done, r_.deposit)) return false;
         if (pending_line_) {
             pending_line_ = false;
             r_.level1.capital += line_capital_;
@@ -269,30 +249,16 @@ private:
 
     bool interest() {
         read_class(c_, f_, a_, r_.own_class, r_.deposit);
-        interest::accrue(interest::Items{c_, a_.product, r_.deposit, r_.own_class,
-                                         fld::Bytes(r_.work_amount.bytes, interest::kWorkAmountSize),
-                                         fld::Bytes(r_.engine_mode, 2), fld::Bytes(r_.engine_item, 2)});
-        ca::enter_program(c_, kProgram);
-        return ca::ok(c_);  // the engine's own message stays
+        return posting_.engine(r_.deposit, r_.own_class, r_.work_amount, r_.engine_mode, r_.engine_item);
     }
 
     // The open interest of the rows fallen due (every row under interest
     // period "9999"), summed with its sign.
     Credit credit_amount() {
         Credit k;
-        const std::string_view key = account::key.get(r_.deposit);
         const bool every_row = account::interest_period.text(r_.deposit) == "9999";
-        schedule::Record& row = r_.schedule_row;
-        schedule::account_key.set(row, key);
-        schedule::due_date.set(row, std::int64_t{0});
-        int status = f_.access(c_, "OAHOA87", rm::kGetGreaterOrEqual, row, {}, 0, 0);
-        for (; status == rm::kOk; status = f_.access(c_, "OAHOA87", rm::kGetNext, row, {}, 0, 0)) {
-            if (!schedule::account_key.equals(row, key)) break;
-            if (!every_row && schedule::due_date.text(row) > std::string_view(process_date_)) break;
-            if (schedule::row_state.get(row) > std::string_view("1")) continue;
-            ++k.rows;
-            k.amount += schedule::period_interest.get(row) - schedule::interest_paid.get(row);
-        }
+        k.amount = open_interest(c_, f_, r_.schedule_row, account::key.get(r_.deposit), process_date_, every_row,
+                                 &k.rows);
         return k;
     }
 
@@ -300,7 +266,7 @@ private:
 
     bool group_breaks() {
         const fld::CBytes a = r_.deposit;
-        r_.breaks.take(c_, f_, a_, a, r_.breaks.institution, r_.pages.heading_needed, [&] { subtotals(); });
+        r_.breaks.take(c_, f_, a_, a, r_.breaks.institution, w_.report.pages.heading_needed, [&] { subtotals(); });
         if (account::maturity_date.text(a) != r_.maturity_held) {
             level1_subtotal();
             r_.maturity_held = std::string(account::maturity_date.text(a));
@@ -386,23 +352,14 @@ private:
             const dates::Ymd end = dates::period_end(process, product::capitalisation_frequency.get(a_.product));
             account::next_period_end_date.set(a, std::stoll(dates::yyyymmdd(end)));
         }
-        const host::Stamp now = host::now();
-        account::stamp_user.set(a, ca::user_number.get(c_));
-        account::stamp_station.set(a, ca::station_number.get(c_));
-        account::stamp_time.set(a, Decimal::parse(now.time));
-        account::stamp_marker.set(a, "1");
-        account::stamp_date.set(a, ca::process_date.get(c_));
+        posting_.stamp(a, ca::process_date.get(c_));
         const int status = read_account(a, rm::kUpdate);
         if (status != rm::kOk) return failed(account_file::routine(c_), rm::kUpdate, status, a);
         integra::log_write(c_, f_.rm, w_.log, integra::kUpdated, account::kImageRoutine, kImageProgram, a.span());
         return ca::ok(c_);
     }
 
-    bool empty_pending(const account::Record& a) {
-        const pending::Failure e = pending::empty_file(c_, a_.row);
-        if (e.failed()) return failed(pending::kRoutine, e.function, e.status, a);
-        return true;
-    }
+    bool empty_pending(const account::Record& a) { return posting_.empty_pending(a); }
 
     // --- Subtotals and lines -------------------------------------------------------
 
@@ -416,21 +373,17 @@ private:
     }
 
     void print(std::string_view control, std::string_view text) {
-        if (r_.pages.heading_needed) headings();
-        spool::write_line(c_, f_, w_.report, control, text);
-        r_.pages.count_line();
-        if (r_.pages.past_page_length(c_)) r_.pages.heading_needed = true;
+        w_.report.print(c_, f_, control, text, [&] { headings(); });
     }
 
     void headings() {
-        r_.pages.page = (r_.pages.page + 1) % 10000;
         edit::PrintLine l1(kWidth), l2(kWidth), l3(kWidth), l5(kWidth), l7(kWidth), l8(kWidth);
         const std::string_view name = ca::institution_name.get(c_);
         l1.put(0, name.substr(0, 44)).put(88, kProgram).put(144, "PAGINA.-").put(157,
-                                                                                edit::numeric(r_.pages.page, "ZZZ9"));
-        l2.put(0, name.substr(44, 44)).put(143, "FECHA.-").put(151, r_.date_text);
+                                                                                edit::numeric((w_.report.pages.page + 1) % 10000, "ZZZ9"));
+        l2.put(0, name.substr(44, 44)).put(143, "FECHA.-").put(151, r_.texts.date);
         if (ca::is_practice(c_)) l2.put(86, "PRACTICAS");
-        l3.put(144, "HORA.-").put(156, r_.time_text);
+        l3.put(144, "HORA.-").put(156, r_.texts.time);
         l5.put(0, r_.breaks.class_description).put(141, r_.breaks.currency_name);
         l7.put(59, " FECHA DE").put(70, " No. ").put(76, " TASA DE ").put(86, "  NUMERO DE CUENTA ");
         l8.put(0, "  No. DE LIBRETA  ")
@@ -443,21 +396,17 @@ private:
             .put(125, "    INTERESES   ")
             .put(143, "  NUEVO  SALDO  ");
         const std::string rule(kWidth, '-');
-        spool::write_line(c_, f_, w_.report, "99", l1);
-        spool::write_line(c_, f_, w_.report, "01", l2);
-        spool::write_line(c_, f_, w_.report, "01", l3);
-        if (r_.breaks.product == kTitleProduct) {
-            edit::PrintLine l4(kWidth);
-            l4.put(46, kTitle).put(90, r_.title_day).put(93, r_.title_month).put(103, "DE ").put(106, r_.title_year);
-            spool::write_line(c_, f_, w_.report, "02", l4);
-        }
-        spool::write_line(c_, f_, w_.report, "02", l5);
-        spool::write_line(c_, f_, w_.report, "01", rule);
-        spool::write_line(c_, f_, w_.report, "01", l7);
-        spool::write_line(c_, f_, w_.report, "01", l8);
-        spool::write_line(c_, f_, w_.report, "01", rule);
-        r_.pages.line_count = 10;
-        r_.pages.heading_needed = false;
+        const HeadingTexts& x = r_.texts;
+        edit::PrintLine l4(kWidth);
+        l4.put(46, kTitle).put(90, x.day).put(93, x.month).put(103, "DE ").put(106, x.year);
+        if (r_.breaks.product == kTitleProduct)
+            w_.report.heading(c_, f_,
+                              {{"99", l1}, {"01", l2}, {"01", l3}, {"02", l4}, {"02", l5}, {"01", rule}, {"01", l7},
+                               {"01", l8}, {"01", rule}});
+        else
+            w_.report.heading(c_, f_,
+                              {{"99", l1}, {"01", l2}, {"01", l3}, {"02", l5}, {"01", rule}, {"01", l7}, {"01", l8},
+                               {"01", rule}});
     }
 
     static void amount_at(edit::PrintLine& l, std::size_t last, const Decimal& v, std::string_view picture) {
@@ -496,12 +445,7 @@ private:
     // --- Close-down -------------------------------------------------------------
 
     int close_down() {
-        if (r_.unit_open) {  // an entry ended by a thrown error: none of it is kept
-            r_.unit_open = false;
-            r_.unit.abort(c_);
-        }
-        spool::record_totals(c_, f_, w_.report);
-        spool::close_report(c_, f_, w_.report);
+        posting_.close_report(r_.unit, r_.unit_open, w_.report.report);
         run::close_files(c_, f_,
                          {a_.currency_file(),
                           a_.product_file(),
@@ -514,10 +458,7 @@ private:
                           {"OAHOA87", r_.schedule_row},
                           a_.operation_file(),
                           a_.office_file()});
-        pending::close(c_, a_.row, 9999);
-        integra::close_step(c_, f_.rm, w_.log);
-        ca::integra5_switch_text.set(c_, "");
-        return run::finish(c_, f_);
+        return posting_.finish(w_.log, 9999);
     }
 
     ca::CommonArea c_;

@@ -83,7 +83,6 @@ constexpr std::string_view kEntries = "OAHOA80";
 constexpr std::string_view kCreditFile = "OAHOA02";
 constexpr std::string_view kIntegra5Switch = "SI GRABA INTEGRA5";
 constexpr std::string_view kTitle = "  RENOVACIONES DE CUENTAS TIPO PLAZO FIJO EL ";
-constexpr std::string_view kTransaction = "transaccion de la cuenta";
 constexpr std::string_view kNoDate = "99999900";
 constexpr std::string_view kPaidInAdvance = "9999";
 constexpr std::string_view kRenewalContext = "2";
@@ -124,13 +123,12 @@ struct Run {
 
     Breaks breaks;
     Totals group, total;
-    std::string date_text, time_text, title_day, title_month, title_year;
-    listing::Pages pages;
+    HeadingTexts texts;
 };
 
 struct Working {
     run::Frame frame;
-    spool::Report report;
+    RunReport report;
     integra::Log log;
     Run run;
 };
@@ -156,16 +154,10 @@ private:
 
     void start_up() {
         ca::integra5_switch_text.set(c_, kIntegra5Switch);
-        r_.date_text = edit::date_slashed(process_date_, false);
-        const std::string_view started = run::start_time.text(f_.record);
-        r_.time_text = std::string(started.substr(0, 2)) + ":" + std::string(started.substr(2, 2));
-        if (r_.time_text[0] == '0') r_.time_text[0] = ' ';
-        r_.title_day = process_date_.substr(6, 2);
-        r_.title_month = dates::month_name(std::stoi(process_date_.substr(4, 2)));
-        r_.title_year = process_date_.substr(0, 4);
+        r_.texts.build(process_date_, f_);
         r_.breaks.institution = std::string(kFirstInstitution);
-        w_.report.set_program("OAHOT153", "15", static_cast<int>(kWidth));
-        spool::open_report(c_, f_, w_.report);
+        w_.report.report.set_program("OAHOT153", "15", static_cast<int>(kWidth));
+        spool::open_report(c_, f_, w_.report.report);
     }
 
     bool failed(std::string_view routine, int function, int status, fld::CBytes account) {
@@ -226,7 +218,7 @@ private:
         const fld::CBytes a = r_.deposit;
         if (account::next_period_end_date.text(a) > kNoDate) return true;
         if (account::balance.get(a).is_zero()) return true;
-        r_.breaks.take(c_, f_, a_, a, account::institution.get(a), r_.pages.heading_needed, [&] { totals(); });
+        r_.breaks.take(c_, f_, a_, a, account::institution.get(a), w_.report.pages.heading_needed, [&] { totals(); });
         if (!selected()) return true;
         if (!begin_account()) return false;
         Line line;
@@ -243,23 +235,14 @@ private:
                account::accrual_start_date.text(a) >= product_class::renewal_cutoff_date.text(k);
     }
 
-    bool begin_account() {
-        const int status = r_.unit.begin(c_);
-        if (status != rm::kOk) return failed(kTransaction, rm::kBeginTransaction, status, r_.deposit);
-        r_.unit_open = true;
-        return true;
-    }
+    bool begin_account() { return posting_.begin(r_.unit, r_.unit_open, r_.deposit); }
 
     // Kept when the renewal went through; its line printed once kept.
     bool end_account(bool done, const Line& line) {
-        r_.unit_open = false;
-        if (!done || !ca::ok(c_)) {
-            r_.unit.abort(c_);
+        if (!posting_.end(r_.unit, r_.unit_open, done, r_.deposit)) {
             if (ca::ok(c_)) refused("renovacion no terminada de la cuenta " + account::display_key(r_.deposit));
             return false;
         }
-        const int status = r_.unit.commit(c_);
-        if (status != rm::kOk) return failed(kTransaction, rm::kEndTransaction, status, r_.deposit);
         if (line.capital_shown) r_.group.capital += line.capital;
         r_.group.interest += line.interest;
         r_.group.new_balance += line.new_balance;
@@ -298,7 +281,7 @@ private:
         posting_.read_product(r_.deposit);  // the engine's product; missing, step 7.3 stops the run
         std::uint8_t mode[2] = {'0', '1'};
         std::memcpy(r_.engine_mode, mode, sizeof mode);
-        return call_engine();
+        return posting_.engine(r_.deposit, a_.group_class, r_.work_amount, r_.engine_mode, r_.engine_item);
     }
 
     // The engine in provision mode as of the maturity date, mode "18"; the
@@ -308,15 +291,7 @@ private:
         std::memcpy(r_.engine_mode, mode, sizeof mode);
         const ca::ContextGuard provisions(c_, ca::kProvisions);
         const ca::ProcessDateGuard at_maturity(c_, account::maturity_date.text(r_.deposit));
-        return call_engine();
-    }
-
-    bool call_engine() {
-        interest::accrue(interest::Items{c_, a_.product, r_.deposit, a_.group_class,
-                                         fld::Bytes(r_.work_amount.bytes, interest::kWorkAmountSize),
-                                         fld::Bytes(r_.engine_mode, 2), fld::Bytes(r_.engine_item, 2)});
-        ca::enter_program(c_, kProgram);
-        return ca::ok(c_);  // the engine's own message stays
+        return posting_.engine(r_.deposit, a_.group_class, r_.work_amount, r_.engine_mode, r_.engine_item);
     }
 
     // The entry in OAHOA80 and its credit account: pays_credit_ when it
@@ -344,19 +319,7 @@ private:
     // I: over the deposit's rows due by the process date, what the open rows
     // ("1" or lower) accrued and have not settled.
     Decimal interest_sum() {
-        Decimal sum(0, 2);
-        const std::string_view key = account::key.get(r_.deposit);
-        schedule::Record& row = r_.schedule_row;
-        schedule::account_key.set(row, key);
-        schedule::due_date.set(row, std::int64_t{0});
-        int status = f_.access(c_, "OAHOA87", rm::kGetGreaterOrEqual, row, {}, 0, 0);
-        for (; status == rm::kOk; status = f_.access(c_, "OAHOA87", rm::kGetNext, row, {}, 0, 0)) {
-            if (!schedule::account_key.equals(row, key)) break;
-            if (schedule::due_date.text(row) > std::string_view(process_date_)) break;
-            if (!schedule::is_pending(row)) continue;
-            sum += schedule::period_interest.get(row) - schedule::interest_paid.get(row);
-        }
-        return sum;
+        return open_interest(c_, f_, r_.schedule_row, account::key.get(r_.deposit), process_date_, false);
     }
 
     // The line's first columns from the deposit as it stands.
@@ -514,12 +477,7 @@ private:
     }
 
     void stamp_account(account::Record& a) {
-        const host::Stamp now = host::now();
-        account::stamp_user.set(a, ca::user_number.get(c_));
-        account::stamp_station.set(a, ca::station_number.get(c_));
-        account::stamp_time.set(a, Decimal::parse(now.time));
-        account::stamp_marker.set(a, "1");
-        account::stamp_date.set(a, Decimal::parse(now.date));
+        posting_.stamp(a, Decimal::parse(host::now().date));
     }
 
     // The account written over the stored one, read again first for the
@@ -671,11 +629,7 @@ private:
         return true;
     }
 
-    bool empty_pending(const account::Record& a) {
-        const pending::Failure e = pending::empty_file(c_, a_.row);
-        if (e.failed()) return failed(pending::kRoutine, e.function, e.status, a);
-        return true;
-    }
+    bool empty_pending(const account::Record& a) { return posting_.empty_pending(a); }
 
     // --- The renewal record ---------------------------------------------------
 
@@ -737,21 +691,21 @@ private:
     }
 
     void print(std::string_view control, std::string_view text) {
-        if (r_.pages.heading_needed) headings();
-        spool::write_line(c_, f_, w_.report, control, text);
-        r_.pages.count_line();
-        if (r_.pages.past_page_length(c_)) r_.pages.heading_needed = true;
+        w_.report.print(c_, f_, control, text, [&] { headings(); });
     }
 
     void headings() {
-        r_.pages.page = (r_.pages.page + 1) % 10000;
         edit::PrintLine l1(kWidth), l2(kWidth), l3(kWidth), l4(kWidth), l5(kWidth), l7(kWidth), l8(kWidth);
         const std::string_view name = ca::institution_name.get(c_);
-        l1.put(0, name.substr(0, 44)).put(93, kProgram).put(155, "PAGINA.-").put(168, edit::numeric(r_.pages.page, "ZZZ9"));
-        l2.put(0, name.substr(44, 44)).put(154, "FECHA.-").put(162, r_.date_text);
+        const HeadingTexts& x = r_.texts;
+        l1.put(0, name.substr(0, 44))
+            .put(93, kProgram)
+            .put(155, "PAGINA.-")
+            .put(168, edit::numeric((w_.report.pages.page + 1) % 10000, "ZZZ9"));
+        l2.put(0, name.substr(44, 44)).put(154, "FECHA.-").put(162, x.date);
         if (ca::is_practice(c_)) l2.put(92, "PRACTICAS");
-        l3.put(155, "HORA.-").put(167, r_.time_text);
-        l4.put(54, kTitle).put(100, r_.title_day).put(103, r_.title_month).put(113, "DE ").put(116, r_.title_year);
+        l3.put(155, "HORA.-").put(167, x.time);
+        l4.put(54, kTitle).put(100, x.day).put(103, x.month).put(113, "DE ").put(116, x.year);
         l5.put(0, r_.breaks.class_description).put(152, r_.breaks.currency_name);
         l7.put(59, " FECHA DE").put(70, "  NUEVO  ").put(87, " TASA DE ");
         l8.put(0, "  No. DE LIBRETA  ")
@@ -765,17 +719,9 @@ private:
             .put(136, "    INTERESES   ")
             .put(154, "  NUEVO  SALDO  ");
         const std::string rule(kWidth, '-');
-        spool::write_line(c_, f_, w_.report, "99", l1);
-        spool::write_line(c_, f_, w_.report, "01", l2);
-        spool::write_line(c_, f_, w_.report, "01", l3);
-        spool::write_line(c_, f_, w_.report, "02", l4);
-        spool::write_line(c_, f_, w_.report, "02", l5);
-        spool::write_line(c_, f_, w_.report, "01", rule);
-        spool::write_line(c_, f_, w_.report, "01", l7);
-        spool::write_line(c_, f_, w_.report, "01", l8);
-        spool::write_line(c_, f_, w_.report, "01", rule);
-        r_.pages.line_count = 10;
-        r_.pages.heading_needed = false;
+        w_.report.heading(c_, f_,
+                          {{"99", l1}, {"01", l2}, {"01", l3}, {"02", l4}, {"02", l5}, {"01", rule}, {"01", l7},
+                           {"01", l8}, {"01", rule}});
     }
 
     static constexpr std::string_view kBalance = "ZZZ,ZZZ,ZZ9.99";  // 14
@@ -808,12 +754,7 @@ private:
     // --- Close-down -------------------------------------------------------------
 
     int close_down() {
-        if (r_.unit_open) {  // a renewal ended by a thrown error: none of it is kept
-            r_.unit_open = false;
-            r_.unit.abort(c_);
-        }
-        spool::record_totals(c_, f_, w_.report);
-        spool::close_report(c_, f_, w_.report);
+        posting_.close_report(r_.unit, r_.unit_open, w_.report.report);
         run::close_files(c_, f_,
                          {a_.currency_file(),
                           a_.product_file(),
@@ -829,10 +770,7 @@ private:
                           {term::kRatesFile, r_.term_row},
                           a_.operation_file(),
                           a_.office_file()});
-        pending::close(c_, a_.row);
-        integra::close_step(c_, f_.rm, w_.log);
-        ca::integra5_switch_text.set(c_, "");
-        return run::finish(c_, f_);
+        return posting_.finish(w_.log, 0);
     }
 
     ca::CommonArea c_;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "layouts/dates.h"
+#include "layouts/edited.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
 #include "procedures/failure.h"
@@ -57,6 +59,41 @@ void Breaks::read_currency(ca::CommonArea c, run::Frame& f, Areas& r, std::strin
     currency::name.set(r.currency, code);
     f.access(c, "FCONA15", rm::kGetEqual, r.currency, {r.currency_key}, 0, -2);  // not tested
     currency_name = std::string(currency::name.get(r.currency));
+}
+
+void HeadingTexts::build(std::string_view process_date, const run::Frame& f) {
+    const std::string p(process_date);
+    date = edit::date_slashed(p, false);
+    const std::string_view started = run::start_time.text(f.record);
+    time = std::string(started.substr(0, 2)) + ":" + std::string(started.substr(2, 2));
+    if (time[0] == '0') time[0] = ' ';
+    day = p.substr(6, 2);
+    month = dates::month_name(std::stoi(p.substr(4, 2)));
+    year = p.substr(0, 4);
+}
+
+Decimal open_interest(ca::CommonArea c, run::Frame& f, schedule::Record& row, std::string_view key,
+                      std::string_view process_date, bool every_row, std::int64_t* rows) {
+    Decimal sum(0, 2);
+    schedule::account_key.set(row, key);
+    schedule::due_date.set(row, std::int64_t{0});
+    int status = f.access(c, "OAHOA87", rm::kGetGreaterOrEqual, row, {}, 0, 0);
+    for (; status == rm::kOk; status = f.access(c, "OAHOA87", rm::kGetNext, row, {}, 0, 0)) {
+        if (!schedule::account_key.equals(row, key)) break;
+        if (!every_row && schedule::due_date.text(row) > process_date) break;
+        if (!schedule::is_pending(row)) continue;
+        if (rows) ++*rows;
+        sum += schedule::period_interest.get(row) - schedule::interest_paid.get(row);
+    }
+    return sum;
+}
+
+void RunReport::heading(ca::CommonArea c, run::Frame& f,
+                        std::initializer_list<std::pair<std::string_view, std::string_view>> lines) {
+    pages.page = (pages.page + 1) % 10000;
+    for (const auto& [control, text] : lines) spool::write_line(c, f, report, control, text);
+    pages.line_count = 10;
+    pages.heading_needed = false;
 }
 
 bool Posting::failed(std::string_view routine, int function, int status, fld::CBytes account) const {
@@ -140,6 +177,64 @@ bool Posting::post(account::Record& a, product_class::Record& pc) {
     if (const holds::Failure h = holds::refresh_held_totals(c_, f_, r_.hold_area, a); h)
         return failed(holds::kRoutine, h.function, h.status, a);
     return call_step("OAHOR104", eight);
+}
+
+bool Posting::engine(account::Record& a, product_class::Record& pc, interest::WorkAmount& work,
+                     std::uint8_t (&mode)[2], std::uint8_t (&item)[2]) {
+    interest::accrue(interest::Items{c_, r_.product, a, pc, fld::Bytes(work.bytes, interest::kWorkAmountSize),
+                                     fld::Bytes(mode, 2), fld::Bytes(item, 2)});
+    ca::enter_program(c_, program_);
+    return ca::ok(c_);  // the engine's own message stays
+}
+
+void Posting::stamp(account::Record& a, const Decimal& date) {
+    account::stamp_user.set(a, ca::user_number.get(c_));
+    account::stamp_station.set(a, ca::station_number.get(c_));
+    account::stamp_time.set(a, Decimal::parse(host::now().time));
+    account::stamp_marker.set(a, "1");
+    account::stamp_date.set(a, date);
+}
+
+bool Posting::empty_pending(fld::CBytes a) {
+    const pending::Failure e = pending::empty_file(c_, r_.row);
+    if (e.failed()) return failed(pending::kRoutine, e.function, e.status, a);
+    return true;
+}
+
+constexpr std::string_view kTransaction = "transaccion de la cuenta";
+
+bool Posting::begin(tx::Unit& unit, bool& open, fld::CBytes a) {
+    const int status = unit.begin(c_);
+    if (status != rm::kOk) return failed(kTransaction, rm::kBeginTransaction, status, a);
+    open = true;
+    return true;
+}
+
+bool Posting::end(tx::Unit& unit, bool& open, bool kept, fld::CBytes a) {
+    open = false;
+    if (!kept || !ca::ok(c_)) {
+        unit.abort(c_);
+        return false;
+    }
+    const int status = unit.commit(c_);
+    if (status != rm::kOk) return failed(kTransaction, rm::kEndTransaction, status, a);
+    return true;
+}
+
+void Posting::close_report(tx::Unit& unit, bool& open, spool::Report& report) {
+    if (open) {  // an account ended by a thrown error: none of it is kept
+        open = false;
+        unit.abort(c_);
+    }
+    spool::record_totals(c_, f_, report);
+    spool::close_report(c_, f_, report);
+}
+
+int Posting::finish(integra::Log& log, int pending_key_number) {
+    pending::close(c_, r_.row, pending_key_number);
+    integra::close_step(c_, f_.rm, log);
+    ca::integra5_switch_text.set(c_, "");
+    return run::finish(c_, f_);
 }
 
 bool Posting::call_step(std::string_view program, const parameter_set::ParameterSet& p) {

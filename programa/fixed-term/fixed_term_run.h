@@ -37,8 +37,14 @@
 #include "layouts/pending_operation_record.h"
 #include "layouts/product_records.h"
 #include "layouts/system_records.h"
+#include "layouts/schedule_record.h"
 #include "procedures/holds.h"
+#include "procedures/integra_log.h"
+#include "procedures/interest_call.h"
 #include "procedures/run_frame.h"
+#include "procedures/run_listing.h"
+#include "procedures/spool.h"
+#include "procedures/transaction.h"
 
 namespace vq::fixedterm {
 
@@ -64,6 +70,41 @@ void close_run(Totals& run, Print print) {
     if (!run.all_zero()) print(run);
     run = Totals{};
 }
+
+// The heading texts a run builds once at start-up: the process date as
+// dd/mm/yyyy, the start time as hh:mm with a leading zero of the hour shown
+// blank, and the title's day, month name and year.
+struct HeadingTexts {
+    std::string date, time, day, month, year;
+    void build(std::string_view process_date, const run::Frame& f);
+};
+
+// The open interest of an account's schedule rows: over the rows due by
+// `process_date` (every row with `every_row`), what the open rows ("1" or
+// lower) accrued and have not settled, summed with its sign; `rows` counts
+// the rows taken.  A read that ends the walk is no error.
+Decimal open_interest(ca::CommonArea c, run::Frame& f, schedule::Record& row, std::string_view account_key,
+                      std::string_view process_date, bool every_row, std::int64_t* rows = nullptr);
+
+// A run's report: its lines through the spool with the page control of the
+// listings (headings first when due; a line past the page length makes
+// them due again).
+struct RunReport {
+    spool::Report report;
+    listing::Pages pages;
+
+    template <class Headings>
+    void print(ca::CommonArea c, run::Frame& f, std::string_view control, std::string_view text, Headings headings) {
+        if (pages.heading_needed) headings();
+        spool::write_line(c, f, report, control, text);
+        pages.count_line();
+        if (pages.past_page_length(c)) pages.heading_needed = true;
+    }
+    // A page's heading lines, the page number counted first; the line count
+    // then stands after them.
+    void heading(ca::CommonArea c, run::Frame& f,
+                 std::initializer_list<std::pair<std::string_view, std::string_view>> lines);
+};
 
 // The records of a group and of one posting, with their key areas.
 struct Areas {
@@ -144,6 +185,25 @@ public:
     // OAHOR04, OAHOR05, the account's hold totals and OAHOR104 for account
     // `a` of class `pc`; false when one failed (flag '1').
     bool post(account::Record& a, product_class::Record& pc);
+    // The interest engine for the account with the run's items; false when
+    // it set the flag (its message stays).
+    bool engine(account::Record& a, product_class::Record& pc, interest::WorkAmount& work, std::uint8_t (&mode)[2],
+                std::uint8_t (&item)[2]);
+    // The account's last-update stamps: user and station numbers, the
+    // system time, "1" and `date`.
+    void stamp(account::Record& a, const Decimal& date);
+    // The pending file emptied; false (flag set) when a read or delete fails.
+    bool empty_pending(fld::CBytes account);
+
+    // The account's record-manager transaction.
+    bool begin(tx::Unit& unit, bool& open, fld::CBytes account);
+    // Committed when `kept` and the flag is '0' (true); rolled back otherwise.
+    bool end(tx::Unit& unit, bool& open, bool kept, fld::CBytes account);
+    // At close-down: the report closed, then (after the caller's files) the
+    // pending file and the image log closed, the INTEGRA5 switch blanked
+    // and the run's end; an account left open by a thrown error rolled back.
+    void close_report(tx::Unit& unit, bool& open, spool::Report& report);
+    int finish(integra::Log& log, int pending_key_number);
 
 private:
     bool call_step(std::string_view program, const parameter_set::ParameterSet& p);

@@ -12,6 +12,7 @@
 #include "layouts/account_record.h"
 #include "layouts/decimal.h"
 #include "layouts/fields.h"
+#include "layouts/operation_records.h"
 #include "layouts/product_records.h"
 #include "layouts/schedule_record.h"
 #include "testkit/testkit.h"
@@ -68,6 +69,12 @@ account::Record make_account(const char* office, const char* product, const char
 product::Record make_product(const char* product, const char* currency, char kind, const char* base_rate,
                              const char* frequency, const char* text);
 product_class::Record make_class(const char* product, const char* product_class, const char* description);
+// An operation definition of the institution (OPERA01) for the fixed-term
+// runs' postings: group "001", kind digit "2", no voucher; "0998" pays out
+// (debit), any other definition credits.
+operation::Record definition(const char* code4, const char* variant, const char* description, const char* code);
+// A record of an operations-module stand-in's configuration file.
+void put_configuration(const char* routine, fld::CBytes record);
 // A schedule row of an account: period start and due date, state, period
 // interest and interest paid.
 schedule::Record make_row(const account::Record& a, const char* start_date, const char* due_date, char state,

@@ -31,26 +31,6 @@ namespace {
 
 constexpr const char* kProcessDate = "20240315";
 
-operation::Record definition(const char* code4, const char* variant, const char* description, const char* code) {
-    operation::Record op;
-    operation::institution_code.set(op, kInstitution);
-    operation::definition_code.set(op, code4);
-    operation::variant.set(op, variant);
-    operation::description.set(op, description);
-    operation::group.set(op, "001");
-    operation::code.set(op, code);
-    operation::debit_credit_indicator.set(op, code4 == std::string("0998") ? "1" : "2");
-    operation::voucher_flag.set(op, "N");
-    operation::voucher_scheme.set(op, std::int64_t{0});
-    operation::kind_digit.set(op, "2");
-    return op;
-}
-
-void put_configuration(const char* routine, fld::CBytes record) {
-    std::string error;
-    ASSERT_TRUE(sys::put_configuration_record('C', routine, record, &error)) << error;
-}
-
 struct Tier {
     const char* from;
     const char* to;
