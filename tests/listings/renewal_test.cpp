@@ -335,6 +335,34 @@ TEST(Renewal, PaysTheInterestToTheCreditAccount) {
     }
 }
 
+// Under the accounting close's calling process the deposit is renewed in
+// the second account file OAHOA110; the credit account is read and written
+// back through OAHOA02 alone.
+TEST(Renewal, TheAccountingCloseRenewsInTheSecondAccountFile) {
+    Fixture f;
+    ca::calling_process_code.set(f.bank.ca(), "FCoNT131");
+    const account::Record credit = make_account("001", "010", "000", 20, "900.00");
+    const account::Record a = deposit(1, "5000.00");
+    for (const char* file : {"OAHOA02", "OAHOA110"}) f.bank.insert(file, credit);
+    f.open(a);
+    f.bank.insert("OAHOA110", a);
+    f.entry(a, credit);
+    const Decimal interest = f.engine_interest(a);
+
+    f.run();
+    ASSERT_EQ(f.flag(), "0") << f.message();
+    auto read = [&](const account::Record& k, const char* file) {
+        account::Record r = k;
+        EXPECT_EQ(testkit::call_routine(f.bank.ca(), file, rm::kGetEqual, r.span()), 0) << file;
+        return r;
+    };
+    EXPECT_EQ(account::maturity_date.text(read(a, "OAHOA110")), "20240613");
+    EXPECT_EQ(account::maturity_date.text(read(a, "OAHOA02")), "20240315");
+    EXPECT_EQ(account::balance.get(read(credit, "OAHOA02")), d("900.00") + interest);
+    EXPECT_EQ(account::balance.get(read(credit, "OAHOA110")), d("900.00"));
+    EXPECT_EQ(f.renewals().size(), 1u);
+}
+
 // Which accounts are renewed.
 TEST(Renewal, Selection) {
     struct Case {
