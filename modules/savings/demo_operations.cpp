@@ -75,9 +75,11 @@ struct ProductHolds {
     int hold_days;
     const char* reason_flag;
     int product_hold_days;
+    std::int64_t unit_cents;  // the unit amount of the fixed-term postings' unit rows (0: none set)
 };
 constexpr ProductHolds kProductHolds[] = {
-    {"001", 0, " ", 0}, {"002", 0, " ", 0}, {"003", 2, " ", 0}, {"004", 0, "T", 0}, {"005", 0, " ", 5},
+    {"001", 0, " ", 0, 0}, {"002", 0, " ", 0, 100000}, {"003", 2, " ", 0, 0}, {"004", 0, "T", 0, 0},
+    {"005", 0, " ", 5, 0},
 };
 
 constexpr int kSeriesSize = 25;
@@ -244,6 +246,7 @@ private:
                     hold_parameter::unit_slot::amount.set(hold_parameter::unit(p.span(), k), Decimal());
                     hold_parameter::unit_slot::limit_date.set(hold_parameter::unit(p.span(), k), 0);
                 }
+                hold_parameter::unit_slot::amount.set(hold_parameter::unit(p.span(), 1), Decimal(h.unit_cents, 2));
                 if (!insert(params, "OAHOA47", p)) return false;
                 product_hold_days::Record d;
                 product_hold_days::key.set(d, key);

@@ -20,7 +20,8 @@
 //     the process year and the next as office holidays of every office
 //     (OCREA75);
 //   * hold parameters (OAHOA47) and product hold days (OAHOA83) for every
-//     product and currency;
+//     product and currency; the fixed-term product's unit amount is
+//     1,000.00 (one unit row per whole thousand a fixed-term posting moves);
 //   * the tax parameters (OITFA03): 0.005 %, product class "04" (the CTS
 //     deposits) and interest credits ("01") exempt;
 //   * an account limit (OAHOA102) for the savings accounts whose number
