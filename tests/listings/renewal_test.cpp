@@ -655,6 +655,10 @@ TEST(Renewal, AFailureRollsTheRenewalBack) {
         {"provision row delete", "OAHOA82", rm::kDelete, 0, "OAHOA82 funcion 00004 resultado 2 en la cuenta "},
         {"pending file emptying", "OAHOA99", rm::kDelete, 0, "OAHOA99 funcion 00004 resultado 2 en la cuenta "},
         {"renewal record insert", "OAHOA79", rm::kInsert, 0, "OAHOA79 funcion 00002 resultado 2 en la cuenta "},
+        // Past the engine's row updates (3) and the reads of the engine, the
+        // interest sum and the settlement (12): the settling of the rows.
+        {"settled row update", "OAHOA87", rm::kUpdate, 3, "OAHOA87 funcion 00003 resultado 2 en la cuenta "},
+        {"settled rows walk", "OAHOA87", rm::kGetNext, 12, "OAHOA87 funcion 00006 resultado 2 en la cuenta "},
         {"credit account read after the deposit's side", "OAHOA02", rm::kGetEqual, 4,
          "OAHOA02 funcion 00005 resultado 2 en la cuenta "},
     };
