@@ -183,23 +183,10 @@ public:
         auto post_side = [&](account::Record& a, std::int64_t id, const char* code, int rows_of_side,
                              const Decimal& amount, bool credit) {
             const std::string key(account::key.get(a));
-            for (int k = 0; k < rows_of_side; ++k) {
-                pending::Record p;
-                p.fill(' ');
-                pending::account_key.set(p, key);
-                pending::row_type.set(p, k == 0 ? code : "21");
-                pending::amount.set(p, amount);
-                pending_t.insert(pending_insert, view(p));
-            }
-            movement::Record m;
-            m.fill(' ');
-            movement::account_key.set(m, key);
-            movement::movement_date.set(m, Decimal::parse(kProcessDate));
-            movement::movement_time.set(m, std::int64_t{12000000});
-            movement::movement_code.set(m, code);
-            movement::amount.set(m, amount);
-            movement::value_date.set(m, Decimal::parse(kProcessDate));
-            moves.insert(move_insert, view(m));
+            for (int k = 0; k < rows_of_side; ++k)
+                pending_t.insert(pending_insert,
+                                 view(bench::floor_detail::raw_pending_row(key, k == 0 ? code : "21", amount)));
+            moves.insert(move_insert, view(bench::floor_detail::raw_movement(key, code, amount, kProcessDate)));
             const Decimal balance = account::balance.get(a);
             account::balance.set(a, credit ? balance + amount : balance - amount);
             account_update.bind(1, view(a)).bind(2, id).run();

@@ -117,21 +117,8 @@ public:
                         bool credit) {
             const std::string key(account::key.get(a));
             for (const char* code : codes) {
-                pending::Record p;
-                p.fill(' ');
-                pending::account_key.set(p, key);
-                pending::row_type.set(p, code);
-                pending::amount.set(p, amount);
-                pending_t.insert(pending_insert, view(p));
-                movement::Record m;
-                m.fill(' ');
-                movement::account_key.set(m, key);
-                movement::movement_date.set(m, Decimal::parse(kProcessDate));
-                movement::movement_time.set(m, std::int64_t{12000000});
-                movement::movement_code.set(m, code);
-                movement::amount.set(m, amount);
-                movement::value_date.set(m, Decimal::parse(kProcessDate));
-                moves.insert(move_insert, view(m));
+                pending_t.insert(pending_insert, view(bench::floor_detail::raw_pending_row(key, code, amount)));
+                moves.insert(move_insert, view(bench::floor_detail::raw_movement(key, code, amount, kProcessDate)));
             }
             if (credit) account::balance.set(a, account::balance.get(a) + amount);
             account::last_operation_date.set(a, Decimal::parse(kProcessDate));

@@ -39,6 +39,7 @@
 #include "layouts/decimal.h"
 #include "layouts/fixed.h"
 #include "layouts/movement_record.h"
+#include "layouts/pending_operation_record.h"
 #include "layouts/product_records.h"
 #include "layouts/run_record.h"
 #include "layouts/schedule_record.h"
@@ -139,6 +140,29 @@ inline long count_records(const std::filesystem::path& root, const std::string& 
     }
     sqlite3_close(db);
     return n;
+}
+
+// The pending row and the movement a raw program writes for one posting of
+// `amount` under `code` on the account `key` on `date`.
+inline pending::Record raw_pending_row(std::string_view key, std::string_view code, const Decimal& amount) {
+    pending::Record p;
+    p.fill(' ');
+    pending::account_key.set(p, key);
+    pending::row_type.set(p, code);
+    pending::amount.set(p, amount);
+    return p;
+}
+inline movement::Record raw_movement(std::string_view key, std::string_view code, const Decimal& amount,
+                                     std::string_view date) {
+    movement::Record m;
+    m.fill(' ');
+    movement::account_key.set(m, key);
+    movement::movement_date.set(m, Decimal::parse(date));
+    movement::movement_time.set(m, std::int64_t{12000000});
+    movement::movement_code.set(m, code);
+    movement::amount.set(m, amount);
+    movement::value_date.set(m, Decimal::parse(date));
+    return m;
 }
 
 // One record-manager file of the store: its table and the values of its keys.

@@ -14,7 +14,6 @@
 #include "layouts/operation_records.h"
 #include "layouts/pending_operation_record.h"
 #include "layouts/system_records.h"
-#include "layouts/tax_records.h"
 #include "modules/system/catalogue.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
@@ -61,12 +60,7 @@ struct Fixture {
         bank.insert("OAHOA50", make_class("010", "01", "AHORRO CORRIENTE"));
         bank.insert("OAHOA01", make_product("003", "000", '1', "6.0000", "01", "PLAZO FIJO ESPECIAL"));
         bank.insert("OAHOA50", make_class("003", "02", "PLAZO FIJO ESPECIAL"));
-        tax_parameter::Record t;
-        tax_parameter::institution_code.set(t, kInstitution);
-        tax_parameter::rate.set(t, d("0.0000"));
-        tax_parameter::exempt_classes.set(t, "");
-        tax_parameter::exempt_movement_codes.set(t, "");
-        put_configuration("OITFA03", t.span());
+        put_zero_tax();
         if (!definitions) return;
         put_configuration("OPERA01", definition("0998", "6", "PAGO INTERESES PLAZO FIJO", "18").span());
         put_configuration("OPERA01", definition("0997", "3", "ABONO INTERESES PLAZO FIJO", "01").span());

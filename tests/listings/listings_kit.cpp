@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "layouts/system_records.h"
+#include "layouts/tax_records.h"
 #include "modules/savings/file_access.h"
 #include "modules/savings/setup.h"
 #include "modules/system/catalogue.h"
@@ -218,6 +219,15 @@ operation::Record definition(const char* code4, const char* variant, const char*
 void put_configuration(const char* routine, fld::CBytes record) {
     std::string error;
     ASSERT_TRUE(sys::put_configuration_record('C', routine, record, &error)) << error;
+}
+
+void put_zero_tax() {
+    tax_parameter::Record t;
+    tax_parameter::institution_code.set(t, kInstitution);
+    tax_parameter::rate.set(t, d("0.0000"));
+    tax_parameter::exempt_classes.set(t, "");
+    tax_parameter::exempt_movement_codes.set(t, "");
+    put_configuration("OITFA03", t.span());
 }
 
 }  // namespace vq::listings_test

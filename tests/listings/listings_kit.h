@@ -75,6 +75,8 @@ product_class::Record make_class(const char* product, const char* product_class,
 operation::Record definition(const char* code4, const char* variant, const char* description, const char* code);
 // A record of an operations-module stand-in's configuration file.
 void put_configuration(const char* routine, fld::CBytes record);
+// The transaction tax parameters of the institution at a rate of zero.
+void put_zero_tax();
 // A schedule row of an account: period start and due date, state, period
 // interest and interest paid.
 schedule::Record make_row(const account::Record& a, const char* start_date, const char* due_date, char state,

@@ -16,7 +16,6 @@
 #include "layouts/pending_operation_record.h"
 #include "layouts/renewal_record.h"
 #include "layouts/side_records.h"
-#include "layouts/tax_records.h"
 #include "layouts/term_record.h"
 #include "modules/system/catalogue.h"
 #include "platform/host/clock.h"
@@ -108,12 +107,7 @@ struct Fixture {
         bank.insert("OAHOA50", renewable_class("002", "DEPOSITOS A PLAZO FIJO"));
         bank.insert("OAHOA01", make_product("010", "000", '1', "2.0000", "01", "AHORRO SOLES"));
         bank.insert("OAHOA50", make_class("010", "01", "AHORRO CORRIENTE"));
-        tax_parameter::Record t;
-        tax_parameter::institution_code.set(t, kInstitution);
-        tax_parameter::rate.set(t, d("0.0000"));
-        tax_parameter::exempt_classes.set(t, "");
-        tax_parameter::exempt_movement_codes.set(t, "");
-        put_configuration("OITFA03", t.span());
+        put_zero_tax();
         if (!definitions) return;
         put_configuration("OPERA01", definition("0993", "2", "CAPITALIZACION PLAZO FIJO", "18").span());
         put_configuration("OPERA01", definition("0998", "6", "PAGO INTERESES PLAZO FIJO", "18").span());
