@@ -102,9 +102,10 @@ struct Atomicity : RmFixture {
 };
 
 // A child commits transaction after transaction over four files and is
-// killed at a random moment, again and again (VARQ_KILL_ROUNDS, 40 by
-// default).  After every kill each transaction is in all four files or in
-// none, and every one the child was told was committed is there.
+// killed at a random moment after its first commit, again and again
+// (VARQ_KILL_ROUNDS, 40 by default).  After every kill each transaction is
+// in all four files or in none, and every one the child was told was
+// committed is there.
 TEST_F(Atomicity, AKilledCommitterLeavesEveryTransactionWholeOrAbsent) {
     const int rounds = rounds_from("VARQ_KILL_ROUNDS", 40);
     const unsigned seed = std::random_device{}();
@@ -129,13 +130,21 @@ TEST_F(Atomicity, AKilledCommitterLeavesEveryTransactionWholeOrAbsent) {
             }
         }
         close(acks[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng)));
+        // The kill falls at a random moment of the committing, after the
+        // child's first commit: on a loaded machine its start alone can
+        // outlast the whole random wait.
+        long first = 0;
+        const bool committed = read(acks[0], &first, sizeof first) == static_cast<ssize_t>(sizeof first);
+        if (committed)
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng)));
         kill(child, SIGKILL);
         int ws = 0;
         ASSERT_EQ(waitpid(child, &ws, 0), child);
         killed_mid_run += WIFSIGNALED(ws);
         ASSERT_TRUE(WIFSIGNALED(ws)) << "the committer stopped by itself: " << WEXITSTATUS(ws);
-        std::set<long> acked;
+        ASSERT_TRUE(committed) << "the committer got no transaction through, round " << round;
+        std::set<long> acked{first};
         long n;
         while (read(acks[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) acked.insert(n);
         close(acks[0]);
@@ -150,7 +159,6 @@ TEST_F(Atomicity, AKilledCommitterLeavesEveryTransactionWholeOrAbsent) {
         next = last + 1;
     }
     EXPECT_EQ(killed_mid_run, rounds);
-    EXPECT_GT(next, static_cast<long>(rounds)) << "the committer got transactions through";
 }
 
 // A transaction over three files whose commit meets a full disk answers a
