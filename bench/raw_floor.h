@@ -13,8 +13,9 @@
 //     running balance with the tier of each day (the interest routines' own
 //     day-rate table, tier choice, period and day-base rules and fixed-point
 //     arithmetic);
-//   * a fixed-term account (OAHOR209): its term snapshot read, rewritten and
-//     read back; its rate product read once per product; each of its
+//   * a fixed-term account (OAHOR209): its term snapshot read, rewritten with
+//     the rate and the stamp of the write, and read back; its rate product
+//     read once per product; each of its
 //     schedule rows read, its interest by the closed formula (the routine's
 //     own factor and rounding), and rewritten with the interest and the
 //     stamp;
@@ -45,6 +46,7 @@
 #include "layouts/schedule_record.h"
 #include "layouts/system_records.h"
 #include "layouts/term_record.h"
+#include "platform/host/clock.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/file_definitions.h"
 #include "procedures/interest_call.h"
@@ -272,7 +274,13 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
                     const std::int64_t id = snapshot.id();
                     copy_row(snapshot, 1, snap);
                     snapshot.done();
+                    // Rewritten as the job does: the rate and the stamp of
+                    // the write, whose time changes from run to run (a
+                    // record written back unchanged would write no page).
                     term::rate.set(snap, account::account_rate.get(a));
+                    term::written_marker.set(snap, "1");
+                    term::write_time.set(snap, Decimal::parse(host::now().time));
+                    term::write_date.set(snap, Decimal::parse(process_date));
                     rewrite_snapshot.bind(1, std::string_view(reinterpret_cast<const char*>(snap.bytes), term::kSize))
                         .bind(2, id)
                         .run();
