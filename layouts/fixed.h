@@ -165,7 +165,12 @@ private:
         return f;
     }
     static std::int64_t units_of(const Decimal& v) {
-        return static_cast<std::int64_t>(v.units_at(Scale, Round::Cut) % fixed_detail::pow10(Digits));
+        const int128 u = v.units_at(Scale, Round::Cut);
+        // A value within the item's digits keeps them all (no 128-bit
+        // division for the usual case).
+        constexpr std::int64_t kLimit = fixed_detail::pow10(Digits);
+        if (u > -kLimit && u < kLimit) return static_cast<std::int64_t>(u);
+        return static_cast<std::int64_t>(u % kLimit);
     }
     template <int S>
     static std::int64_t units_of(const fixed_detail::TimesFactor<S>& p) {
