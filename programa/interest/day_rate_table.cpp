@@ -121,9 +121,8 @@ int build_day_rate_table(const RateFile& file, fld::CBytes product_record, fld::
     if (table.account_record_applied) return account_walk_failure;
 
     // The product's records, by key 1 from the product's institution,
-    // product and currency and the date "00000000".
-    fill_rows(table, own, 1);
-    table.any_record_applied = false;
+    // product and currency and the date "00000000".  No account record was
+    // applied, so the table still holds the product's own tiers.
     const std::string product_key(product::key.get(product_record));
     rate::set_key1(key_area, product_key, "00000000");
     rec = rate::Record{};
