@@ -1,8 +1,10 @@
 #include "platform/host/file_watch.h"
 
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -43,8 +45,10 @@ public:
     Watch& operator=(const Watch&) = delete;
     ~Watch() { reset(); }
 
-    bool exists(const std::string& path) {
-        if (fd_ >= 0 && pid_ != ::getpid()) reset();  // a forked copy shares the queue
+    bool exists(const std::string& path, std::uint64_t forks) {
+        // A forked copy shares the queue: the child makes its own.
+        if (fd_ >= 0 && forks_ != forks) reset();
+        forks_ = forks;
         const std::uint64_t mapping = drive_mapping_version();
         const char drive = drive_of(path);
         if (valid_ && mapping != mapping_) valid_ = drive_root(drive) == root_;
@@ -88,7 +92,6 @@ private:
         if (!root) return false;
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd_ < 0) return false;
-        pid_ = ::getpid();
         const std::uint32_t mask =
             IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB;
         // The root and the folders as the path resolves now; a missing one
@@ -107,21 +110,28 @@ private:
     }
 
     int fd_ = -1;
-    pid_t pid_ = 0;  // the process that set the watch
+    std::uint64_t forks_ = 0;  // the forks counted when the watch was last used
     bool valid_ = false;
     std::uint64_t mapping_ = 0;
     std::optional<std::filesystem::path> root_;
     bool exists_ = false;
 };
 
-// The watches of the session, by host path.
+// The watches of the session, by host path, and the forks of this
+// process's line since they were made (counted in the child as it starts,
+// so a call needs no system call to know it runs in a copy).
 struct Watches {
     std::mutex mu;
     std::map<std::string, Watch, std::less<>> by_path;
+    std::atomic<std::uint64_t> forks{0};
 };
 Watches& watches() {
-    static Watches w;
-    return w;
+    static Watches* w = [] {
+        auto* fresh = new Watches;  // outlives static destructors of callers
+        pthread_atfork(nullptr, nullptr, [] { watches().forks.fetch_add(1, std::memory_order_relaxed); });
+        return fresh;
+    }();
+    return *w;
 }
 
 }  // namespace
@@ -131,7 +141,7 @@ bool watched_file_exists(std::string_view host_path) {
     std::lock_guard lock(w.mu);
     auto it = w.by_path.find(host_path);
     if (it == w.by_path.end()) it = w.by_path.try_emplace(std::string(host_path)).first;
-    return it->second.exists(it->first);
+    return it->second.exists(it->first, w.forks.load(std::memory_order_relaxed));
 }
 
 void drop_file_watches() {

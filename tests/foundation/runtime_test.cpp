@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -6,6 +8,7 @@
 
 #include "layouts/common_area.h"
 #include "layouts/decimal.h"
+#include "platform/host/file_watch.h"
 #include "platform/host/files.h"
 #include "platform/host/paths.h"
 #include "platform/host/runtime.h"
@@ -177,6 +180,38 @@ TEST(Paths, FoundRegardlessOfCaseAndConfinedToTheRoot) {
     char r[2];
     host::exist("C:\\VARQ\\..\\VARQ\\Externos\\trace.dat", r);
     EXPECT_EQ(std::string(r, 2), "35");
+}
+
+// A switch file asked after on every call: the answer kept follows the
+// folder's changes, and a child made by fork() never takes the notices its
+// parent's answer waits on.
+TEST(WatchedFiles, AnswerFollowsTheFolderInTheParentAndAForkedChild) {
+    testkit::TempDir root;
+    host::set_drive_root('C', root.path());
+    std::filesystem::create_directories(root.path() / "VARQ" / "Externos");
+    const char* path = "C:\\VARQ\\Externos\\Switch.txt";
+    EXPECT_FALSE(host::watched_file_exists(path));
+    EXPECT_FALSE(host::watched_file_exists(path));
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte;
+        const bool read_go = ::read(go[0], &byte, 1) == 1;
+        ::_exit(read_go && host::watched_file_exists(path) ? 0 : 1);
+    }
+    std::ofstream(root.path() / "VARQ" / "Externos" / "Switch.txt") << "x";
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child sees the file";
+    EXPECT_TRUE(host::watched_file_exists(path)) << "the parent's notice was not taken by the child";
+    std::filesystem::remove(root.path() / "VARQ" / "Externos" / "Switch.txt");
+    EXPECT_FALSE(host::watched_file_exists(path));
+    ::close(go[0]);
+    ::close(go[1]);
+    host::drop_file_watches();
 }
 
 TEST(LineFiles, TrailingBlanksDroppedAndPaddedBack) {
