@@ -445,7 +445,7 @@ private:
     // --- Close-down -------------------------------------------------------------
 
     int close_down() {
-        posting_.close_report(r_.unit, r_.unit_open, w_.report.report);
+        posting_.close_report(r_.unit, r_.unit_open, w_.report);
         run::close_files(c_, f_,
                          {a_.currency_file(),
                           a_.product_file(),

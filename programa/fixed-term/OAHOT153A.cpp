@@ -87,6 +87,7 @@ constexpr std::string_view kNoDate = "99999900";
 constexpr std::string_view kPaidInAdvance = "9999";
 constexpr std::string_view kRenewalContext = "2";
 constexpr std::size_t kWidth = 172;
+constexpr std::size_t kLinesPerCommit = 200;  // report lines written together
 
 constexpr std::string_view kMissingProduct = "000117874";
 constexpr std::string_view kMissingDefinition = "000009154";
@@ -157,6 +158,7 @@ private:
         r_.texts.build(process_date_, f_);
         r_.breaks.institution = std::string(kFirstInstitution);
         w_.report.report.set_program("OAHOT153", "15", static_cast<int>(kWidth));
+        w_.report.hold = true;  // lines of committed renewals, written by batches
         spool::open_report(c_, f_, w_.report.report);
     }
 
@@ -248,7 +250,8 @@ private:
         r_.group.new_balance += line.new_balance;
         r_.group.count = (r_.group.count + 1) % 10000;
         print("01", detail_line(line));
-        return true;
+        if (w_.report.held.size() >= kLinesPerCommit) w_.report.flush(c_, f_, kProgram);
+        return ca::ok(c_);
     }
 
     // --- One renewal, inside its transaction --------------------------------
@@ -754,7 +757,7 @@ private:
     // --- Close-down -------------------------------------------------------------
 
     int close_down() {
-        posting_.close_report(r_.unit, r_.unit_open, w_.report.report);
+        posting_.close_report(r_.unit, r_.unit_open, w_.report);
         run::close_files(c_, f_,
                          {a_.currency_file(),
                           a_.product_file(),

@@ -91,7 +91,7 @@ Decimal open_interest(ca::CommonArea c, run::Frame& f, schedule::Record& row, st
 void RunReport::heading(ca::CommonArea c, run::Frame& f,
                         std::initializer_list<std::pair<std::string_view, std::string_view>> lines) {
     pages.page = (pages.page + 1) % 10000;
-    for (const auto& [control, text] : lines) spool::write_line(c, f, report, control, text);
+    for (const auto& [control, text] : lines) write(c, f, control, text);
     pages.line_count = 10;
     pages.heading_needed = false;
 }
@@ -221,13 +221,14 @@ bool Posting::end(tx::Unit& unit, bool& open, bool kept, fld::CBytes a) {
     return true;
 }
 
-void Posting::close_report(tx::Unit& unit, bool& open, spool::Report& report) {
+void Posting::close_report(tx::Unit& unit, bool& open, RunReport& report) {
     if (open) {  // an account ended by a thrown error: none of it is kept
         open = false;
         unit.abort(c_);
     }
-    spool::record_totals(c_, f_, report);
-    spool::close_report(c_, f_, report);
+    report.flush(c_, f_, program_);
+    spool::record_totals(c_, f_, report.report);
+    spool::close_report(c_, f_, report.report);
 }
 
 int Posting::finish(integra::Log& log, int pending_key_number) {

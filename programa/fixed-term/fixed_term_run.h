@@ -88,18 +88,31 @@ Decimal open_interest(ca::CommonArea c, run::Frame& f, schedule::Record& row, st
 
 // A run's report: its lines through the spool with the page control of the
 // listings (headings first when due; a line past the page length makes
-// them due again).
+// them due again).  With `hold` the lines are held and reach the spool at
+// `flush`, all of them in one record-manager transaction, so that a run
+// that prints only what it has committed pays one commit per batch of
+// lines instead of one per line.
 struct RunReport {
     spool::Report report;
     listing::Pages pages;
+    bool hold = false;
+    listing::HeldLines held;
 
     template <class Headings>
     void print(ca::CommonArea c, run::Frame& f, std::string_view control, std::string_view text, Headings headings) {
         if (pages.heading_needed) headings();
-        spool::write_line(c, f, report, control, text);
+        write(c, f, control, text);
         pages.count_line();
         if (pages.past_page_length(c)) pages.heading_needed = true;
     }
+    void write(ca::CommonArea c, run::Frame& f, std::string_view control, std::string_view text) {
+        if (hold)
+            held.add(control, text);
+        else
+            spool::write_line(c, f, report, control, text);
+    }
+    // The held lines written; called with no account's transaction open.
+    void flush(ca::CommonArea c, run::Frame& f, std::string_view program) { held.print(c, f, report, program); }
     // A page's heading lines, the page number counted first; the line count
     // then stands after them.
     void heading(ca::CommonArea c, run::Frame& f,
@@ -202,7 +215,7 @@ public:
     // At close-down: the report closed, then (after the caller's files) the
     // pending file and the image log closed, the INTEGRA5 switch blanked
     // and the run's end; an account left open by a thrown error rolled back.
-    void close_report(tx::Unit& unit, bool& open, spool::Report& report);
+    void close_report(tx::Unit& unit, bool& open, RunReport& report);
     int finish(integra::Log& log, int pending_key_number);
 
 private:
