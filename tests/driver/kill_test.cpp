@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -158,8 +159,10 @@ TEST(PostingUnderKill, AnOperationIsWhollyKeptOrNotAtAll) {
     const Holdings start = read_holdings(root.path());
     ASSERT_TRUE(start.movements.empty());
 
-    // One post that runs to its end gives the time a post takes here; the
-    // kills land anywhere from its start to a little past its end.
+    // Posts that run to their end give the time a post takes here (the
+    // quickest of three, since the first one also warms the machine's
+    // caches); the kills land anywhere from a post's start to a little past
+    // its end.
     auto args_of = [&](int i) {
         const bool deposit = i % 3 != 2;
         return std::vector<std::string>{"post",      "--root",      root.path().string(),
@@ -167,22 +170,27 @@ TEST(PostingUnderKill, AnOperationIsWhollyKeptOrNotAtAll) {
                                         "--operation", deposit ? "0005/0" : "0004/0",
                                         "--amount",  deposit ? "1000.00" : "250.00"};
     };
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(post_and_kill(args_of(0), std::chrono::seconds(30))) << "a post that is not killed ends";
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    constexpr int kWhole = 3;
+    auto took = std::chrono::microseconds::max();
+    for (int i = 0; i < kWhole; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(post_and_kill(args_of(i), std::chrono::seconds(30))) << "a post that is not killed ends";
+        took = std::min(took, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                                    started));
+    }
     std::mt19937 random(20261231);
     std::uniform_int_distribution<long> delay_us(0, took.count() * 13 / 10);
     int ended_by_itself = 0;
-    for (int i = 1; i <= kKills; ++i)
+    for (int i = kWhole; i < kWhole + kKills; ++i)
         ended_by_itself += post_and_kill(args_of(i), std::chrono::microseconds(delay_us(random)));
 
     const Holdings h = read_holdings(root.path());
     const int kept = static_cast<int>(h.movements.size());
     std::printf("[ kill test ] a post takes %ld ms; %d posts killed at random, %d of them had ended; %d operations "
                 "kept of %d posted\n",
-                static_cast<long>(took.count() / 1000), kKills, ended_by_itself, kept, kKills + 1);
-    EXPECT_GT(kept, 0) << "some posts must get through";
-    EXPECT_LT(kept, kKills + 1) << "some kills must land before the commit";
+                static_cast<long>(took.count() / 1000), kKills, ended_by_itself, kept, kKills + kWhole);
+    EXPECT_GE(kept, kWhole) << "the posts that ran to their end are kept";
+    EXPECT_LT(kept, kKills + kWhole) << "some kills must land before the commit";
     EXPECT_EQ(h.balance, start.balance + h.movement_effect) << "the balance and the movements kept agree";
     for (const auto& [number, count] : h.movements) {
         EXPECT_EQ(count, 2) << "operation " << number << ": its amount and its tax";
