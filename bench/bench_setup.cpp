@@ -5,8 +5,10 @@
 //                       record manager, in its own batches;
 //   BM_RawBulkLoad/N    the same records (every file's, in the order they
 //                       were inserted) loaded straight into an empty store
-//                       of the same tables and indexes (made in its first
-//                       transaction), with the record manager's settings
+//                       of the same tables and indexes (made as the set-up
+//                       makes them: tables and unique indexes in its first
+//                       transaction, the indexes of duplicates keys in its
+//                       last, after the rows), with the record manager's settings
 //                       (write-ahead log, durable commits, memory mapping,
 //                       page cache), 100,000 records to a transaction.
 //
@@ -112,7 +114,8 @@ void BM_RawBulkLoad(benchmark::State& state) {
         sqlite3* from = nullptr;
         check(sqlite3_open_v2((made->second / "vq-records.db").c_str(), &from, SQLITE_OPEN_READONLY, nullptr), from,
               "open");
-        std::vector<std::string> schema;  // tables first, then their indexes
+        std::vector<std::string> schema;  // tables first, then their unique indexes
+        std::vector<std::string> after;   // the indexes of duplicates keys
         std::vector<std::string> tables;
         sqlite3_stmt* s = nullptr;
         check(sqlite3_prepare_v2(from,
@@ -121,7 +124,8 @@ void BM_RawBulkLoad(benchmark::State& state) {
                                  -1, &s, nullptr),
               from, "schema");
         while (sqlite3_step(s) == SQLITE_ROW) {
-            schema.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
+            const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+            (sql.starts_with("CREATE INDEX") ? after : schema).push_back(sql);
             if (std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "table")
                 tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
         }
@@ -135,8 +139,9 @@ void BM_RawBulkLoad(benchmark::State& state) {
             sqlite3_exec(to, pragma, nullptr, nullptr, nullptr);
         state.ResumeTiming();
 
-        // The tables and their indexes are made in the first transaction,
-        // as the set-up makes its files: the same work, one commit.
+        // The tables and their unique indexes are made in the first
+        // transaction, the indexes of duplicates keys in the last, after the
+        // rows, as the set-up does.
         const auto t0 = std::chrono::steady_clock::now();
         const double cpu0 = cpu_seconds();
         long in_batch = 0;
@@ -167,6 +172,7 @@ void BM_RawBulkLoad(benchmark::State& state) {
             sqlite3_finalize(read);
             sqlite3_finalize(write);
         }
+        for (const auto& sql : after) check(sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr), to, "index");
         check(sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr), to, "commit");
         sqlite3_close(to);
         g_times[accounts].raw_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

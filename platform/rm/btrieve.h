@@ -109,7 +109,11 @@
 //     it): its commits are kept and atomic but reach the disk together with
 //     the commit that marks the root complete.  Until then the root is
 //     refused, so a set-up cut short by a crash loses nothing anyone may
-//     use.
+//     use.  The indexes of duplicates keys of the files it makes are built
+//     in that last commit too, each in one sorted pass: a large load then
+//     costs the same for each further record instead of more as indexes
+//     filled in another key order outgrow the page cache.  Meanwhile a
+//     read on such a key gives the same answers, only slower.
 //   * Transactions (19, 20, 21) belong to the process and take in every
 //     file it touches while one is active: the root's store joins at its
 //     first call (open, read or write) and holds the root's writer lock

@@ -146,8 +146,7 @@ int complete_root_setup(const std::filesystem::path& root) {
     if (!store) return status;
     e.setting_up.erase(store->key);
     // This commit's flush takes every commit of the set-up with it.
-    store->flush_deferred = false;
-    return store->set_root_value("state", "complete");
+    return store->complete_setup();
 }
 
 }  // namespace vq::rm

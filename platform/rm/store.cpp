@@ -447,8 +447,12 @@ int Store::create_file(const std::string& identity, const FileSpec& def) {
     for (std::size_t k = 0; k < def.keys.size(); ++k) {
         const std::string c = col(static_cast<int>(k));
         const std::string index = table + "_" + c;
-        ddl += def.keys[k].duplicates ? "CREATE INDEX " + index + " ON " + table + "(" + c + ", id);"
-                                      : "CREATE UNIQUE INDEX " + index + " ON " + table + "(" + c + ");";
+        if (!def.keys[k].duplicates)
+            ddl += "CREATE UNIQUE INDEX " + index + " ON " + table + "(" + c + ");";
+        else if (flush_deferred)
+            deferred_indexes.push_back({table, "CREATE INDEX " + index + " ON " + table + "(" + c + ", id);"});
+        else
+            ddl += "CREATE INDEX " + index + " ON " + table + "(" + c + ", id);";
     }
     return exec(db, ddl.c_str()) == SQLITE_OK ? kOk : kIoError;
 }
@@ -499,6 +503,42 @@ int Store::set_root_value(const char* name, const char* value) {
         int end = end_write(status == kOk);
         if (status == kOk) status = end;
     }
+    return status;
+}
+
+int Store::complete_setup() {
+    flush_deferred = false;
+    // The sorts of the index builds may outgrow memory: they spill to
+    // temporary files meanwhile.
+    exec(db, "PRAGMA temp_store=FILE");
+    const bool own = !writing;
+    int status = begin_write();
+    sqlite3_stmt* q = nullptr;
+    if (status == kOk &&
+        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1", -1, &q, nullptr) !=
+            SQLITE_OK)
+        status = kIoError;
+    // A file re-created during the set-up dropped its old table (table
+    // names are never used again) and deferred the indexes of its new one.
+    for (const auto& d : deferred_indexes) {
+        if (status != kOk) break;
+        ResetGuard guard{q};
+        sqlite3_bind_text(q, 1, d.table.data(), static_cast<int>(d.table.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(q);
+        if (rc == SQLITE_ROW) {
+            if (exec(db, d.ddl.c_str()) != SQLITE_OK) status = kIoError;
+        } else if (rc != SQLITE_DONE) {
+            status = kIoError;
+        }
+    }
+    sqlite3_finalize(q);
+    if (status == kOk) status = set_root_value("state", "complete");
+    if (own && writing) {
+        const int end = end_write(status == kOk);
+        if (status == kOk) status = end;
+    }
+    exec(db, "PRAGMA temp_store=MEMORY");
+    if (status == kOk) deferred_indexes.clear();
     return status;
 }
 

@@ -151,6 +151,14 @@ struct Store {
     // mark flushes the log with every commit before it, so a set-up cut
     // short loses only work that nobody may use.
     bool flush_deferred = false;
+    // The indexes of duplicates keys of files made during that set-up: built
+    // by complete_setup, each in one sorted pass, instead of growing entry by
+    // entry in key order while the records are loaded in another.  Unique
+    // keys keep their index from the start (an insert still answers 5).
+    struct DeferredIndex {
+        std::string table, ddl;
+    };
+    std::vector<DeferredIndex> deferred_indexes;
     // Pages in the store's log after the last commit (SQLite's log hook).
     int log_pages = 0;
 
@@ -172,6 +180,9 @@ struct Store {
     // write transaction of its own).
     std::string root_value(const char* name);
     int set_root_value(const char* name, const char* value);
+    // Ends a set-up: builds the deferred indexes and marks the root
+    // complete, in one commit that flushes every commit of the set-up.
+    int complete_setup();
 
     // Drops the file of `identity` this process knows (removed or
     // re-created): its sessions end.

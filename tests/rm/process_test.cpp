@@ -398,5 +398,64 @@ TEST_F(Processes, ARootMadeAnewWhileItsStoreWasKeptOpenIsReadAnew) {
     ASSERT_EQ(f.close(), 0);
 }
 
+// A set-up builds the indexes of its duplicates keys at its end.  Meanwhile
+// a unique key still refuses a second value, a walk on a duplicates key
+// meets its records in key and insertion order, and a file re-created on
+// the way keeps only its new table; afterwards every key of every file has
+// its index and the walks are the same.
+TEST_F(RmFixture, ASetUpBuildsItsDuplicatesKeysAtItsEndInTheSameOrder) {
+    const std::string path = R"(C:\VARQ\DATOS\SETUP.DAT)", again = R"(C:\VARQ\DATOS\AGAIN.DAT)";
+    const auto spec = rm::FileSpec(8, 512).key({{1, 4}}, 0).key({{5, 2}}, rm::kFlagDuplicates);
+    ASSERT_EQ(rm::begin_root_setup(host.root.path()), 0);
+    ASSERT_EQ(rm::create(again, spec), 0);
+    ASSERT_EQ(rm::create(again, rm::FileSpec(8, 512).key({{5, 4}}, rm::kFlagDuplicates)), 0);
+    ASSERT_EQ(rm::create(path, spec), 0);
+    File f;
+    ASSERT_EQ(f.open(path), 0);
+    for (const char* r : {"0004ZZ..", "0002AA..", "0003ZZ..", "0001AA.."}) {
+        Bytes rec = bytes(r);
+        ASSERT_EQ(f.insert(rec), 0) << r;
+    }
+    Bytes twice = bytes("0002BB..");
+    EXPECT_EQ(f.insert(twice), rm::kDuplicateKey);
+    auto walk = [&] {
+        std::vector<std::string> seen;
+        Bytes rec(8), key(2);
+        for (int st = f.get(rm::kGetFirst, rec, key, 1); st == 0; st = f.get(rm::kGetNext, rec, key, 1))
+            seen.push_back(text(rec));
+        return seen;
+    };
+    const std::vector<std::string> order = {"0002AA..", "0001AA..", "0004ZZ..", "0003ZZ.."};
+    EXPECT_EQ(walk(), order);
+    ASSERT_EQ(rm::complete_root_setup(host.root.path()), 0);
+    EXPECT_EQ(rm::root_state(host.root.path()), rm::RootState::kComplete);
+    EXPECT_EQ(walk(), order);
+    Bytes later = bytes("0005AA..");
+    ASSERT_EQ(f.insert(later), 0);
+    EXPECT_EQ(walk(), (std::vector<std::string>{"0002AA..", "0001AA..", "0005AA..", "0004ZZ..", "0003ZZ.."}));
+    ASSERT_EQ(f.close(), 0);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(local("vq-records.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT path, key_count, (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND "
+                                 "tbl_name = 'f' || vq_files.id AND sql IS NOT NULL) FROM vq_files",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    int files = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++files;
+        EXPECT_EQ(sqlite3_column_int(s, 1), sqlite3_column_int(s, 2)) << sqlite3_column_text(s, 0);
+    }
+    sqlite3_finalize(s);
+    EXPECT_EQ(files, 2);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok");
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
 }  // namespace
 }  // namespace vq::rmtest
