@@ -507,39 +507,45 @@ int Store::set_root_value(const char* name, const char* value) {
 }
 
 int Store::complete_setup() {
-    flush_deferred = false;
     // The sorts of the index builds may outgrow memory: they spill to
     // temporary files meanwhile.
     exec(db, "PRAGMA temp_store=FILE");
-    const bool own = !writing;
-    int status = begin_write();
     sqlite3_stmt* q = nullptr;
-    if (status == kOk &&
-        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1", -1, &q, nullptr) !=
-            SQLITE_OK)
-        status = kIoError;
-    // A file re-created during the set-up dropped its old table (table
-    // names are never used again) and deferred the indexes of its new one.
-    for (const auto& d : deferred_indexes) {
+    int status = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1", -1, &q,
+                                    nullptr) == SQLITE_OK
+                     ? kOk
+                     : kIoError;
+    // Each index is its own commit (not yet flushed, like every commit of
+    // the set-up), so the log is folded into the store between them: one
+    // commit of every index would grow the log by all of them, and each
+    // page read meanwhile searches the whole log.  A file re-created
+    // during the set-up dropped its old table (table names are never used
+    // again) and deferred the indexes of its new one.
+    std::size_t built = 0;
+    while (status == kOk && built < deferred_indexes.size()) {
+        const DeferredIndex& d = deferred_indexes[built];
+        const bool own = !writing;
+        if (own) status = begin_write();
         if (status != kOk) break;
-        ResetGuard guard{q};
-        sqlite3_bind_text(q, 1, d.table.data(), static_cast<int>(d.table.size()), SQLITE_STATIC);
-        const int rc = sqlite3_step(q);
-        if (rc == SQLITE_ROW) {
-            if (exec(db, d.ddl.c_str()) != SQLITE_OK) status = kIoError;
-        } else if (rc != SQLITE_DONE) {
-            status = kIoError;
+        {
+            ResetGuard guard{q};
+            sqlite3_bind_text(q, 1, d.table.data(), static_cast<int>(d.table.size()), SQLITE_STATIC);
+            const int rc = sqlite3_step(q);
+            if (rc == SQLITE_ROW ? exec(db, d.ddl.c_str()) != SQLITE_OK : rc != SQLITE_DONE) status = kIoError;
         }
+        if (own) {
+            const int end = end_write(status == kOk);
+            if (status == kOk) status = end;
+        }
+        if (status == kOk) ++built;
     }
     sqlite3_finalize(q);
-    if (status == kOk) status = set_root_value("state", "complete");
-    if (own && writing) {
-        const int end = end_write(status == kOk);
-        if (status == kOk) status = end;
-    }
+    deferred_indexes.erase(deferred_indexes.begin(), deferred_indexes.begin() + static_cast<std::ptrdiff_t>(built));
     exec(db, "PRAGMA temp_store=MEMORY");
-    if (status == kOk) deferred_indexes.clear();
-    return status;
+    if (status != kOk) return status;
+    // This commit's flush takes every commit of the set-up with it.
+    flush_deferred = false;
+    return set_root_value("state", "complete");
 }
 
 }  // namespace vq::rm::detail
