@@ -7,8 +7,9 @@
 //                       were inserted) loaded straight into an empty store
 //                       of the same tables and indexes (made as the set-up
 //                       makes them: tables and unique indexes in its first
-//                       transaction, the indexes of duplicates keys in its
-//                       last, after the rows), with the record manager's settings
+//                       transaction, each index of a duplicates key in a
+//                       transaction of its own after the rows), with the
+//                       record manager's settings
 //                       (write-ahead log, durable commits, memory mapping,
 //                       page cache), 100,000 records to a transaction.
 //
@@ -140,8 +141,8 @@ void BM_RawBulkLoad(benchmark::State& state) {
         state.ResumeTiming();
 
         // The tables and their unique indexes are made in the first
-        // transaction, the indexes of duplicates keys in the last, after the
-        // rows, as the set-up does.
+        // transaction, each index of a duplicates key in one of its own
+        // after the rows, as the set-up does.
         const auto t0 = std::chrono::steady_clock::now();
         const double cpu0 = cpu_seconds();
         long in_batch = 0;
@@ -172,7 +173,10 @@ void BM_RawBulkLoad(benchmark::State& state) {
             sqlite3_finalize(read);
             sqlite3_finalize(write);
         }
-        for (const auto& sql : after) check(sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr), to, "index");
+        for (const auto& sql : after) {
+            check(sqlite3_exec(to, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), to, "commit");
+            check(sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr), to, "index");
+        }
         check(sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr), to, "commit");
         sqlite3_close(to);
         g_times[accounts].raw_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
