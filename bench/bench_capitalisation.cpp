@@ -108,10 +108,10 @@ struct StoreDb {
 struct Db {
     sqlite3* db = nullptr;
     std::string table;
-    rm::FileSpec spec;
+    rm::FileDefinition layout;
     Db(StoreDb& store, std::string_view logical_name) : db(store.db) {
         table = bench::floor_detail::table_of(db, "VARQ\\DATOS\\" + std::string(logical_name) + ".DAT");
-        if (const savings::CatalogueEntry* e = savings::find_file(logical_name)) spec = e->spec();
+        if (const savings::CatalogueEntry* e = savings::find_file(logical_name)) layout = e->layout();
     }
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
@@ -128,17 +128,17 @@ struct Db {
     // The insert of a record with the value of each of its keys.
     sqlite3_stmt* insert_statement() {
         std::string cols = "data", vals = "?1";
-        for (std::size_t k = 0; k < spec.keys.size(); ++k) {
+        for (std::size_t k = 0; k < layout.keys.size(); ++k) {
             cols += ", k" + std::to_string(k);
             vals += ", ?" + std::to_string(k + 2);
         }
         return prepare("INSERT INTO vq_record(" + cols + ") VALUES (" + vals + ")");
     }
     void bind_record(sqlite3_stmt* s, const std::uint8_t* record, std::vector<std::string>& keys) {
-        sqlite3_bind_blob(s, 1, record, spec.record_length, SQLITE_STATIC);
-        keys.resize(spec.keys.size());
-        for (std::size_t k = 0; k < spec.keys.size(); ++k) {
-            keys[k] = spec.keys[k].value(std::span<const std::uint8_t>(record, spec.record_length));
+        sqlite3_bind_blob(s, 1, record, layout.record_length, SQLITE_STATIC);
+        keys.resize(layout.keys.size());
+        for (std::size_t k = 0; k < layout.keys.size(); ++k) {
+            keys[k] = layout.keys[k].value(std::span<const std::uint8_t>(record, layout.record_length));
             sqlite3_bind_blob(s, static_cast<int>(k) + 2, keys[k].data(), static_cast<int>(keys[k].size()),
                               SQLITE_STATIC);
         }
@@ -355,7 +355,7 @@ public:
           holds_(store_, "OAHOA05"),
           copies_(store_, "OAHOA06"),
           images_(store_, "INTEGRA") {
-        images_.spec = rm::FileSpec(integra::kSize, 4096).key({{1, static_cast<int>(integra::kHeaderSize)}}, 0);
+        images_.layout = rm::FileDefinition(integra::kSize, 4096).key({{1, static_cast<int>(integra::kHeaderSize)}}, 0);
         walk_ = accounts_.prepare("SELECT id, data FROM vq_record ORDER BY k6, id");
         update_ = accounts_.prepare("UPDATE vq_record SET data = ?1 WHERE id = ?2");
         product_read_ = products_.prepare("SELECT data FROM vq_record WHERE k0 = ?1");
@@ -477,7 +477,7 @@ private:
     void insert(Db& db, sqlite3_stmt* s, const std::uint8_t* record, const char* routine, const char* kind) {
         db.bind_record(s, record, keys_);
         step_done(s, db.db);
-        image(record, static_cast<std::size_t>(db.spec.record_length), routine, kind);
+        image(record, static_cast<std::size_t>(db.layout.record_length), routine, kind);
     }
 
     void image(const std::uint8_t* record, std::size_t size, const char* routine, const char* kind) {

@@ -166,15 +166,15 @@ struct Insert {
     }
     Insert(sqlite3* db, const char* file)
         : q(db, sql(bench::floor_detail::table_of(db, std::string("VARQ\\DATOS\\") + file + ".DAT"),
-                    savings::find_file(file)->spec().keys.size())) {
-        spec = savings::find_file(file)->spec();
+                    savings::find_file(file)->layout().keys.size())) {
+        layout = savings::find_file(file)->layout();
     }
     void run(fld::CBytes record) {
         q.bind(1, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
-        for (std::size_t k = 0; k < spec.keys.size(); ++k) q.bind(static_cast<int>(k + 2), spec.keys[k].value(record));
+        for (std::size_t k = 0; k < layout.keys.size(); ++k) q.bind(static_cast<int>(k + 2), layout.keys[k].value(record));
         q.run();
     }
-    rm::FileSpec spec;
+    rm::FileDefinition layout;
 };
 
 Outcome raw_pass(const std::filesystem::path& root) {

@@ -165,7 +165,7 @@ struct Insert {
     const savings::CatalogueEntry* file = nullptr;
     Insert(Db& db, const char* schema, const char* name) : file(savings::find_file(name)) {
         std::string cols = "data", vals = "?1";
-        for (std::size_t k = 0; k < file->spec().keys.size(); ++k) {
+        for (std::size_t k = 0; k < file->layout().keys.size(); ++k) {
             cols += ", k" + std::to_string(k);
             vals += ", ?" + std::to_string(k + 2);
         }
@@ -174,9 +174,9 @@ struct Insert {
     void run(fld::CBytes record) {
         sqlite3_reset(st);
         sqlite3_bind_blob(st, 1, record.data(), static_cast<int>(record.size()), SQLITE_TRANSIENT);
-        const rm::FileSpec spec = file->spec();
-        for (std::size_t k = 0; k < spec.keys.size(); ++k) {
-            const std::string v = spec.keys[k].value(record);
+        const rm::FileDefinition layout = file->layout();
+        for (std::size_t k = 0; k < layout.keys.size(); ++k) {
+            const std::string v = layout.keys[k].value(record);
             sqlite3_bind_blob(st, static_cast<int>(k + 2), v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         }
         if (sqlite3_step(st) != SQLITE_DONE) std::abort();

@@ -115,7 +115,7 @@ void set_up() {
     std::filesystem::create_directories(g_root / "VARQ" / "DATOS");
     host::set_drive_root('C', g_root);
     host::set_default_drive('C');
-    if (rm::create(kHostPath, rm::FileSpec(kRecord, 4096)
+    if (rm::create(kHostPath, rm::FileDefinition(kRecord, 4096)
                                   .key({{1, 21}}, rm::kFlagModifiable)
                                   .key({{22, 8}, {1, 4}}, rm::kFlagDuplicates | rm::kFlagModifiable)) != 0) {
         std::fprintf(stderr, "bench_rm: create failed\n");

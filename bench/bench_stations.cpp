@@ -48,8 +48,8 @@ int env_int(const char* name, int fallback) {
 
 std::string path_of(const std::string& name) { return "C:\\VARQ\\DATOS\\" + name + ".DAT"; }
 
-rm::FileSpec spec() {
-    return rm::FileSpec(kRecord, 4096)
+rm::FileDefinition layout() {
+    return rm::FileDefinition(kRecord, 4096)
         .key({{1, 12}}, rm::kFlagModifiable)
         .key({{13, 6}, {1, 4}}, rm::kFlagDuplicates | rm::kFlagModifiable);
 }
@@ -166,7 +166,7 @@ int main() {
         for (const auto& f : three_files(s)) all.push_back(f);
     }
     for (const auto& f : all)
-        if (rm::create(path_of(f), spec()) != 0) {
+        if (rm::create(path_of(f), layout()) != 0) {
             std::fprintf(stderr, "bench_stations: cannot create %s\n", f.c_str());
             return 1;
         }

@@ -170,14 +170,14 @@ inline movement::Record raw_movement(std::string_view key, std::string_view code
 // One record-manager file of the store: its table and the values of its keys.
 struct Table {
     std::string name;
-    rm::FileSpec spec;
+    rm::FileDefinition layout;
     Table(sqlite3* db, std::string_view logical) {
         name = table_of(db, "VARQ\\DATOS\\" + std::string(logical) + ".DAT");
-        spec = savings::find_file(logical)->spec();
+        layout = savings::find_file(logical)->layout();
     }
     std::string insert_sql() const {
         std::string cols = "data", vals = "?1";
-        for (std::size_t k = 0; k < spec.keys.size(); ++k) {
+        for (std::size_t k = 0; k < layout.keys.size(); ++k) {
             cols += ", k" + std::to_string(k);
             vals += ", ?" + std::to_string(k + 2);
         }
@@ -186,7 +186,7 @@ struct Table {
     void insert(Query& q, std::string_view record) const {
         q.bind(1, record);
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(record.data()), record.size());
-        for (std::size_t k = 0; k < spec.keys.size(); ++k) q.bind(static_cast<int>(k) + 2, spec.keys[k].value(bytes));
+        for (std::size_t k = 0; k < layout.keys.size(); ++k) q.bind(static_cast<int>(k) + 2, layout.keys[k].value(bytes));
         q.run();
     }
 };

@@ -157,7 +157,7 @@ std::vector<std::string> split(std::string_view s, char sep) {
     return out;
 }
 
-rm::KeySpec parse_key(const std::string& text, const char* row) {
+rm::KeyDefinition parse_key(const std::string& text, const char* row) {
     auto words = split(text, ' ');
     if (words.size() != 2) table_fault("bad key", row);
     bool duplicates = false;
@@ -176,7 +176,7 @@ rm::KeySpec parse_key(const std::string& text, const char* row) {
     }
     if (segments.empty()) table_fault("key without segments", row);
     // Every segment modifiable; a dup key allows duplicates.
-    return rm::KeySpec(std::move(segments), duplicates ? rm::kFlagDuplicates | rm::kFlagModifiable : rm::kFlagModifiable);
+    return rm::KeyDefinition(std::move(segments), duplicates ? rm::kFlagDuplicates | rm::kFlagModifiable : rm::kFlagModifiable);
 }
 
 std::string pad8(std::string_view name) {
@@ -306,8 +306,8 @@ std::size_t FileRow::segment_count() const {
     return n;
 }
 
-rm::FileSpec CatalogueEntry::spec() const {
-    rm::FileSpec s(record_length, page_size, rm::kFileFlagBalancedIndexes);
+rm::FileDefinition CatalogueEntry::layout() const {
+    rm::FileDefinition s(record_length, page_size, rm::kFileFlagBalancedIndexes);
     if (row != nullptr) s.keys = row->keys;
     return s;
 }

@@ -53,7 +53,7 @@ namespace vq::savings {
 // One row of the table: the routine names that share one set of keys.
 struct FileRow {
     std::vector<std::string> names;  // 8 characters each, blank-padded
-    std::vector<rm::KeySpec> keys;
+    std::vector<rm::KeyDefinition> keys;
     bool creatable = true;  // false: a row of the set-up's own (see above)
     std::size_t segment_count() const;
 };
@@ -82,7 +82,7 @@ struct CatalogueEntry {
 
     // The file's definition: record length, page size, file flags 32
     // and the row's keys.
-    rm::FileSpec spec() const;
+    rm::FileDefinition layout() const;
 };
 
 std::span<const CatalogueEntry> catalogue_entries();

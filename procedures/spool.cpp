@@ -74,7 +74,7 @@ bool look_up_file(ca::CommonArea c, run::Frame& f, Report& r, std::string_view l
 
 // The create buffer as the spool builds it: "0" everywhere, then the
 // record length and page size of the catalogue, file flags 32 and the keys.
-bool create_file(ca::CommonArea c, run::Frame& f, SpoolFile& s, const rm::FileSpec& definition, std::string_view label) {
+bool create_file(ca::CommonArea c, run::Frame& f, SpoolFile& s, const rm::FileDefinition& definition, std::string_view label) {
     std::vector<std::uint8_t> buffer = definition.buffer();
     std::uint16_t length = static_cast<std::uint16_t>(buffer.size());
     const int status = direct::call(f.rm, c, rm::kCreate, s.file.position_block, buffer, length, s.file.path_key(), 0);
@@ -85,21 +85,21 @@ bool create_file(ca::CommonArea c, run::Frame& f, SpoolFile& s, const rm::FileSp
     return true;
 }
 
-rm::FileSpec header_definition(const SpoolFile& s) {
-    rm::FileSpec definition(header::kSize, s.page_size);
+rm::FileDefinition header_definition(const SpoolFile& s) {
+    rm::FileDefinition definition(header::kSize, s.page_size);
     definition.key({{1, 11}}, rm::kFlagModifiable);
     definition.key({{1, 3}, {143, 8}, {4, 8}}, rm::kFlagDuplicates | rm::kFlagModifiable);
     return definition;
 }
 
-rm::FileSpec lines_definition(const SpoolFile& s) {
-    rm::FileSpec definition(line::kSize, s.page_size);
+rm::FileDefinition lines_definition(const SpoolFile& s) {
+    rm::FileDefinition definition(line::kSize, s.page_size);
     definition.key({{1, 12}}, rm::kFlagDuplicates | rm::kFlagModifiable);
     return definition;
 }
 
-rm::FileSpec copy_definition(const SpoolFile& s) {
-    rm::FileSpec definition(copy::kSize, s.page_size);
+rm::FileDefinition copy_definition(const SpoolFile& s) {
+    rm::FileDefinition definition(copy::kSize, s.page_size);
     definition.key({{1, 11}}, rm::kFlagDuplicates | rm::kFlagModifiable);
     return definition;
 }

@@ -106,7 +106,7 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 }
 
 int info(const Target& file, const std::string& shown) {
-    rm::FileSpec def;
+    rm::FileDefinition def;
     long long records = 0;
     std::string error;
     if (rm::detail::read_definition(file.name, def, records, error) != rm::kOk) {
@@ -148,7 +148,7 @@ void save_one(void* ctx, std::span<const std::uint8_t> record) {
 }
 
 int save(const Target& file, const std::string& shown, const std::string& out_path) {
-    rm::FileSpec def;
+    rm::FileDefinition def;
     long long records = 0;
     std::string error;
     if (rm::detail::read_definition(file.name, def, records, error) != rm::kOk) {
@@ -199,7 +199,7 @@ int hex_value(char ch) {
 }
 
 int load(const Target& file, const std::string& shown, const std::string& in_path) {
-    rm::FileSpec def;
+    rm::FileDefinition def;
     long long before = 0;
     std::string error;
     if (rm::detail::read_definition(file.name, def, before, error) != rm::kOk) {

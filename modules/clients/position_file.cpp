@@ -16,8 +16,8 @@ int create_position_file(char drive, std::string_view user_number) {
         std::error_code ec;
         std::filesystem::create_directories(resolved->parent_path(), ec);
     }
-    const rm::FileSpec spec = rm::FileSpec(position::kSize, 1024).key({{1, position::kKeySize}}, rm::kFlagModifiable);
-    return rm::create(path, spec);
+    const rm::FileDefinition layout = rm::FileDefinition(position::kSize, 1024).key({{1, position::kKeySize}}, rm::kFlagModifiable);
+    return rm::create(path, layout);
 }
 
 std::vector<std::string> read_position_lines(char drive, std::string_view user_number) {

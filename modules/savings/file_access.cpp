@@ -99,7 +99,7 @@ std::span<std::uint8_t> key_area(const CatalogueEntry& e, const access::Received
     return {};
 }
 
-const rm::KeySpec* key_definition(const CatalogueEntry& e, int key_number) {
+const rm::KeyDefinition* key_definition(const CatalogueEntry& e, int key_number) {
     if (e.row == nullptr || key_number < 0 || static_cast<std::size_t>(key_number) >= e.row->keys.size())
         return nullptr;
     return &e.row->keys[static_cast<std::size_t>(key_number)];
@@ -107,7 +107,7 @@ const rm::KeySpec* key_definition(const CatalogueEntry& e, int key_number) {
 
 // Writes the key value of `record` (its segments in order, blanks beyond
 // the record) into the routine's key buffer, blank-filled behind it.
-void put_key_value(const rm::KeySpec& k, std::span<const std::uint8_t> record,
+void put_key_value(const rm::KeyDefinition& k, std::span<const std::uint8_t> record,
                    std::array<std::uint8_t, kKeyBufferSize>& key) {
     const std::size_t at = k.copy_value(record, key);
     std::fill(key.begin() + static_cast<std::ptrdiff_t>(at), key.end(), ' ');
@@ -115,7 +115,7 @@ void put_key_value(const rm::KeySpec& k, std::span<const std::uint8_t> record,
 
 // The search value of a get-equal, get-greater-or-equal and the like.
 void fill_search_key(const CatalogueEntry& e, const access::Received& r, RoutineState& s) {
-    const rm::KeySpec* k = key_definition(e, r.key_number);
+    const rm::KeyDefinition* k = key_definition(e, r.key_number);
     if (k == nullptr) {
         s.key.fill(' ');
         return;  // the record manager answers the bad key number
@@ -134,7 +134,7 @@ void fill_search_key(const CatalogueEntry& e, const access::Received& r, Routine
 // to the caller's key area of that key.
 void stand_on(const CatalogueEntry& e, const access::Received& r, RoutineState& s) {
     s.key_number = r.key_number;
-    const rm::KeySpec* k = key_definition(e, r.key_number);
+    const rm::KeyDefinition* k = key_definition(e, r.key_number);
     if (k == nullptr) return;
     put_key_value(*k, r.record, s.key);
     if (r.key_number != 0) {
@@ -153,7 +153,7 @@ void stand_on(const CatalogueEntry& e, const access::Received& r, RoutineState& 
 // answers true when the read goes by the account.
 bool fill_account_last_key(const CatalogueEntry& e, const access::Received& r, RoutineState& s) {
     if (r.key_number != 0) return false;
-    const rm::KeySpec* k = key_definition(e, 0);
+    const rm::KeyDefinition* k = key_definition(e, 0);
     constexpr std::size_t kAccountKey = account::kKeySize;
     if (k == nullptr || k->segments.front().position != 1 || static_cast<std::size_t>(k->segments.front().length) <= kAccountKey) return false;
     const std::string v = k->value(r.record);

@@ -47,7 +47,7 @@ bool make_folders(const fs::path& root, std::string& error) {
 
 bool create_data_file(ca::CommonArea c, const CatalogueEntry& e, char drive, std::string& error) {
     std::string path = windows_path(e, drive);
-    int status = rm::create(path, e.spec(), c);
+    int status = rm::create(path, e.layout(), c);
     if (status != rm::kOk) {
         error = "cannot create " + path + ": record manager status " + std::to_string(status);
         return false;

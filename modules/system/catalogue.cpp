@@ -132,7 +132,7 @@ bool put_configuration_record(char drive, std::string_view routine, std::span<co
                               std::string* error) {
     const SystemFile* def = find_system_file(routine);
     if (def == nullptr) return failed(error, "archivo de configuracion desconocido: " + printable(routine));
-    const auto record_length = static_cast<std::size_t>(def->spec.record_length);
+    const auto record_length = static_cast<std::size_t>(def->layout.record_length);
     if (record.size() != record_length)
         return failed(error, std::string(def->name) + ": el registro debe tener " + std::to_string(record_length) +
                                  " bytes");

@@ -28,7 +28,7 @@ namespace vq::sys {
 // voucher copies have keys with duplicates.
 const std::vector<SystemFile>& system_files() {
     auto file = [](std::string_view name, int record_length, int key_length) {
-        return SystemFile{name, rm::FileSpec(record_length, 4096, 0).key({{1, key_length}}, 0)};
+        return SystemFile{name, rm::FileDefinition(record_length, 4096, 0).key({{1, key_length}}, 0)};
     };
     static const std::vector<SystemFile> table = {
         file("SCONA02", 174, 8),    // file catalogue, by logical name
@@ -67,7 +67,7 @@ const std::vector<SystemFile>& system_files() {
         file("OCREA75", 40, 15),    // office holidays, institution + office + date
         // Journal lines: by entry number, and by routine and line key
         // (bytes 10-112) with duplicates, for reading a line back.
-        SystemFile{"DIARIOS", rm::FileSpec(347, 4096, 0)
+        SystemFile{"DIARIOS", rm::FileDefinition(347, 4096, 0)
                                   .key({{1, 9}}, 0)
                                   .key({{10, 103}}, rm::kFlagDuplicates | rm::kFlagModifiable)},
         file("OMEXA01", 461, 15),   // foreign-currency days, institution + currency + date
@@ -77,7 +77,7 @@ const std::vector<SystemFile>& system_files() {
         // Voucher copies: in the order of institution, date, office, the
         // operation and the line sequence, duplicates kept (a reprint
         // stores its lines again).
-        SystemFile{"OPERA87", rm::FileSpec(562, 4096, 0).key({{1, 66}}, rm::kFlagDuplicates | rm::kFlagModifiable)},
+        SystemFile{"OPERA87", rm::FileDefinition(562, 4096, 0).key({{1, 66}}, rm::kFlagDuplicates | rm::kFlagModifiable)},
     };
     return table;
 }
@@ -106,7 +106,7 @@ RmFile::RmFile(std::string_view name, Inserts inserts) : def_(find_system_file(n
         std::abort();
     }
     std::size_t longest = 0;
-    for (const auto& k : def_->spec.keys) longest = std::max(longest, k.length());
+    for (const auto& k : def_->layout.keys) longest = std::max(longest, k.length());
     key_buffer_.assign(longest, ' ');
 }
 
@@ -151,14 +151,14 @@ int RmFile::ensure_open(ca::CommonArea c) {
 
 int RmFile::call(ca::CommonArea c, int op, std::span<std::uint8_t> record, int key_number) {
     if (op == rm::kClose) return close(c);
-    const rm::FileSpec& spec = def_->spec;
-    if (key_number < 0 || key_number >= spec.number_of_keys()) return rm::kInvalidKeyNumber;
-    const std::size_t record_length = static_cast<std::size_t>(spec.record_length);
+    const rm::FileDefinition& layout = def_->layout;
+    if (key_number < 0 || key_number >= layout.number_of_keys()) return rm::kInvalidKeyNumber;
+    const std::size_t record_length = static_cast<std::size_t>(layout.record_length);
     if (record.size() < record_length) return rm::kDataBufferTooShort;
     int status = ensure_open(c);
     if (status != rm::kOk) return status;
     if (op == rm::kInsert || op == rm::kUpdate || op == rm::kDelete) remembered_ = false;
-    const rm::KeySpec& key = spec.keys[static_cast<std::size_t>(key_number)];
+    const rm::KeyDefinition& key = layout.keys[static_cast<std::size_t>(key_number)];
     std::span<std::uint8_t> key_span(key_buffer_.data(), key.length());
     bool keyed = op == rm::kGetEqual || op == rm::kGetGreater || op == rm::kGetGreaterOrEqual ||
                  op == rm::kGetLess || op == rm::kGetLessOrEqual || op == rm::kInsert || op == rm::kUpdate;
@@ -180,7 +180,7 @@ int RmFile::create(char drive, const SystemFile& def) {
     if (host::file_exists(path)) return rm::kOk;
     if (!ensure_system_folder(drive)) return rm::kIoError;
     SetupArea area(drive);
-    return rm::create(path, def.spec, area.ca());
+    return rm::create(path, def.layout, area.ca());
 }
 
 }  // namespace vq::sys

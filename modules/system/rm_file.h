@@ -43,7 +43,7 @@ namespace vq::sys {
 // 0, as the files were always created).
 struct SystemFile {
     std::string_view name;  // routine and file name, "SCONA05"
-    rm::FileSpec spec;
+    rm::FileDefinition layout;
 };
 
 // The file of a routine name (any case); nullptr when the name has none.

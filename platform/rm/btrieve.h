@@ -326,16 +326,16 @@ struct KeySegment {
 
 // One key of a file: its segments in order.  The key's value in a record is
 // the concatenation of its segments.
-struct KeySpec {
+struct KeyDefinition {
     std::vector<KeySegment> segments;
     bool duplicates = false;  // some segment carries flag 1
     bool modifiable = false;  // some segment carries flag 2
 
-    KeySpec() = default;
+    KeyDefinition() = default;
     // A key of `segments` with `flags` (duplicates, modifiable) on every
     // segment and the segmented flag on all but the last, as the programs
     // build their create buffers.
-    KeySpec(std::vector<KeySegment> segments, int flags);
+    KeyDefinition(std::vector<KeySegment> segments, int flags);
 
     std::size_t length() const;
     int flags(std::size_t segment) const { return segments[segment].flags; }
@@ -351,21 +351,21 @@ struct KeySpec {
 // one form of a file's definition for the record manager, the tables of
 // the stand-ins and the host command's utility.
 //
-//     auto spec = rm::FileSpec(208, 1024)
+//     auto layout = rm::FileDefinition(208, 1024)
 //                     .key({{1, 11}}, rm::kFlagModifiable)
 //                     .key({{1, 3}, {143, 8}, {4, 8}}, rm::kFlagDuplicates | rm::kFlagModifiable);
-//     rm::create(R"(C:\VARQ\SPOOL\SPOLA01.DAT)", spec);
-struct FileSpec {
+//     rm::create(R"(C:\VARQ\SPOOL\SPOLA01.DAT)", layout);
+struct FileDefinition {
     int record_length = 0;
     int page_size = 0;
     int file_flags = kFileFlagBalancedIndexes;
-    std::vector<KeySpec> keys;
+    std::vector<KeyDefinition> keys;
 
-    FileSpec() = default;
-    FileSpec(int record_length, int page_size, int file_flags = kFileFlagBalancedIndexes);
-    // Adds one key of one or more segments (see KeySpec's constructor).
-    FileSpec& key(std::initializer_list<KeySegment> segments, int flags);
-    FileSpec& key(const std::vector<KeySegment>& segments, int flags);
+    FileDefinition() = default;
+    FileDefinition(int record_length, int page_size, int file_flags = kFileFlagBalancedIndexes);
+    // Adds one key of one or more segments (see KeyDefinition's constructor).
+    FileDefinition& key(std::initializer_list<KeySegment> segments, int flags);
+    FileDefinition& key(const std::vector<KeySegment>& segments, int flags);
 
     int number_of_keys() const { return static_cast<int>(keys.size()); }
     std::size_t segment_count() const;
@@ -375,11 +375,11 @@ struct FileSpec {
     // Reads a create buffer; the status (0 when sound, else the status a
     // create answers: 22, 24, 26, 27, 28, 29 or 45).  `out` is changed only
     // when it is sound.
-    static int parse(std::span<const std::uint8_t> buffer, FileSpec& out);
+    static int parse(std::span<const std::uint8_t> buffer, FileDefinition& out);
 };
 
 // Creates (or replaces) the file at a Windows-form host path; the status.
-int create(std::string_view host_path, const FileSpec& spec, ca::CommonArea c = {nullptr});
+int create(std::string_view host_path, const FileDefinition& layout, ca::CommonArea c = {nullptr});
 
 // A record-manager file as code that is not a program holds it: the other
 // modules' stand-ins, the data-root set-up and loaders, the host command.

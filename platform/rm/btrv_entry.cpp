@@ -10,8 +10,8 @@
 
 namespace vq::rm {
 
-int create(std::string_view host_path, const FileSpec& spec, ca::CommonArea c) {
-    auto buf = spec.buffer();
+int create(std::string_view host_path, const FileDefinition& layout, ca::CommonArea c) {
+    auto buf = layout.buffer();
     std::vector<std::uint8_t> path(host_path.begin(), host_path.end());
     path.push_back(' ');
     PositionBlock block;

@@ -13,11 +13,11 @@
 namespace vq::rm {
 namespace detail {
 
-int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key) {
+int op_create(std::span<const std::uint8_t> layout, std::span<std::uint8_t> key) {
     Engine& e = engine();
     if (e.transaction) return kNotInTransaction;
-    FileSpec def;
-    if (int st = FileSpec::parse(spec, def); st != kOk) return st;
+    FileDefinition def;
+    if (int st = FileDefinition::parse(layout, def); st != kOk) return st;
     auto name = file_name(path_text(key));
     // A file is made only in a folder that is there, inside the root.
     if (!name || !folder_exists(*name)) return kIoError;
@@ -47,7 +47,7 @@ int record_count(StoredFile& f, long long& n) {
 
 int op_stat(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length) {
     StoredFile& f = *s.file;
-    const FileSpec& def = f.def;
+    const FileDefinition& def = f.def;
     std::size_t need = 16 + 16 * static_cast<std::size_t>(def.segment_count());
     if (std::min<std::size_t>(data_length, data.size()) < need) return kDataBufferTooShort;
     if (int st = join_transaction(s.store); st != kOk) return st;

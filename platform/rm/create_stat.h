@@ -11,7 +11,7 @@
 
 namespace vq::rm::detail {
 
-int op_create(std::span<const std::uint8_t> spec, std::span<std::uint8_t> key);
+int op_create(std::span<const std::uint8_t> layout, std::span<std::uint8_t> key);
 int op_stat(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length);
 
 }  // namespace vq::rm::detail

@@ -41,7 +41,7 @@ std::vector<std::filesystem::path> store_files(const std::filesystem::path& root
 // load of records from outside.  Each answers a record-manager status and,
 // when not 0, a text for people in `error`.  The first two only read: they
 // open the store read-only and change nothing beside it.
-int read_definition(const StoredName& file, FileSpec& def, long long& record_count, std::string& error);
+int read_definition(const StoredName& file, FileDefinition& def, long long& record_count, std::string& error);
 // Calls `each` for every record, in insertion order.
 int for_each_record(const StoredName& file, void (*each)(void* ctx, std::span<const std::uint8_t>), void* ctx,
                     std::string& error);

@@ -95,7 +95,7 @@ int failure(StoredFile& file) {
 int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data_length,
            std::span<std::uint8_t> keybuf, int key_number) {
     StoredFile& f = *s.file;
-    const FileSpec& def = f.def;
+    const FileDefinition& def = f.def;
     const bool step = op == kGetNext || op == kGetPrevious;
     const int key = step ? s.key_path : key_number;
     if (step && (s.pos == Pos::kNone || key < 0)) {
@@ -109,7 +109,7 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
         return status;
     };
     if (key < 0 || key >= static_cast<int>(def.keys.size())) return refuse(kInvalidKeyNumber);
-    const KeySpec& kd = def.keys[static_cast<std::size_t>(key)];
+    const KeyDefinition& kd = def.keys[static_cast<std::size_t>(key)];
     if (keybuf.size() < kd.length()) return refuse(kKeyBufferTooShort);
     if (std::min<std::size_t>(data_length, data.size()) < static_cast<std::size_t>(def.record_length))
         return refuse(kDataBufferTooShort);
@@ -187,7 +187,7 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
     return kOk;
 }
 
-int bind_keys(sqlite3_stmt* st, const FileSpec& def, const std::uint8_t* record,
+int bind_keys(sqlite3_stmt* st, const FileDefinition& def, const std::uint8_t* record,
               std::vector<std::vector<std::uint8_t>>& keys) {
     keys.resize(def.keys.size());
     for (std::size_t k = 0; k < def.keys.size(); ++k) {
@@ -201,7 +201,7 @@ int bind_keys(sqlite3_stmt* st, const FileSpec& def, const std::uint8_t* record,
 int op_insert(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_length, std::span<std::uint8_t> keybuf,
               int key_number) {
     StoredFile& f = *s.file;
-    const FileSpec& def = f.def;
+    const FileDefinition& def = f.def;
     if (data_length != def.record_length || data.size() < static_cast<std::size_t>(def.record_length))
         return kDataBufferTooShort;
     if (key_number < 0 || key_number >= static_cast<int>(def.keys.size())) return kInvalidKeyNumber;
@@ -238,7 +238,7 @@ int op_insert(Session& s, std::span<std::uint8_t> data, std::uint16_t& data_leng
 
 int op_update(Session& s, std::span<std::uint8_t> data, std::uint16_t data_length) {
     StoredFile& f = *s.file;
-    const FileSpec& def = f.def;
+    const FileDefinition& def = f.def;
     if (!s.current) return kNoCurrentRecord;
     if (data_length != def.record_length || data.size() < static_cast<std::size_t>(def.record_length))
         return kDataBufferTooShort;

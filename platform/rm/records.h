@@ -21,7 +21,7 @@ int op_delete(Session& s);
 
 // Binds the keys of `record` from parameter 2 on; returns the next
 // parameter.  `keys` keeps the bound values.
-int bind_keys(sqlite3_stmt* st, const FileSpec& def, const std::uint8_t* record,
+int bind_keys(sqlite3_stmt* st, const FileDefinition& def, const std::uint8_t* record,
               std::vector<std::vector<std::uint8_t>>& keys);
 
 // The status of a failed statement on `file`.  A statement that no longer

@@ -16,7 +16,7 @@ constexpr int kApplicationId = 0x56515253;  // "VQRS"
 constexpr int kFoldPages = 1000;  // SQLite's own point for folding its log
 
 // The create buffer in its stored form: 6 bytes per segment.
-std::vector<std::uint8_t> stored_segments(const FileSpec& d) {
+std::vector<std::uint8_t> stored_segments(const FileDefinition& d) {
     std::vector<std::uint8_t> b;
     for (const auto& k : d.keys)
         for (const auto& s : k.segments) {
@@ -50,12 +50,12 @@ std::string read_sql(const std::string& table, int key, Kind kind) {
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS vq_files(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL UNIQUE,"
     " record_length INTEGER NOT NULL, page_size INTEGER NOT NULL, file_flags INTEGER NOT NULL,"
-    " key_count INTEGER NOT NULL, spec BLOB NOT NULL);"
+    " key_count INTEGER NOT NULL, layout BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS vq_root(name TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;";
 
 }  // namespace
 
-void build_key(const KeySpec& k, const std::uint8_t* record, int record_length, std::vector<std::uint8_t>& out) {
+void build_key(const KeyDefinition& k, const std::uint8_t* record, int record_length, std::vector<std::uint8_t>& out) {
     out.resize(k.length());
     k.copy_value(std::span(record, static_cast<std::size_t>(record_length)), out);
 }
@@ -81,16 +81,16 @@ int ReadOnlyStore::open(const std::filesystem::path& root) {
     return kOk;
 }
 
-int definition_from_row(sqlite3_stmt* s, int c, FileSpec& def) {
+int definition_from_row(sqlite3_stmt* s, int c, FileDefinition& def) {
     const auto* b = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, c + 4));
     const std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(s, c + 4));
-    std::vector<std::uint8_t> spec(16 + 16 * (n / 6), 0);
-    put16(&spec[0], sqlite3_column_int(s, c));
-    put16(&spec[2], sqlite3_column_int(s, c + 1));
-    put16(&spec[4], sqlite3_column_int(s, c + 3));
-    put16(&spec[10], sqlite3_column_int(s, c + 2));
-    for (std::size_t i = 0; b != nullptr && i < n / 6; ++i) std::memcpy(&spec[16 + 16 * i], b + 6 * i, 6);
-    return FileSpec::parse(spec, def) == kOk ? kOk : kNotRecordManagerFile;
+    std::vector<std::uint8_t> layout(16 + 16 * (n / 6), 0);
+    put16(&layout[0], sqlite3_column_int(s, c));
+    put16(&layout[2], sqlite3_column_int(s, c + 1));
+    put16(&layout[4], sqlite3_column_int(s, c + 3));
+    put16(&layout[10], sqlite3_column_int(s, c + 2));
+    for (std::size_t i = 0; b != nullptr && i < n / 6; ++i) std::memcpy(&layout[16 + 16 * i], b + 6 * i, 6);
+    return FileDefinition::parse(layout, def) == kOk ? kOk : kNotRecordManagerFile;
 }
 
 // --- One file -------------------------------------------------------------------
@@ -280,7 +280,7 @@ std::shared_ptr<Store> Store::open(const std::filesystem::path& root, Open how, 
         status = how == Open::kCreate ? kIoError : kNotRecordManagerFile;
         return nullptr;
     }
-    if (!s->find_.prepare(s->db, "SELECT id, record_length, page_size, file_flags, key_count, spec FROM vq_files"
+    if (!s->find_.prepare(s->db, "SELECT id, record_length, page_size, file_flags, key_count, layout FROM vq_files"
                                  " WHERE path = ?1")) {
         status = kNotRecordManagerFile;
         return nullptr;
@@ -420,12 +420,12 @@ void Store::forget_file(const std::string& identity) {
     files.erase(it);
 }
 
-int Store::create_file(const std::string& identity, const FileSpec& def) {
+int Store::create_file(const std::string& identity, const FileDefinition& def) {
     quiesce(db);
     if (int st = remove_file(identity); st != kOk && st != kFileNotFound) return st;
     sqlite3_stmt* q = nullptr;
     int rc = sqlite3_prepare_v2(db,
-                                "INSERT INTO vq_files(path, record_length, page_size, file_flags, key_count, spec)"
+                                "INSERT INTO vq_files(path, record_length, page_size, file_flags, key_count, layout)"
                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                                 -1, &q, nullptr);
     if (rc == SQLITE_OK) {

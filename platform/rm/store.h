@@ -6,7 +6,7 @@
 // one commit.  Its tables:
 //   vq_files   one row per file: id (drawn once per create, never reused:
 //              the file's generation), path (its identity, names.h, unique),
-//              record_length, page_size, file_flags, key_count, and spec,
+//              record_length, page_size, file_flags, key_count, and layout,
 //              the key segments as the create buffer carried them
 //              (position, length, key flags; 6 bytes per segment, binaries
 //              low byte first)
@@ -42,7 +42,7 @@ namespace vq::rm::detail {
 inline constexpr const char* kStoreName = "vq-records.db";
 
 // The value of key `k` of a full record, into `out`.
-void build_key(const KeySpec& k, const std::uint8_t* record, int record_length, std::vector<std::uint8_t>& out);
+void build_key(const KeyDefinition& k, const std::uint8_t* record, int record_length, std::vector<std::uint8_t>& out);
 
 // The reads of a key.  A walk forward is a statement stepped along the key's
 // index in (key, insertion counter) order, a walk backward the same in
@@ -68,7 +68,7 @@ struct StoredFile {
     Store* store = nullptr;
     std::string identity;
     std::int64_t id = 0;  // its generation: the number its create drew
-    FileSpec def;
+    FileDefinition def;
     std::string table;    // "f<id>"
     // This process removed or re-created the file: its sessions end.
     bool replaced = false;
@@ -173,7 +173,7 @@ struct Store {
     bool holds(const StoredFile& f);
     // Inside a write transaction: makes (or replaces) the file `identity`
     // with `def`; removes the file `identity` (12 when there is none).
-    int create_file(const std::string& identity, const FileSpec& def);
+    int create_file(const std::string& identity, const FileDefinition& def);
     int remove_file(const std::string& identity);
 
     // The value of `name` in vq_root ("" when there is none); sets it (in a
@@ -216,6 +216,6 @@ std::filesystem::path store_path(const std::filesystem::path& root);
 
 // Reads a file's definition from its catalogue row: record length, page
 // size, file flags, key count and the stored segments.
-int definition_from_row(sqlite3_stmt* s, int first_column, FileSpec& def);
+int definition_from_row(sqlite3_stmt* s, int first_column, FileDefinition& def);
 
 }  // namespace vq::rm::detail

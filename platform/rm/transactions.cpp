@@ -57,7 +57,7 @@ void insert_kept(Store& store, const std::vector<KeptInsert>& kept) {
         sqlite3_stmt* st = k.file->insert_stmt();
         if (!st) continue;
         ResetGuard guard{st};
-        const FileSpec& def = k.file->def;
+        const FileDefinition& def = k.file->def;
         std::vector<std::vector<std::uint8_t>> keys(def.keys.size());
         sqlite3_bind_blob(st, 1, k.record.data(), static_cast<int>(k.record.size()), SQLITE_STATIC);
         for (std::size_t n = 0; n < def.keys.size(); ++n) {

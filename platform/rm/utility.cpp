@@ -18,10 +18,10 @@ const char* text_of(int status) {
 }
 
 // The file's row: its generation and definition.
-int find(sqlite3* db, const StoredName& file, std::int64_t& id, FileSpec& def) {
+int find(sqlite3* db, const StoredName& file, std::int64_t& id, FileDefinition& def) {
     sqlite3_stmt* q = nullptr;
     int status = kNotRecordManagerFile;
-    if (sqlite3_prepare_v2(db, "SELECT id, record_length, page_size, file_flags, key_count, spec FROM vq_files"
+    if (sqlite3_prepare_v2(db, "SELECT id, record_length, page_size, file_flags, key_count, layout FROM vq_files"
                                " WHERE path = ?1",
                            -1, &q, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(q, 1, file.identity.data(), static_cast<int>(file.identity.size()), SQLITE_STATIC);
@@ -69,7 +69,7 @@ std::vector<std::filesystem::path> store_files(const std::filesystem::path& root
     return {store, store + "-wal", store + "-shm", store + "-journal", root / "vq-records.lock"};
 }
 
-int read_definition(const StoredName& file, FileSpec& def, long long& record_count_out, std::string& error) {
+int read_definition(const StoredName& file, FileDefinition& def, long long& record_count_out, std::string& error) {
     ReadOnlyStore ro;
     std::int64_t id = 0;
     int st = ro.open(file.root);
@@ -95,7 +95,7 @@ int for_each_record(const StoredName& file, void (*each)(void*, std::span<const 
                     std::string& error) {
     ReadOnlyStore ro;
     std::int64_t id = 0;
-    FileSpec def;
+    FileDefinition def;
     int st = ro.open(file.root);
     if (st == kOk) st = find(ro.db, file, id, def);
     if (st != kOk) {

@@ -104,9 +104,9 @@ private:
     }
 
     void create(const savings::FileRow& row) {
-        rm::FileSpec spec(items_.record_length(), items_.page_size(), rm::kFileFlagBalancedIndexes);
-        spec.keys = row.keys;
-        w_.create_buffer = spec.buffer();
+        rm::FileDefinition layout(items_.record_length(), items_.page_size(), rm::kFileFlagBalancedIndexes);
+        layout.keys = row.keys;
+        w_.create_buffer = layout.buffer();
         std::uint16_t length = static_cast<std::uint16_t>(w_.create_buffer.size());
         call(rm::kCreate, w_.create_buffer, length, items_.path());
     }

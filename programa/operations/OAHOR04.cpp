@@ -1218,7 +1218,7 @@ private:
 
     enum class Ledger { kCategory, kBlank, kGiven };
 
-    struct LineSpec {
+    struct LineShape {
         Ledger ledger = Ledger::kCategory;
         std::string_view given_ledger = {};  // kGiven: the product's 30 characters
         std::string_view indicator;
@@ -1292,7 +1292,7 @@ private:
 
     // Builds one line, performs the module-code step and posts it; false
     // once the posting failed (flag '1' with a message).
-    bool post(const LineSpec& s) {
+    bool post(const LineShape& s) {
         namespace line = voucher::operation_line;
         voucher::Posting& p = w_.posting;
         line::fill(p.line, c_, block_, op_, account_);
@@ -1339,7 +1339,7 @@ private:
                            " sin cuenta contable en la cuenta " + w_.edited_account);
         if (voucher_switch_on()) {
             const Decimal amount = account::balance.get(account_);
-            LineSpec out{.ledger = Ledger::kGiven,
+            LineShape out{.ledger = Ledger::kGiven,
                          .given_ledger = category_ledger_of(cat),
                          .indicator = "1",
                          .text = std::string(kDormancyText),
@@ -1348,7 +1348,7 @@ private:
                          .kind = '2',
                          .process_date_stamp = true};
             if (!post(out)) return false;
-            LineSpec back = out;
+            LineShape back = out;
             back.given_ledger = category_ledger_of(cat == '2' ? '0' : '1');
             back.indicator = "2";
             if (!post(back)) return false;
@@ -1366,7 +1366,7 @@ private:
         const std::string_view code = operation_code();
         const std::string_view group = operation_group();
         const bool number_0994_9 = operation::definition_code.equals(op_, "0994") && operation::variant.equals(op_, "9");
-        LineSpec l{.ledger = Ledger::kCategory,
+        LineShape l{.ledger = Ledger::kCategory,
                    .indicator = indicator_of_operation(),
                    .text = account_line_text(),
                    .amount = block::slot<1>.get(block_),
@@ -1396,7 +1396,7 @@ private:
         if (fixed_term() || operation::voucher_flag.equals(op_, "N") || !voucher_switch_on()) return true;
         const Decimal interest = block::slot<2>.get(block_);
         if (!w_.non_principal_total.is_zero()) {
-            LineSpec l{.ledger = Ledger::kCategory,
+            LineShape l{.ledger = Ledger::kCategory,
                        .indicator = indicator_of_operation(),
                        .text = account_line_text(),
                        .amount = w_.non_principal_total - interest,
@@ -1405,7 +1405,7 @@ private:
             if (!post(l)) return false;
         }
         if (!interest.is_zero() && interest_scheme() != "0000") {
-            LineSpec l{.ledger = Ledger::kCategory,
+            LineShape l{.ledger = Ledger::kCategory,
                        .indicator = "2",
                        .text = std::string(kInterestCreditsText),
                        .amount = interest,
@@ -1426,7 +1426,7 @@ private:
         if (operation::voucher_flag.equals(op_, "N")) return true;
         block::slot<1>.set(block_, w_.settlement_row_amount);
         if (w_.settlement_row_amount.is_zero() || !voucher_switch_on()) return true;
-        LineSpec l{.ledger = Ledger::kCategory,
+        LineShape l{.ledger = Ledger::kCategory,
                    .indicator = indicator_of_operation(),
                    .text = account_line_text(),
                    .amount = w_.settlement_row_amount,
@@ -1484,7 +1484,7 @@ private:
         // provision either: the record keeps it.
         if (operation::voucher_flag.equals(op_, "N")) return true;
         if (lines_allowed()) {
-            LineSpec l{.ledger = Ledger::kBlank,
+            LineShape l{.ledger = Ledger::kBlank,
                        .indicator = indicator_of_operation(),
                        .text = std::string(kProvisionText),
                        .amount = w_.reversal_amount,
@@ -1539,13 +1539,13 @@ private:
         bool interest_posted = false, discount_posted = false, pair_posted = false;
 
         if (posts && !principal.is_zero()) {
-            LineSpec first{.ledger = Ledger::kCategory,
+            LineShape first{.ledger = Ledger::kCategory,
                            .indicator = indicator_of_operation(),
                            .text = account_line_text(),
                            .amount = principal,
                            .module = kXxxx,
                            .scheme = scheme_of_operation()};
-            LineSpec second{.ledger = Ledger::kBlank,
+            LineShape second{.ledger = Ledger::kBlank,
                             .indicator = "2",
                             .text = account_line_text(),
                             .amount = principal,
@@ -1569,14 +1569,14 @@ private:
         bool pair_may_follow = true;
         if (posts && interest.signum() > 0) {
             fld::copy_bytes(operation::voucher_scheme, op_, product::interest_credit_scheme, product_);
-            LineSpec category{.ledger = Ledger::kCategory,
+            LineShape category{.ledger = Ledger::kCategory,
                               .indicator = "2",
                               .text = std::string(kInterestCreditsText),
                               .amount = interest,
                               .module = kXxxx,
                               .scheme = interest_scheme(),
                               .kind = '1'};
-            LineSpec blank{.ledger = Ledger::kBlank,
+            LineShape blank{.ledger = Ledger::kBlank,
                            .indicator = indicator_of_operation(),
                            .text = std::string(kInterestCreditsText),
                            .amount = interest,
@@ -1606,14 +1606,14 @@ private:
             maturity_date() > process_date() && is_early_cancellation_definition(early) &&
             operation::voucher_flag.equals(early, "S")) {
             const std::string text(operation::description.get(early));
-            LineSpec first{.ledger = Ledger::kCategory,
+            LineShape first{.ledger = Ledger::kCategory,
                            .indicator = "1",
                            .text = text,
                            .amount = block::slot<24>.get(block_),
                            .module = kXxxx,
                            .scheme = interest_scheme(),
                            .kind = '1'};
-            LineSpec second = first;
+            LineShape second = first;
             second.ledger = Ledger::kBlank;
             second.indicator = "2";
             second.module = kOaho;
@@ -1651,7 +1651,7 @@ private:
         const Decimal paid = w_.open_schedule_paid;
         const bool posts = voucher_switch_on() && fixed_term() && interest_scheme_set();
         if (posts && !block::slot<17>.get(block_).is_zero()) {
-            LineSpec l{.ledger = Ledger::kCategory,
+            LineShape l{.ledger = Ledger::kCategory,
                        .indicator = indicator_of_operation(),
                        .text = std::string(kTermCancellationText),
                        .amount = w_.start_balance,
@@ -1676,7 +1676,7 @@ private:
                 capitalised = paid;
         }
         if (capitalised) {
-            const LineSpec lines[] = {
+            const LineShape lines[] = {
                 {.ledger = Ledger::kCategory, .indicator = "1", .text = std::string(kCapitalisationText),
                  .amount = *capitalised, .module = kXxxx, .kind = '2'},
                 {.ledger = Ledger::kCategory, .indicator = "2", .text = std::string(kCapitalisationText),
@@ -1686,10 +1686,10 @@ private:
                 {.ledger = Ledger::kBlank, .indicator = "1", .text = std::string(kInterestCreditsText),
                  .amount = *capitalised, .module = kOaho, .kind = '2'},
             };
-            for (const LineSpec& l : lines)
+            for (const LineShape& l : lines)
                 if (!post(l)) return false;
         } else if (posts && !paid.is_zero() && paid > due) {
-            LineSpec l{.ledger = Ledger::kBlank,
+            LineShape l{.ledger = Ledger::kBlank,
                        .indicator = "2",
                        .text = std::string(kExcessInterestText),
                        .amount = paid - due,

@@ -132,7 +132,7 @@ std::string savings_path(const std::string& logical_name) {
 
 std::size_t record_length(const std::string& logical_name) {
     if (const savings::CatalogueEntry* e = savings::find_file(logical_name)) return e->record_length;
-    if (const sys::SystemFile* s = sys::find_system_file(logical_name)) return s->spec.record_length;
+    if (const sys::SystemFile* s = sys::find_system_file(logical_name)) return s->layout.record_length;
     return 0;
 }
 

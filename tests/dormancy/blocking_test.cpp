@@ -26,7 +26,7 @@ std::vector<std::string> blocked_keys(Bank& bank) {
 TEST(Blocking, WhatIsBlockedAndWhatIsPassedOver) {
     struct Case {
         const char* name;
-        AccountSpec spec;
+        AccountShape layout;
         bool blocked;
         bool listed;
     };
@@ -47,9 +47,9 @@ TEST(Blocking, WhatIsBlockedAndWhatIsPassedOver) {
     bank.reference_data();
     std::vector<account::Record> accounts;
     for (const Case& k : cases) {
-        account::Record a = make_account(k.spec);
-        if (k.spec.number == 8) account::blocked_flag.set(a, "S");
-        if (k.spec.number == 11) account::last_operation_date.set(a, std::int64_t{0});
+        account::Record a = make_account(k.layout);
+        if (k.layout.number == 8) account::blocked_flag.set(a, "S");
+        if (k.layout.number == 11) account::last_operation_date.set(a, std::int64_t{0});
         accounts.push_back(a);
         bank.insert("OAHOA02", a);
     }
@@ -63,7 +63,7 @@ TEST(Blocking, WhatIsBlockedAndWhatIsPassedOver) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& k = cases[i];
         EXPECT_EQ(account::blocked_flag.get(bank.account(accounts[i])), k.blocked ? "S" : " ") << k.name;
-        const std::string holder = "TITULAR NUMERO " + std::to_string(k.spec.number) + "\n";
+        const std::string holder = "TITULAR NUMERO " + std::to_string(k.layout.number) + "\n";
         EXPECT_EQ(listing.find(holder) != std::string::npos, k.listed) << k.name;
     }
     // One block record per account; the existing one is left as it was.

@@ -50,7 +50,7 @@ movement::Record capitalisation(const account::Record& a, const std::string& dat
     return m;
 }
 
-account::Record make_account(const AccountSpec& s) {
+account::Record make_account(const AccountShape& s) {
     account::Record a;
     account::set_creation_values(a, 1, 1);
     account::institution.set(a, s.institution);

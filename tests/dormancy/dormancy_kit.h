@@ -34,7 +34,7 @@ std::string days_before(int days);
 
 // An account: the key's parts, its balance and category, the last movement
 // `idle_days` before the process date, next capitalisation date "20240331".
-struct AccountSpec {
+struct AccountShape {
     const char* office = "001";
     const char* product = "001";
     const char* currency = "000";
@@ -44,7 +44,7 @@ struct AccountSpec {
     int idle_days = 0;
     const char* institution = "0001";
 };
-account::Record make_account(const AccountSpec& s);
+account::Record make_account(const AccountShape& s);
 
 // A product of institution "0001" with its four ledger accounts, "LLLLLL"
 // followed by the category, office "X" and blanks unless given.

@@ -58,7 +58,7 @@ std::vector<std::string> reversals(Bank& bank) {
 TEST(InterestBlock, WhichAccountsAreSelected) {
     struct Case {
         const char* name;
-        AccountSpec spec;
+        AccountShape layout;
         bool selected;
     };
     const Case cases[] = {
@@ -80,8 +80,8 @@ TEST(InterestBlock, WhichAccountsAreSelected) {
     interest_block_bank(bank, "0002");
     std::vector<account::Record> accounts;
     for (const Case& k : cases) {
-        account::Record a = make_account(k.spec);
-        if (k.spec.number == 9) account::interest_stop_flag.set(a, "S");
+        account::Record a = make_account(k.layout);
+        if (k.layout.number == 9) account::interest_stop_flag.set(a, "S");
         accounts.push_back(a);
         bank.insert("OAHOA02", a);
     }
@@ -92,8 +92,8 @@ TEST(InterestBlock, WhichAccountsAreSelected) {
     ASSERT_EQ(bank.run(kRun), 0);
     EXPECT_EQ(bank.flag(), "0") << bank.message();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(listed(bank, cases[i].spec.number), cases[i].selected) << cases[i].name;
-        if (cases[i].spec.number != 9) {
+        EXPECT_EQ(listed(bank, cases[i].layout.number), cases[i].selected) << cases[i].name;
+        if (cases[i].layout.number != 9) {
             EXPECT_EQ(blocked(bank, accounts[i]), cases[i].selected) << cases[i].name;
         }
     }

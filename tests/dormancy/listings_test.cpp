@@ -35,7 +35,7 @@ void compare(const std::string& listing, const char* name) {
 // over a page; one account stays.  Office "002" in dollars: two more.
 void reclassification_bank(Bank& bank) {
     bank.reference_data();
-    const AccountSpec accounts[] = {
+    const AccountShape accounts[] = {
         {.number = 101, .balance = "1500.00", .idle_days = 95},
         {.number = 102, .balance = "1234567.89", .idle_days = 400},
         {.number = 103, .balance = "20.50", .idle_days = 30},  // stays
@@ -46,7 +46,7 @@ void reclassification_bank(Bank& bank) {
         {.office = "002", .currency = kDollar, .number = 201, .balance = "9999.99", .idle_days = 365},
         {.office = "002", .currency = kDollar, .number = 202, .balance = "45.00", .idle_days = 1000},
     };
-    for (const AccountSpec& s : accounts) {
+    for (const AccountShape& s : accounts) {
         account::Record a = make_account(s);
         if (s.number == 107) account::last_operation_date.set(a, std::int64_t{0});
         bank.insert("OAHOA02", a);
@@ -66,7 +66,7 @@ TEST(Listings, Reclassification) {
 TEST(Listings, Blocking) {
     Bank bank({.practice = true, .lines_per_page = 12});
     bank.reference_data();
-    const AccountSpec accounts[] = {
+    const AccountShape accounts[] = {
         {.number = 1101, .idle_days = 95},
         {.number = 1102, .category = '2', .idle_days = 400},
         {.number = 1103, .idle_days = 30},
@@ -76,7 +76,7 @@ TEST(Listings, Blocking) {
         {.product = "004", .number = 1201, .idle_days = 90},
         {.office = "002", .currency = kDollar, .number = 2101, .idle_days = 365},
     };
-    for (const AccountSpec& s : accounts) bank.insert("OAHOA02", make_account(s));
+    for (const AccountShape& s : accounts) bank.insert("OAHOA02", make_account(s));
     ASSERT_EQ(bank.run("OAHOT166A"), 0);
     ASSERT_EQ(bank.flag(), "0") << bank.message();
     compare(bank.listing(1, '2'), "blocking.txt");
@@ -95,11 +95,11 @@ TEST(Listings, InterestBlock) {
     }
     bank.insert("OAHOA50", make_class("011", "01", 30, 60, "AHORRO DE 30 Y 60 DIAS"));
     bank.dollar_rates();
-    struct Spec {
-        AccountSpec account;
+    struct DormantCase {
+        AccountShape account;
         const char* interest;  // capitalised since dormancy; "" none
     };
-    const Spec specs[] = {
+    const DormantCase dormant_cases[] = {
         {{.product = "011", .number = 3101, .balance = "1234567.89", .idle_days = 61}, "1234.56"},
         {{.product = "011", .number = 3102, .balance = "15.00", .idle_days = 70}, "20.00"},
         {{.product = "011", .number = 3103, .balance = "300.00", .idle_days = 90}, ""},
@@ -108,7 +108,7 @@ TEST(Listings, InterestBlock) {
         {{.office = "002", .product = "011", .currency = kDollar, .number = 3201, .balance = "2500.00", .idle_days = 100},
          "12.50"},
     };
-    for (const Spec& s : specs) {
+    for (const DormantCase& s : dormant_cases) {
         const account::Record a = make_account(s.account);
         bank.insert("OAHOA02", a);
         if (std::string(s.interest).empty()) continue;

@@ -72,7 +72,7 @@ TEST(Reclassification, TheDormancyTestOnTheFirstThreshold) {
 TEST(Reclassification, WhatIsPassedOverAndTheClassWithoutARecord) {
     struct Case {
         const char* name;
-        AccountSpec spec;
+        AccountShape layout;
         const char* next_date;
         bool moved;
     };
@@ -90,9 +90,9 @@ TEST(Reclassification, WhatIsPassedOverAndTheClassWithoutARecord) {
     bank.reference_data();
     std::vector<account::Record> accounts;
     for (const Case& k : cases) {
-        account::Record a = make_account(k.spec);
+        account::Record a = make_account(k.layout);
         account::next_period_end_date.set(a, Decimal::parse(k.next_date));
-        if (k.spec.number == 8) account::last_operation_date.set(a, std::int64_t{0});
+        if (k.layout.number == 8) account::last_operation_date.set(a, std::int64_t{0});
         accounts.push_back(a);
         bank.insert("OAHOA02", a);
     }

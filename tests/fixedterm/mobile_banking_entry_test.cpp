@@ -39,7 +39,7 @@ protected:
         for (const auto& f : sys::system_files()) {
             if (f.name == "SMENA04") continue;
             std::string all;
-            for (const auto& r : testkit::records(sys::file_path('C', f), static_cast<std::size_t>(f.spec.record_length), c()))
+            for (const auto& r : testkit::records(sys::file_path('C', f), static_cast<std::size_t>(f.layout.record_length), c()))
                 all += r;
             out[std::string(f.name)] = all;
         }

@@ -96,7 +96,7 @@ TEST_F(FileCreationTest, EveryRowGivesItsKeys) {
             EXPECT_EQ(s.file_flags, 32) << name;
             ASSERT_EQ(s.keys, static_cast<int>(row.keys.size())) << name;
             std::vector<rm::KeySegment> expected;
-            for (const rm::KeySpec& k : row.keys)
+            for (const rm::KeyDefinition& k : row.keys)
                 for (const rm::KeySegment& seg : k.segments) expected.push_back(seg);
             ASSERT_EQ(s.segments.size(), expected.size()) << name;
             for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -78,7 +78,7 @@ Bank::Bank(const std::vector<std::string>& files, bool configuration) {
         const std::string path = savings::windows_path(*e, 'C');
         EXPECT_TRUE(sys::add_catalogue_entry('C', e->name, path, e->record_length, e->page_size, &error)) << error;
         if (e->creation != savings::Creation::kNotCreated) {
-            EXPECT_EQ(rm::create(path, e->spec(), ca()), rm::kOk) << name;
+            EXPECT_EQ(rm::create(path, e->layout(), ca()), rm::kOk) << name;
         }
     }
 }

@@ -33,9 +33,9 @@ class PurgeTest : public ::testing::Test {
 protected:
     PurgeTest() : bank({}, false) {}
 
-    // A catalogue entry, and (with `spec_of`) its file created with the keys
+    // A catalogue entry, and (with `layout_of`) its file created with the keys
     // of that routine's row and `records` in it.
-    void file(const std::string& name, const std::string& spec_of, const std::vector<std::string>& records,
+    void file(const std::string& name, const std::string& layout_of, const std::vector<std::string>& records,
               char flag_p = ' ', char flag_t = ' ', int record_length = 0) {
         const std::string file_name = name == "OAHOB03" ? "OAHOB03" : name;
         catalogue::Record e;
@@ -44,20 +44,20 @@ protected:
         catalogue::alternate_path.set(e, "");
         catalogue::flag_p.set(e, std::string(1, flag_p));
         catalogue::flag_t.set(e, std::string(1, flag_t));
-        const savings::CatalogueEntry* def = savings::find_file(spec_of.empty() ? "OAHOA03" : spec_of);
+        const savings::CatalogueEntry* def = savings::find_file(layout_of.empty() ? "OAHOA03" : layout_of);
         ASSERT_NE(def, nullptr);
-        rm::FileSpec spec = def->spec();
-        if (record_length != 0) spec.record_length = record_length;
-        catalogue::record_length.set(e, std::int64_t{spec.record_length});
+        rm::FileDefinition layout = def->layout();
+        if (record_length != 0) layout.record_length = record_length;
+        catalogue::record_length.set(e, std::int64_t{layout.record_length});
         catalogue::page_size.set(e, std::int64_t{1024});
         std::string error;
         ASSERT_TRUE(sys::put_configuration_record('C', "SCONA02", e.span(), &error)) << error;
-        if (spec_of.empty()) return;
-        ASSERT_EQ(rm::create(path_of(file_name), spec), rm::kOk) << name;
+        if (layout_of.empty()) return;
+        ASSERT_EQ(rm::create(path_of(file_name), layout), rm::kOk) << name;
         rm::File f;
         ASSERT_EQ(f.open(path_of(file_name)), rm::kOk);
         for (std::string r : records) {
-            r.resize(static_cast<std::size_t>(spec.record_length), '.');
+            r.resize(static_cast<std::size_t>(layout.record_length), '.');
             ASSERT_EQ(f.insert(std::span(reinterpret_cast<std::uint8_t*>(r.data()), r.size())), rm::kOk) << name;
         }
         f.close();
@@ -244,7 +244,7 @@ TEST(PurgeTable, AgreesWithTheSavingsFileTable) {
         ASSERT_NE(e, nullptr) << name;
         ASSERT_NE(e->row, nullptr) << name;
         EXPECT_EQ(row.area, e->record_length) << name;
-        const rm::KeySpec& key0 = e->row->keys[0];
+        const rm::KeyDefinition& key0 = e->row->keys[0];
         EXPECT_EQ(key0.segments.front().position, 1) << name;
         EXPECT_GE(row.search_length, key0.length()) << name << ": the search fills the whole key";
         EXPECT_LE(row.search_length, row.area) << name;

@@ -84,7 +84,7 @@ TEST(MainJob, AnAccountWhoseRatesCannotBeReadIsReportedFailed) {
     bank.insert(make_account("101", "0000001", "20200101", "1000.00"));
     bank.insert(make_account("201", "0000002", "20200101", "1000.00"));
     savings::close_all_files(bank.ca());
-    ASSERT_TRUE(testkit::store_sql(bank.root(), "UPDATE vq_files SET spec = x'00' WHERE path = 'VARQ\\DATOS\\OAHOA03.DAT'"));
+    ASSERT_TRUE(testkit::store_sql(bank.root(), "UPDATE vq_files SET layout = x'00' WHERE path = 'VARQ\\DATOS\\OAHOA03.DAT'"));
 
     HostRun r = run_host("accrual --root '" + bank.root().string() + "' --date 20240311");
     EXPECT_EQ(r.status, 1) << r.out;

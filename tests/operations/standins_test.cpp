@@ -227,7 +227,7 @@ protected:
     // Every test starts from an empty journal-lines file.
     void SetUp() override {
         const sys::SystemFile* f = sys::find_system_file(journal_lines::kFile);
-        ASSERT_EQ(rm::create(sys::file_path('C', *f), f->spec, ca()), rm::kOk);
+        ASSERT_EQ(rm::create(sys::file_path('C', *f), f->layout, ca()), rm::kOk);
     }
     void TearDown() override {
         for (const auto& o : journal_record::kOriginTable) host::cancel(o.routine);

@@ -456,7 +456,7 @@ TEST(JournalStepTotals, InsertedThenUpdatedAndTheCashModulesOwn) {
 }
 
 TEST(JournalStepCopies, SuppressionsAndTheRunningBalance) {
-    struct RowSpec {
+    struct RowShape {
         const char* type;
         const char* sub_type;
         const char* amount;
@@ -465,7 +465,7 @@ TEST(JournalStepCopies, SuppressionsAndTheRunningBalance) {
         const char* what;
         const char* code;
         std::function<void(Items&)> setup;
-        std::vector<RowSpec> rows;
+        std::vector<RowShape> rows;
         std::vector<std::string> copies;  // code, sub-type, balance after
     };
     const Case cases[] = {
@@ -492,7 +492,7 @@ TEST(JournalStepCopies, SuppressionsAndTheRunningBalance) {
         Items it = savings_items(k.code);
         k.setup(it);
         std::int64_t n = 0;
-        for (const RowSpec& r : k.rows) {
+        for (const RowShape& r : k.rows) {
             pending::Record p = row(it, r.type, r.sub_type, r.amount);
             pending::detail_code.set(p, ++n);  // in the order given
             bank.put_row(p);

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         host::fix_clock("20270105", "09150077");
         std::filesystem::create_directories(fx.root.path() / "VARQ" / "DATOS");
-        ASSERT_EQ(rm::create(kLogPath, rm::FileSpec(integra::kSize, 4096).key({{1, 61}}, 0)), rm::kOk);
+        ASSERT_EQ(rm::create(kLogPath, rm::FileDefinition(integra::kSize, 4096).key({{1, 61}}, 0)), rm::kOk);
         auto c = fx.ca();
         ca::process_date.set(c, Decimal::parse("20261231"));
         ca::user_identification.set(c, "CAJERO01");
@@ -76,7 +76,7 @@ TEST_F(IntegraLogTest, SelectorAndSwitchesDecideHowOftenARecordIsLogged) {
         {'0', true, "   " + std::string(10, 'X'), "OAHOA02", 0},
     };
     for (const Case& k : cases) {
-        ASSERT_EQ(rm::create(kLogPath, rm::FileSpec(integra::kSize, 4096).key({{1, 61}}, 0)), rm::kOk);
+        ASSERT_EQ(rm::create(kLogPath, rm::FileDefinition(integra::kSize, 4096).key({{1, 61}}, 0)), rm::kOk);
         selector(k.selector);
         ca::integra5_switch_text.set(fx.ca(), "");
         if (k.integra5) integra5_on(k.switches);

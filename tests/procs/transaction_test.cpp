@@ -27,7 +27,7 @@ struct UnitTest : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(sys::create_system_files('C'));
         std::filesystem::create_directories(fx.root.path() / "VARQ" / "DATOS");
-        ASSERT_EQ(rm::create(kFile, rm::FileSpec(8, 512).key({{1, 8}}, 0)), 0);
+        ASSERT_EQ(rm::create(kFile, rm::FileDefinition(8, 512).key({{1, 8}}, 0)), 0);
         ASSERT_EQ(file.open(kFile), 0);
     }
     void TearDown() override {

@@ -44,8 +44,8 @@ long number_of(const Bytes& r) { return std::stol(std::string(r.begin(), r.begin
 struct Atomicity : RmFixture {
     void SetUp() override {
         RmFixture::SetUp();
-        for (const auto& p : kParts) ASSERT_EQ(rm::create(p, rm::FileSpec(64, 512).key({{1, 8}}, 0)), 0);
-        ASSERT_EQ(rm::create(kCounter, rm::FileSpec(64, 512).key({{1, 1}}, 0)), 0);
+        for (const auto& p : kParts) ASSERT_EQ(rm::create(p, rm::FileDefinition(64, 512).key({{1, 8}}, 0)), 0);
+        ASSERT_EQ(rm::create(kCounter, rm::FileDefinition(64, 512).key({{1, 1}}, 0)), 0);
         File c;
         ASSERT_EQ(c.open(kCounter), 0);
         Bytes zero = numbered(0, 'C');

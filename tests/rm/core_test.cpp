@@ -43,11 +43,11 @@ struct BtrvCall {
 
 // The spool header file's create buffer exactly as the spool
 // builds it: all "0", then the items.
-Bytes spool_header_spec() {
-    Bytes spec(80, '0');
+Bytes spool_header_layout() {
+    Bytes layout(80, '0');
     auto put = [&](int at, int v) {
-        spec[at] = static_cast<std::uint8_t>(v & 0xff);
-        spec[at + 1] = static_cast<std::uint8_t>(v >> 8);
+        layout[at] = static_cast<std::uint8_t>(v & 0xff);
+        layout[at + 1] = static_cast<std::uint8_t>(v >> 8);
     };
     put(0, 208);
     put(2, 1024);
@@ -59,7 +59,7 @@ Bytes spool_header_spec() {
         put(18 + 16 * i, seg[i][1]);
         put(20 + 16 * i, seg[i][2]);
     }
-    return spec;
+    return layout;
 }
 
 // A spool header record: key 0 = bytes 1-11, key 1 = 1-3 + 143-150 + 4-11.
@@ -77,8 +77,8 @@ TEST_F(Core, SpoolHeaderFileThroughBtrv) {
     rm::PositionBlock pb;
     BtrvCall btrv(pb.bytes);
     Bytes path = padded(kSpool, 42);
-    Bytes spec = spool_header_spec();
-    ASSERT_EQ(btrv(rm::kCreate, spec, 80, path, 0), 0);
+    Bytes layout = spool_header_layout();
+    ASSERT_EQ(btrv(rm::kCreate, layout, 80, path, 0), 0);
     EXPECT_TRUE(rm::file_exists(kSpool));
     EXPECT_TRUE(rm::file_exists(R"(c:\varq\spool\spola01.dat)")) << "one file, however it is spelt";
     EXPECT_FALSE(std::filesystem::exists(local("VARQ/SPOOL/SPOLA01.DAT"))) << "the file lives in the root's store";
@@ -116,7 +116,7 @@ TEST_F(Core, SpoolHeaderFileThroughBtrv) {
 TEST_F(Core, DuplicatesComeBackInInsertionOrder) {
     File g;
     ASSERT_EQ(rm::create(R"(C:\VARQ\DATOS\DUPS.DAT)",
-                         rm::FileSpec(20, 512).key({{1, 4}}, rm::kFlagDuplicates | rm::kFlagModifiable)),
+                         rm::FileDefinition(20, 512).key({{1, 4}}, rm::kFlagDuplicates | rm::kFlagModifiable)),
               0);
     ASSERT_EQ(g.open(R"(C:\VARQ\DATOS\DUPS.DAT)"), 0);
     for (const char* r : {"BBBB0001xxxxxxxxxxxx", "AAAA0002xxxxxxxxxxxx", "BBBB0003xxxxxxxxxxxx",
@@ -153,7 +153,7 @@ struct Keys : RmFixture {
     const std::string path = R"(C:\VARQ\DATOS\KEYS.DAT)";
     void SetUp() override {
         RmFixture::SetUp();
-        ASSERT_EQ(rm::create(path, rm::FileSpec(10, 512)
+        ASSERT_EQ(rm::create(path, rm::FileDefinition(10, 512)
                                        .key({{1, 4}}, rm::kFlagModifiable)
                                        .key({{7, 2}, {1, 2}, {2, 2}}, rm::kFlagDuplicates | rm::kFlagModifiable)),
                   0);
@@ -266,7 +266,7 @@ TEST_F(Keys, UniqueAndModifiableRules) {
 
     // A key without the modifiable flag cannot change.
     const std::string fixed = R"(C:\VARQ\DATOS\FIXED.DAT)";
-    ASSERT_EQ(rm::create(fixed, rm::FileSpec(10, 512).key({{1, 4}}, 0)), 0);
+    ASSERT_EQ(rm::create(fixed, rm::FileDefinition(10, 512).key({{1, 4}}, 0)), 0);
     File g;
     ASSERT_EQ(g.open(fixed), 0);
     Bytes r = bytes("0001......");
@@ -352,15 +352,15 @@ TEST_F(Core, StatusesOfFilesNotOpenOrMissing) {
             std::uint16_t dl = 10;
             EXPECT_EQ(rm::call(op, f.block.bytes, rec, dl, key, 0, {nullptr}), rm::kNotOpen) << "op " << op;
         }
-        ASSERT_EQ(rm::create(R"(C:\VARQ\DATOS\A.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), 0);
+        ASSERT_EQ(rm::create(R"(C:\VARQ\DATOS\A.DAT)", rm::FileDefinition(10, 512).key({{1, 4}}, 2)), 0);
         ASSERT_EQ(f.open(R"(C:\VARQ\DATOS\A.DAT)"), 0);
         ASSERT_EQ(f.close(), 0);
     }
     EXPECT_EQ(f.open(R"(C:\VARQ\DATOS\MISSING.DAT)"), rm::kFileNotFound);
     EXPECT_EQ(f.open(R"(C:\VARQ\NOFOLDER\MISSING.DAT)"), rm::kFileNotFound);
     EXPECT_EQ(f.open(R"(C:\VARQ\..\..\etc\passwd)"), rm::kFileNotFound);
-    EXPECT_EQ(rm::create(R"(C:\VARQ\..\OUT.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), rm::kIoError);
-    EXPECT_EQ(rm::create(R"(C:\VARQ\NOFOLDER\X.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), rm::kIoError);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\..\OUT.DAT)", rm::FileDefinition(10, 512).key({{1, 4}}, 2)), rm::kIoError);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\NOFOLDER\X.DAT)", rm::FileDefinition(10, 512).key({{1, 4}}, 2)), rm::kIoError);
     EXPECT_EQ(f.open(R"(C:\VARQ\DATOS\A.DAT)", 5), rm::kInvalidKeyNumber);
     EXPECT_EQ(f.open(R"(C:\VARQ\DATOS\A.DAT)", -1), 0) << "accelerated open";
     EXPECT_EQ(f.simple(rm::kUnlock), 0) << "no lock held";
@@ -377,7 +377,7 @@ TEST_F(Core, StatusesOfFilesNotOpenOrMissing) {
     std::ofstream(other.path() / "vq-records.db") << "not a record-manager store, not even a database\n";
     host::set_drive_root('Q', other.path());
     EXPECT_EQ(g.open(R"(Q:\VARQ\DATOS\A.DAT)"), rm::kNotRecordManagerFile);
-    EXPECT_EQ(rm::create(R"(Q:\VARQ\DATOS\A.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), rm::kIoError);
+    EXPECT_EQ(rm::create(R"(Q:\VARQ\DATOS\A.DAT)", rm::FileDefinition(10, 512).key({{1, 4}}, 2)), rm::kIoError);
     EXPECT_EQ(testkit::read_file(other.path() / "vq-records.db"),
               "not a record-manager store, not even a database\n")
         << "nothing of another's is overwritten";
@@ -386,38 +386,38 @@ TEST_F(Core, StatusesOfFilesNotOpenOrMissing) {
 TEST_F(Core, CreateBufferIsChecked) {
     struct Case {
         const char* what;
-        rm::FileSpec spec;
+        rm::FileDefinition layout;
         int status;
     } cases[] = {
-        {"page size not a multiple of 512", rm::FileSpec(10, 1000).key({{1, 4}}, 2), rm::kPageSizeError},
-        {"page size zero", rm::FileSpec(10, 0).key({{1, 4}}, 2), rm::kPageSizeError},
-        {"no keys", rm::FileSpec(10, 512), rm::kNumberOfKeysError},
-        {"segment past the record", rm::FileSpec(10, 512).key({{8, 4}}, 2), rm::kKeyPositionError},
-        {"position 0", rm::FileSpec(10, 512).key({{0, 4}}, 2), rm::kKeyPositionError},
-        {"empty segment", rm::FileSpec(10, 512).key({{1, 0}}, 2), rm::kKeyLengthError},
-        {"binary key flag", rm::FileSpec(10, 512).key({{1, 4}}, 4 | 2), rm::kKeyFlagsError},
-        {"record length 0", rm::FileSpec(0, 512).key({{1, 4}}, 2), rm::kRecordLengthError},
-        {"largest sound file", rm::FileSpec(3571, 4096).key({{1, 61}}, 2).key({{1, 255}}, 3), 0},
+        {"page size not a multiple of 512", rm::FileDefinition(10, 1000).key({{1, 4}}, 2), rm::kPageSizeError},
+        {"page size zero", rm::FileDefinition(10, 0).key({{1, 4}}, 2), rm::kPageSizeError},
+        {"no keys", rm::FileDefinition(10, 512), rm::kNumberOfKeysError},
+        {"segment past the record", rm::FileDefinition(10, 512).key({{8, 4}}, 2), rm::kKeyPositionError},
+        {"position 0", rm::FileDefinition(10, 512).key({{0, 4}}, 2), rm::kKeyPositionError},
+        {"empty segment", rm::FileDefinition(10, 512).key({{1, 0}}, 2), rm::kKeyLengthError},
+        {"binary key flag", rm::FileDefinition(10, 512).key({{1, 4}}, 4 | 2), rm::kKeyFlagsError},
+        {"record length 0", rm::FileDefinition(0, 512).key({{1, 4}}, 2), rm::kRecordLengthError},
+        {"largest sound file", rm::FileDefinition(3571, 4096).key({{1, 61}}, 2).key({{1, 255}}, 3), 0},
     };
     for (auto& c : cases)
-        EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\SPEC.DAT)", c.spec), c.status) << c.what;
+        EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\FORMA.DAT)", c.layout), c.status) << c.what;
     // The data length must cover every segment the keys announce.
-    Bytes spec = rm::FileSpec(10, 512).key({{1, 2}, {3, 2}}, 3).buffer();
+    Bytes layout = rm::FileDefinition(10, 512).key({{1, 2}, {3, 2}}, 3).buffer();
     Bytes path = padded(R"(C:\VARQ\DATOS\SHORT.DAT)", 44);
     rm::PositionBlock pb;
     std::uint16_t dl = 32;
-    EXPECT_EQ(rm::call(rm::kCreate, pb.bytes, spec, dl, path, 0, {nullptr}), rm::kDataBufferTooShort);
+    EXPECT_EQ(rm::call(rm::kCreate, pb.bytes, layout, dl, path, 0, {nullptr}), rm::kDataBufferTooShort);
     EXPECT_FALSE(rm::file_exists(R"(C:\VARQ\DATOS\SHORT.DAT)"));
     dl = 48;
-    EXPECT_EQ(rm::call(rm::kCreate, pb.bytes, spec, dl, path, 0, {nullptr}), 0);
+    EXPECT_EQ(rm::call(rm::kCreate, pb.bytes, layout, dl, path, 0, {nullptr}), 0);
 }
 
-TEST_F(Core, FileSpecBuildsTheCreateBufferAsTheProgramsDo) {
-    auto spec = rm::FileSpec(208, 1024, 32)
+TEST_F(Core, FileDefinitionBuildsTheCreateBufferAsTheProgramsDo) {
+    auto layout = rm::FileDefinition(208, 1024, 32)
                     .key({{1, 11}}, rm::kFlagModifiable)
                     .key({{1, 3}, {143, 8}, {4, 8}}, rm::kFlagDuplicates | rm::kFlagModifiable);
-    EXPECT_EQ(spec.buffer(), spool_header_spec());
-    EXPECT_EQ(spec.number_of_keys(), 2);
+    EXPECT_EQ(layout.buffer(), spool_header_layout());
+    EXPECT_EQ(layout.number_of_keys(), 2);
 }
 
 // The largest savings file definition: 9 keys of 53 segments, key 7 of 11
@@ -435,12 +435,12 @@ TEST_F(Core, NineKeysOfFiftyThreeSegments) {
         {{1, 4}, {111, 5}, {5, 3}, {11, 3}, {20, 8}, {35, 16}, {8, 3}, {55, 1}, {28, 7}, {41, 4}, {14, 6}},
         {{1, 4}, {111, 5}, {5, 55}},
     };
-    rm::FileSpec spec(120, 4096);
+    rm::FileDefinition layout(120, 4096);
     for (std::size_t k = 0; k < keys.size(); ++k)
-        spec.key(keys[k], k == 0 ? rm::kFlagModifiable : rm::kFlagDuplicates | rm::kFlagModifiable);
-    ASSERT_EQ(spec.buffer().size(), 864u);
+        layout.key(keys[k], k == 0 ? rm::kFlagModifiable : rm::kFlagDuplicates | rm::kFlagModifiable);
+    ASSERT_EQ(layout.buffer().size(), 864u);
     const std::string p = R"(C:\VARQ\DATOS\OAHOA12.DAT)";
-    ASSERT_EQ(rm::create(p, spec), 0);
+    ASSERT_EQ(rm::create(p, layout), 0);
     File f;
     ASSERT_EQ(f.open(p), 0);
     auto key_of = [&](const Bytes& r, int k) {
@@ -468,12 +468,12 @@ TEST_F(Core, NineKeysOfFiftyThreeSegments) {
 
 TEST_F(Core, CreateReplacesAnExistingFile) {
     const std::string p = R"(C:\VARQ\DATOS\R.DAT)";
-    ASSERT_EQ(rm::create(p, rm::FileSpec(10, 512).key({{1, 4}}, 2)), 0);
+    ASSERT_EQ(rm::create(p, rm::FileDefinition(10, 512).key({{1, 4}}, 2)), 0);
     File f;
     ASSERT_EQ(f.open(p), 0);
     Bytes r = bytes("0001......");
     ASSERT_EQ(f.insert(r), 0);
-    ASSERT_EQ(rm::create(p, rm::FileSpec(12, 512).key({{1, 6}}, 3)), 0);
+    ASSERT_EQ(rm::create(p, rm::FileDefinition(12, 512).key({{1, 6}}, 3)), 0);
     EXPECT_EQ(f.insert(r), rm::kNotOpen) << "sessions on the replaced file end";
     File g;
     ASSERT_EQ(g.open(p), 0);
@@ -484,7 +484,7 @@ TEST_F(Core, CreateReplacesAnExistingFile) {
     EXPECT_EQ(g.insert(twelve), 0) << "the new key allows duplicates";
     // A file of the folder by that name is left as it is.
     std::ofstream(local("VARQ/DATOS/JUNK.DAT")) << "junk";
-    EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\JUNK.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), 0);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\JUNK.DAT)", rm::FileDefinition(10, 512).key({{1, 4}}, 2)), 0);
     File h;
     EXPECT_EQ(h.open(R"(C:\VARQ\DATOS\JUNK.DAT)"), 0);
     EXPECT_EQ(testkit::read_file(local("VARQ/DATOS/JUNK.DAT")), "junk");
@@ -492,7 +492,7 @@ TEST_F(Core, CreateReplacesAnExistingFile) {
 
 TEST_F(Core, StatDescribesTheFile) {
     const std::string p = R"(C:\VARQ\DATOS\S.DAT)";
-    ASSERT_EQ(rm::create(p, rm::FileSpec(30, 1024).key({{1, 4}}, 2).key({{5, 3}, {1, 2}}, 3)), 0);
+    ASSERT_EQ(rm::create(p, rm::FileDefinition(30, 1024).key({{1, 4}}, 2).key({{5, 3}, {1, 2}}, 3)), 0);
     File f;
     ASSERT_EQ(f.open(p), 0);
     for (const char* r : {"AAAA", "BBBB"}) {
@@ -521,7 +521,7 @@ TEST_F(Core, StatDescribesTheFile) {
 // insert goes in.
 TEST_F(Core, SharedLogBlockReopenedAndClosedByACalledProgram) {
     const std::string p = R"(C:\VARQ\DATOS\INTEGRA.DAT)";
-    ASSERT_EQ(rm::create(p, rm::FileSpec(3571, 4096).key({{1, 61}}, 2)), 0);
+    ASSERT_EQ(rm::create(p, rm::FileDefinition(3571, 4096).key({{1, 61}}, 2)), 0);
     auto c = host.ca();
     std::uint8_t* block = ca::log_position_block.span(c.bytes()).data();
     Bytes path = padded(p, 44);
@@ -555,7 +555,7 @@ TEST_F(Core, SharedLogBlockReopenedAndClosedByACalledProgram) {
 
 TEST_F(Core, SeveralSessionsPerFileAndStaleOnesReclaimed) {
     const std::string p = R"(C:\VARQ\DATOS\M.DAT)";
-    ASSERT_EQ(rm::create(p, rm::FileSpec(10, 512).key({{1, 4}}, 3)), 0);
+    ASSERT_EQ(rm::create(p, rm::FileDefinition(10, 512).key({{1, 4}}, 3)), 0);
     File a, b;
     ASSERT_EQ(a.open(p), 0);
     ASSERT_EQ(b.open(p), 0);

@@ -24,7 +24,7 @@ const std::string kPath = R"(C:\VARQ\DATOS\FAULTS.DAT)";
 // one walks it: the walk's next step answers 3, never a record of the new
 // file nor the same record again.
 TEST_F(Faults, AWalkOnAFileReCreatedElsewhereEnds) {
-    ASSERT_EQ(rm::create(kPath, rm::FileSpec(10, 512).key({{1, 4}}, rm::kFlagModifiable)), 0);
+    ASSERT_EQ(rm::create(kPath, rm::FileDefinition(10, 512).key({{1, 4}}, rm::kFlagModifiable)), 0);
     {
         File f;
         ASSERT_EQ(f.open(kPath), 0);
@@ -61,7 +61,7 @@ TEST_F(Faults, AWalkOnAFileReCreatedElsewhereEnds) {
     int st = -1;
     ASSERT_TRUE(read_all(to_parent[0], &st, sizeof st));
     ASSERT_EQ(st, 0);
-    ASSERT_EQ(rm::create(kPath, rm::FileSpec(10, 512).key({{5, 2}}, rm::kFlagDuplicates)), 0);
+    ASSERT_EQ(rm::create(kPath, rm::FileDefinition(10, 512).key({{5, 2}}, rm::kFlagDuplicates)), 0);
     {
         File f;
         ASSERT_EQ(f.open(kPath), 0);
@@ -83,7 +83,7 @@ TEST_F(Faults, AWalkOnAFileReCreatedElsewhereEnds) {
 // index says "0025" of the record "0005"): a walk answers 2 there instead
 // of going round the file for ever, and a get of that key answers 2.
 TEST_F(Faults, ADamagedFileIsNeverWalkedInACircle) {
-    ASSERT_EQ(rm::create(kPath, rm::FileSpec(10, 512).key({{1, 4}}, rm::kFlagModifiable)), 0);
+    ASSERT_EQ(rm::create(kPath, rm::FileDefinition(10, 512).key({{1, 4}}, rm::kFlagModifiable)), 0);
     File f;
     ASSERT_EQ(f.open(kPath), 0);
     for (int n = 1; n <= 20; ++n) {
@@ -137,15 +137,15 @@ TEST_F(Faults, LinksThatLeadOutOfTheRootAreRefused) {
     host::remove_file(R"(C:\VARQ\DATOS\LINK.DAT)", result);
     EXPECT_EQ(std::string(result, 2), "35");
 
-    EXPECT_EQ(rm::create(R"(C:\VARQ\FUERA\X.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), rm::kIoError);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\FUERA\X.DAT)", rm::FileDefinition(10, 512).key({{1, 4}}, 2)), rm::kIoError);
     File f;
     EXPECT_EQ(f.open(R"(C:\VARQ\DATOS\LINK.DAT)"), rm::kFileNotFound) << "the link's target is not one of ours";
     // A record-manager file of that name lives in the store; the link and
     // its target stay as they were.
-    EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\LINK.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), 0);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\LINK.DAT)", rm::FileDefinition(10, 512).key({{1, 4}}, 2)), 0);
     EXPECT_EQ(f.open(R"(C:\VARQ\DATOS\LINK.DAT)"), 0);
     EXPECT_EQ(f.close(), 0);
-    EXPECT_EQ(rm::create(R"(C:\VARQ\ALIAS\Y.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), 0);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\ALIAS\Y.DAT)", rm::FileDefinition(10, 512).key({{1, 4}}, 2)), 0);
     EXPECT_EQ(testkit::read_file(outside.path() / "secret.txt"), "secret\n");
     EXPECT_FALSE(fs::exists(outside.path() / "made.txt"));
     EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), {}), 1) << "nothing made outside the root";
@@ -156,7 +156,7 @@ TEST_F(Faults, LinksThatLeadOutOfTheRootAreRefused) {
     fs::create_symlink(outside.path() / "secret.txt", other.path() / "vq-records.db");
     host::set_drive_root('L', other.path());
     EXPECT_EQ(f.open(R"(L:\VARQ\DATOS\A.DAT)"), rm::kNotRecordManagerFile);
-    EXPECT_EQ(rm::create(R"(L:\VARQ\DATOS\A.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), rm::kIoError);
+    EXPECT_EQ(rm::create(R"(L:\VARQ\DATOS\A.DAT)", rm::FileDefinition(10, 512).key({{1, 4}}, 2)), rm::kIoError);
     EXPECT_EQ(testkit::read_file(outside.path() / "secret.txt"), "secret\n");
 }
 
@@ -164,7 +164,7 @@ TEST_F(Faults, LinksThatLeadOutOfTheRootAreRefused) {
 // deletes it and inserts a record with the same key: the walk meets the
 // new record, whose insertion counter is past the deleted one's.
 TEST_F(Faults, InsertionCountersOnlyGrow) {
-    ASSERT_EQ(rm::create(kPath, rm::FileSpec(10, 512).key({{1, 4}}, rm::kFlagDuplicates | rm::kFlagModifiable)), 0);
+    ASSERT_EQ(rm::create(kPath, rm::FileDefinition(10, 512).key({{1, 4}}, rm::kFlagDuplicates | rm::kFlagModifiable)), 0);
     File walker, writer;
     ASSERT_EQ(walker.open(kPath), 0);
     ASSERT_EQ(writer.open(kPath), 0);
@@ -190,7 +190,7 @@ TEST_F(Faults, InsertionCountersOnlyGrow) {
 // slowest writes at least half as much as the fastest).
 TEST_F(Faults, EightWritersTakeTurnsWithout84) {
     constexpr int kWriters = 8;
-    ASSERT_EQ(rm::create(kPath, rm::FileSpec(16, 512).key({{1, 12}}, rm::kFlagModifiable)), 0);
+    ASSERT_EQ(rm::create(kPath, rm::FileDefinition(16, 512).key({{1, 12}}, rm::kFlagModifiable)), 0);
     struct Tally {
         long ok = 0, locked = 0, other = 0;
     };

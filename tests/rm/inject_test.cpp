@@ -13,7 +13,7 @@ const std::string kSpool = R"(C:\VARQ\SPOOL\SPOLA01.DAT)";
 // The spool's read of its control record waits out 84 with a bounded
 // retry; two injected 84s are met and the third read finds the record.
 TEST_F(Inject, DrivesTheLockedPathOfARetryingReader) {
-    ASSERT_EQ(rm::create(kSpool, rm::FileSpec(208, 1024).key({{1, 11}}, rm::kFlagModifiable)), 0);
+    ASSERT_EQ(rm::create(kSpool, rm::FileDefinition(208, 1024).key({{1, 11}}, rm::kFlagModifiable)), 0);
     File f;
     ASSERT_EQ(f.open(kSpool), 0);
     Bytes control = padded("CTL00000000", 208);
@@ -33,8 +33,8 @@ TEST_F(Inject, DrivesTheLockedPathOfARetryingReader) {
 
 TEST_F(Inject, InjectedCallsDoNothingAndMatchFileAndOperation) {
     const std::string other = R"(C:\VARQ\DATOS\OAHOA04.DAT)";
-    ASSERT_EQ(rm::create(kSpool, rm::FileSpec(20, 512).key({{1, 4}}, 2)), 0);
-    ASSERT_EQ(rm::create(other, rm::FileSpec(20, 512).key({{1, 4}}, 2)), 0);
+    ASSERT_EQ(rm::create(kSpool, rm::FileDefinition(20, 512).key({{1, 4}}, 2)), 0);
+    ASSERT_EQ(rm::create(other, rm::FileDefinition(20, 512).key({{1, 4}}, 2)), 0);
     File spool, movements;
     ASSERT_EQ(spool.open(kSpool), 0);
     ASSERT_EQ(movements.open(other), 0);
@@ -64,7 +64,7 @@ TEST_F(Inject, InjectedCallsDoNothingAndMatchFileAndOperation) {
 }
 
 TEST_F(Inject, SkippedCallsAreCarriedOutBeforeTheInjectedOnes) {
-    ASSERT_EQ(rm::create(kSpool, rm::FileSpec(20, 512).key({{1, 4}}, 2)), 0);
+    ASSERT_EQ(rm::create(kSpool, rm::FileDefinition(20, 512).key({{1, 4}}, 2)), 0);
     File spool;
     ASSERT_EQ(spool.open(kSpool), 0);
     rm::inject_status("SPOLA01", rm::kInsert, rm::kIoError, 1, 2);

@@ -24,7 +24,7 @@ struct Processes : RmFixture {
         RmFixture::SetUp();
         // Key 0 unique over the first 6 bytes; key 1 with duplicates over
         // the writer's mark.
-        ASSERT_EQ(rm::create(kPath, rm::FileSpec(16, 512)
+        ASSERT_EQ(rm::create(kPath, rm::FileDefinition(16, 512)
                                         .key({{1, 6}}, rm::kFlagModifiable)
                                         .key({{8, 1}}, rm::kFlagDuplicates | rm::kFlagModifiable)),
                   0);
@@ -41,7 +41,7 @@ TEST_F(Processes, TransactionsCommitOrRollBack) {
     ASSERT_EQ(f.open(kPath), 0);
     ASSERT_EQ(f.simple(rm::kBeginTransaction), 0);
     EXPECT_EQ(f.simple(rm::kBeginTransaction), rm::kTransactionActive);
-    EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\T.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), rm::kNotInTransaction);
+    EXPECT_EQ(rm::create(R"(C:\VARQ\DATOS\T.DAT)", rm::FileDefinition(10, 512).key({{1, 4}}, 2)), rm::kNotInTransaction);
     Bytes r1 = record(1, 'A');
     ASSERT_EQ(f.insert(r1), 0);
     ASSERT_EQ(f.simple(rm::kAbortTransaction), 0);
@@ -211,7 +211,7 @@ TEST_F(Processes, FileReplacedByAnotherProcess) {
     int st = -1;
     ASSERT_TRUE(read_all(to_parent[0], &st, sizeof st));
     ASSERT_EQ(st, 0);
-    ASSERT_EQ(rm::create(kPath, rm::FileSpec(20, 512).key({{1, 6}}, rm::kFlagModifiable)), 0);
+    ASSERT_EQ(rm::create(kPath, rm::FileDefinition(20, 512).key({{1, 6}}, rm::kFlagModifiable)), 0);
     char go = 1;
     write_all(to_child[1], &go, 1);
     int results[3] = {-1, -1, -1};
@@ -359,7 +359,7 @@ TEST_F(Processes, ARootMadeAnewWhileItsStoreWasKeptOpenIsReadAnew) {
         std::filesystem::remove_all(local(""), ec);
         for (const char* d : {"VARQ/SPOOL", "VARQ/DATOS", "VARQ/SISTEMAS"})
             std::filesystem::create_directories(local(d), ec);
-        int st = rm::create(kPath, rm::FileSpec(16, 512).key({{1, 6}}, rm::kFlagModifiable));
+        int st = rm::create(kPath, rm::FileDefinition(16, 512).key({{1, 6}}, rm::kFlagModifiable));
         File f;
         if (st == 0) st = f.open(kPath);
         Bytes r = record(2, 'N');
@@ -405,11 +405,11 @@ TEST_F(Processes, ARootMadeAnewWhileItsStoreWasKeptOpenIsReadAnew) {
 // its index and the walks are the same.
 TEST_F(RmFixture, ASetUpBuildsItsDuplicatesKeysAtItsEndInTheSameOrder) {
     const std::string path = R"(C:\VARQ\DATOS\SETUP.DAT)", again = R"(C:\VARQ\DATOS\AGAIN.DAT)";
-    const auto spec = rm::FileSpec(8, 512).key({{1, 4}}, 0).key({{5, 2}}, rm::kFlagDuplicates);
+    const auto layout = rm::FileDefinition(8, 512).key({{1, 4}}, 0).key({{5, 2}}, rm::kFlagDuplicates);
     ASSERT_EQ(rm::begin_root_setup(host.root.path()), 0);
-    ASSERT_EQ(rm::create(again, spec), 0);
-    ASSERT_EQ(rm::create(again, rm::FileSpec(8, 512).key({{5, 4}}, rm::kFlagDuplicates)), 0);
-    ASSERT_EQ(rm::create(path, spec), 0);
+    ASSERT_EQ(rm::create(again, layout), 0);
+    ASSERT_EQ(rm::create(again, rm::FileDefinition(8, 512).key({{5, 4}}, rm::kFlagDuplicates)), 0);
+    ASSERT_EQ(rm::create(path, layout), 0);
     File f;
     ASSERT_EQ(f.open(path), 0);
     for (const char* r : {"0004ZZ..", "0002AA..", "0003ZZ..", "0001AA.."}) {

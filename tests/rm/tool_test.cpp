@@ -36,7 +36,7 @@ struct Tool : RmFixture {
     std::string quoted(const std::string& host_path) { return "'" + host_path + "'"; }
     void SetUp() override {
         RmFixture::SetUp();
-        ASSERT_EQ(rm::create(path, rm::FileSpec(12, 1024)
+        ASSERT_EQ(rm::create(path, rm::FileDefinition(12, 1024)
                                        .key({{1, 4}}, rm::kFlagModifiable)
                                        .key({{9, 2}, {5, 2}}, rm::kFlagDuplicates | rm::kFlagModifiable)),
                   0);
@@ -82,7 +82,7 @@ TEST_F(Tool, SaveAndLoadRoundTrip) {
     EXPECT_EQ(testkit::read_file(out), "3030303261626364585901FF\n303030316566676858590A0D\n");
     auto before = records();
     // Into an empty file of the same definition: the same records.
-    ASSERT_EQ(rm::create(path, rm::FileSpec(12, 1024)
+    ASSERT_EQ(rm::create(path, rm::FileDefinition(12, 1024)
                                    .key({{1, 4}}, rm::kFlagModifiable)
                                    .key({{9, 2}, {5, 2}}, rm::kFlagDuplicates | rm::kFlagModifiable)),
               0);

@@ -233,7 +233,7 @@ TEST_F(FileAccess, AFileReplacedWhileOpenIsOpenedAgain) {
     ASSERT_EQ(access::call(c, "OAHOA01", rm::kGetEqual, p.span(), {area}, 0, -2), 0);
     const CatalogueEntry* e = find_file("OAHOA01");
     auto replace = [&] {
-        ASSERT_EQ(rm::create(windows_path(*e, 'C'), e->spec(), c), 0);
+        ASSERT_EQ(rm::create(windows_path(*e, 'C'), e->layout(), c), 0);
     };
     replace();
     // A get-next has lost its position: 3, and the file counts as closed.

@@ -45,18 +45,18 @@ TEST(FileDefinitions, SharedRowsAndExactNames) {
 
 TEST(FileDefinitions, KeyFlagsAndValues) {
     const FileRow* m = find_row("OAHOA04 ");
-    const rm::KeySpec& k1 = m->keys[1];  // 1/37 + 51/6 + 38/3 + 41/2 dup
+    const rm::KeyDefinition& k1 = m->keys[1];  // 1/37 + 51/6 + 38/3 + 41/2 dup
     EXPECT_EQ(k1.length(), 48u);
     EXPECT_EQ(k1.flags(0), 19);
     EXPECT_EQ(k1.flags(3), 3);
     EXPECT_EQ(find_row("OAHOA01 ")->keys[0].flags(0), 2);
     // The unit counter: institution, year and office (bytes 1 to 11), unique.
-    const rm::KeySpec& counter = find_row("OAHOA48 ")->keys[0];
+    const rm::KeyDefinition& counter = find_row("OAHOA48 ")->keys[0];
     EXPECT_EQ(counter.length(), 11u);
     EXPECT_FALSE(counter.duplicates);
     // The fixed-term entries: the fixed-term account key, duplicates,
     // modifiable.
-    const rm::KeySpec& entry = find_row("OAHOA80 ")->keys[0];
+    const rm::KeyDefinition& entry = find_row("OAHOA80 ")->keys[0];
     EXPECT_EQ(entry.length(), 21u);
     EXPECT_TRUE(entry.duplicates);
     EXPECT_TRUE(entry.modifiable);

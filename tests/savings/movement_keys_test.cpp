@@ -17,7 +17,7 @@ using kit::SavingsRoot;
 const std::string kAccountA = "0001001001000" "0000012" "7";
 const std::string kAccountB = "0001001001000" "0000012" "9";
 
-struct Spec {
+struct MovementShape {
     int tag;  // the amount in cents tells the movements apart
     const std::string* account;
     std::int64_t time;
@@ -28,7 +28,7 @@ struct Spec {
     std::int64_t value_date;
 };
 
-movement::Record build(const Spec& s) {
+movement::Record build(const MovementShape& s) {
     movement::Record m;
     movement::account_key.set(m, *s.account);
     movement::movement_date.set(m, 20260401);
@@ -56,7 +56,7 @@ movement::Record build(const Spec& s) {
 // second character of its code; 3 and 4 carry the fixed times of the fee run
 // and of the taxed cancellation rows; 5 is a held deposit without value
 // date; 6 belongs to the next account but is earlier in the day.
-const std::vector<Spec> kMovements = {
+const std::vector<MovementShape> kMovements = {
     {8, &kAccountA, 10000000, "001", "06", 0, 20, 20260401},
     {1, &kAccountA, 10000000, "001", "05", 0, 20, 20260401},
     {2, &kAccountA, 10000000, "001", "05", 0, 10, 20260401},

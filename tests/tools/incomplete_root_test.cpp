@@ -75,7 +75,7 @@ TEST(IncompleteRoot, AFinishedSetUpMarksItsRootComplete) {
     testkit::TempDir other;
     std::filesystem::create_directories(other.path() / "VARQ" / "DATOS");
     host::set_drive_root('T', other.path());
-    ASSERT_EQ(rm::create(R"(T:\VARQ\DATOS\A.DAT)", rm::FileSpec(10, 512).key({{1, 4}}, 2)), 0);
+    ASSERT_EQ(rm::create(R"(T:\VARQ\DATOS\A.DAT)", rm::FileDefinition(10, 512).key({{1, 4}}, 2)), 0);
     EXPECT_EQ(rm::root_state(other.path()), rm::RootState::kComplete);
 }
 

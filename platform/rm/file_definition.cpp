@@ -8,7 +8,7 @@
 
 namespace vq::rm {
 
-KeySpec::KeySpec(std::vector<KeySegment> segs, int flags) : segments(std::move(segs)) {
+KeyDefinition::KeyDefinition(std::vector<KeySegment> segs, int flags) : segments(std::move(segs)) {
     for (std::size_t i = 0; i < segments.size(); ++i) {
         int f = flags & ~kFlagSegmented;
         if (i + 1 < segments.size()) f |= kFlagSegmented;
@@ -18,13 +18,13 @@ KeySpec::KeySpec(std::vector<KeySegment> segs, int flags) : segments(std::move(s
     modifiable = (flags & kFlagModifiable) != 0;
 }
 
-std::size_t KeySpec::length() const {
+std::size_t KeyDefinition::length() const {
     std::size_t n = 0;
     for (const auto& s : segments) n += static_cast<std::size_t>(s.length);
     return n;
 }
 
-std::size_t KeySpec::copy_value(std::span<const std::uint8_t> record, std::span<std::uint8_t> out) const {
+std::size_t KeyDefinition::copy_value(std::span<const std::uint8_t> record, std::span<std::uint8_t> out) const {
     std::size_t at = 0;
     for (const auto& seg : segments) {
         if (at == out.size()) break;
@@ -40,32 +40,32 @@ std::size_t KeySpec::copy_value(std::span<const std::uint8_t> record, std::span<
     return at;
 }
 
-std::string KeySpec::value(std::span<const std::uint8_t> record) const {
+std::string KeyDefinition::value(std::span<const std::uint8_t> record) const {
     std::string v(length(), ' ');
     copy_value(record, std::span(reinterpret_cast<std::uint8_t*>(v.data()), v.size()));
     return v;
 }
 
-FileSpec::FileSpec(int record_length_, int page_size_, int file_flags_)
+FileDefinition::FileDefinition(int record_length_, int page_size_, int file_flags_)
     : record_length(record_length_), page_size(page_size_), file_flags(file_flags_) {}
 
-FileSpec& FileSpec::key(std::initializer_list<KeySegment> segments, int flags) {
+FileDefinition& FileDefinition::key(std::initializer_list<KeySegment> segments, int flags) {
     keys.emplace_back(std::vector<KeySegment>(segments), flags);
     return *this;
 }
 
-FileSpec& FileSpec::key(const std::vector<KeySegment>& segments, int flags) {
+FileDefinition& FileDefinition::key(const std::vector<KeySegment>& segments, int flags) {
     keys.emplace_back(segments, flags);
     return *this;
 }
 
-std::size_t FileSpec::segment_count() const {
+std::size_t FileDefinition::segment_count() const {
     std::size_t n = 0;
     for (const auto& k : keys) n += k.segments.size();
     return n;
 }
 
-std::vector<std::uint8_t> FileSpec::buffer() const {
+std::vector<std::uint8_t> FileDefinition::buffer() const {
     std::vector<std::uint8_t> b(16 + 16 * segment_count(), '0');
     detail::put16(&b[0], record_length);
     detail::put16(&b[2], page_size);
@@ -82,26 +82,26 @@ std::vector<std::uint8_t> FileSpec::buffer() const {
     return b;
 }
 
-int FileSpec::parse(std::span<const std::uint8_t> spec, FileSpec& out) {
+int FileDefinition::parse(std::span<const std::uint8_t> layout, FileDefinition& out) {
     using detail::get16;
-    if (spec.size() < 16) return kDataBufferTooShort;
-    FileSpec d;
-    d.record_length = get16(&spec[0]);
-    d.page_size = get16(&spec[2]);
-    int key_count = get16(&spec[4]);
-    d.file_flags = get16(&spec[10]);
+    if (layout.size() < 16) return kDataBufferTooShort;
+    FileDefinition d;
+    d.record_length = get16(&layout[0]);
+    d.page_size = get16(&layout[2]);
+    int key_count = get16(&layout[4]);
+    d.file_flags = get16(&layout[10]);
     if (d.record_length < 1) return kRecordLengthError;
     if (d.page_size < 512 || d.page_size > 16384 || d.page_size % 512 != 0) return kPageSizeError;
     if (key_count < 1 || key_count > 24) return kNumberOfKeysError;
     std::size_t at = 16;
     for (int k = 0; k < key_count; ++k) {
-        KeySpec key;
+        KeyDefinition key;
         int length = 0;
         for (;;) {
-            if (at + 16 > spec.size()) return kDataBufferTooShort;
-            int position = get16(&spec[at]);
-            int segment_length = get16(&spec[at + 2]);
-            int flags = get16(&spec[at + 4]);
+            if (at + 16 > layout.size()) return kDataBufferTooShort;
+            int position = get16(&layout[at]);
+            int segment_length = get16(&layout[at + 2]);
+            int flags = get16(&layout[at + 4]);
             at += 16;
             if (flags & ~(kFlagDuplicates | kFlagModifiable | kFlagSegmented)) return kKeyFlagsError;
             if (segment_length < 1) return kKeyLengthError;
