@@ -104,7 +104,10 @@
 //     writer in, so the flushes of several stations overlap; the call
 //     answers only once its commit is on disk.  Outside a transaction reads
 //     never wait, and every call sees what other processes committed
-//     before it.  The one exception is a set-up of the root
+//     before it.  A call made under a flush hold (FlushHold) answers 0
+//     before its commit is flushed; the hold's release flushes them all,
+//     before its holder answers its own caller.  The other exception is a
+//     set-up of the root
 //     (begin_root_setup to complete_root_setup, in the process that runs
 //     it): its commits are kept and atomic but reach the disk together with
 //     the commit that marks the root complete.  Until then the root is
@@ -428,6 +431,35 @@ bool transaction_active();
 // Dooms the active transaction (a part of it failed): its end rolls it all
 // back and answers 2, as its abort does with 0.  Nothing without one.
 void doom_transaction();
+
+// A flush hold: while one lives, the commits of this process are kept and
+// atomic as always and visible to other processes at once, but are not
+// flushed to disk one by one; its release flushes the log of every store
+// of the process once (a store closed meanwhile flushes at its close).
+// For a call that commits several times before it answers its caller (an
+// operation, then its charges, then the run log of each program): the
+// caller learns the outcome only after that one flush, so an answer of 0
+// still means on disk.  A crash of the machine before the flush loses the
+// newest of those commits and never an older one without the newer (the
+// log is replayed in order up to its last whole commit), so what is left
+// is what a crash at an earlier moment would have left.  A process killed
+// loses nothing: its commits are in the log already.  Holds nest; the
+// outermost release flushes.  Not shared with a child made by fork().
+class FlushHold {
+public:
+    FlushHold();
+    FlushHold(const FlushHold&) = delete;
+    FlushHold& operator=(const FlushHold&) = delete;
+    // Releases the hold at its end, without a status (call release() for it).
+    ~FlushHold();
+    // Releases the hold: 0, or 2 when a store's log could not be flushed
+    // (its commits are made but may not be on disk).  Once only.
+    int release();
+
+private:
+    bool released_ = false;
+    long pid_ = 0;
+};
 
 // The inserts made through the session of `position_block` while a
 // transaction is active outlive its rollback: after an abort, a doomed end

@@ -145,6 +145,38 @@ void doom_transaction() {
     if (e.transaction) e.doomed = true;
 }
 
+FlushHold::FlushHold() {
+    auto& e = detail::engine();
+    std::lock_guard lock(e.mutex);
+    e.after_fork_check();
+    pid_ = e.pid;
+    if (e.flushes_held++ == 0)
+        for (auto& [key, weak] : e.stores)
+            if (auto s = weak.lock()) s->flush_held = true;
+}
+
+int FlushHold::release() {
+    if (released_) return kOk;
+    released_ = true;
+    auto& e = detail::engine();
+    std::lock_guard lock(e.mutex);
+    e.after_fork_check();
+    // A hold made before a fork is the parent's: the child's stores were
+    // never held.
+    if (pid_ != e.pid || e.flushes_held == 0 || --e.flushes_held > 0) return kOk;
+    int status = kOk;
+    for (auto& [key, weak] : e.stores)
+        if (auto s = weak.lock()) {
+            s->flush_held = false;
+            // A store still inside a write transaction flushes at its end.
+            if (!s->writing)
+                if (int st = s->sync_log(); status == kOk) status = st;
+        }
+    return status;
+}
+
+FlushHold::~FlushHold() { release(); }
+
 int keep_inserts(std::uint8_t* position_block) {
     auto& e = detail::engine();
     std::lock_guard lock(e.mutex);

@@ -58,6 +58,7 @@ std::shared_ptr<Store> Engine::store(const std::filesystem::path& root, Store::O
     auto s = Store::open(root, how, state, status);
     if (!s) return nullptr;
     s->key = key;
+    s->flush_held = flushes_held > 0;
     stores[key] = s;
     keep(s);
     return s;
@@ -115,6 +116,7 @@ void Engine::settle_fork() {
     transaction_stores.clear();
     transaction = false;
     doomed = false;
+    flushes_held = 0;  // the parent's holds; the child's own stores flush as usual
     pid = now;
     ++undone;
 }

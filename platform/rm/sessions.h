@@ -107,6 +107,7 @@ struct Engine {
     // the life of the child (closing them could disturb the parent's locks).
     std::vector<std::shared_ptr<void>> inherited_from_parent;
     std::uint64_t undone = 0;  // see undone_transactions()
+    int flushes_held = 0;      // FlushHolds alive in this process (nested)
 
     // The store of `root`, opened when this process has none open.
     std::shared_ptr<Store> store(const std::filesystem::path& root, Store::Open how, int& status,

@@ -174,6 +174,10 @@ Store::~Store() {
         exec(db, "ROLLBACK");
     }
     lock.release();
+    // Commits made under a flush hold reach the disk before the connection
+    // goes, even when another connection keeps the store open (SQLite then
+    // closes without folding, so without flushing the log).
+    if (db && !flush_deferred) sync_log();
     files.clear();
     find_.finalize();
     begin_.finalize();
@@ -350,13 +354,7 @@ int Store::release_lock() {
     // writer's commit goes on meanwhile, and stations' flushes of the log
     // overlap.  Nothing answers 0 before its commit is on disk.
     int status = kOk;
-    if (unsynced && !flush_deferred) {
-        unsynced = false;
-        sqlite3_file* log = nullptr;
-        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || log == nullptr ||
-            log->pMethods == nullptr || log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
-            status = kIoError;
-    }
+    if (!flush_deferred && !flush_held) status = sync_log();
     // A passive fold runs beside other writers and readers; the log starts
     // again from its beginning once every reader has moved past it.
     if (log_pages >= kFoldPages) {
@@ -364,6 +362,16 @@ int Store::release_lock() {
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
     return status;
+}
+
+int Store::sync_log() {
+    if (!unsynced) return kOk;
+    unsynced = false;
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || log == nullptr ||
+        log->pMethods == nullptr || log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+        return kIoError;
+    return kOk;
 }
 
 std::shared_ptr<StoredFile> Store::file(const std::string& identity, int& status) {

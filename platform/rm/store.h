@@ -145,6 +145,12 @@ struct Store {
     // has grown (outside the lock, so no writer waits for it).
     int release_lock();
     bool unsynced = false;  // a commit is in the log, not yet flushed to disk
+    // The process holds its flushes (rm::FlushHold): commits are not
+    // flushed one by one, the hold's release flushes them together.
+    bool flush_held = false;
+    // Flushes the log when a commit in it is not on disk yet; 0, or 2 when
+    // the flush failed.
+    int sync_log();
     // A set-up of the root runs in this process (rm::begin_root_setup to
     // rm::complete_root_setup): its commits are not flushed one by one.  The
     // root is refused until it is marked complete, and the commit of that

@@ -50,7 +50,9 @@
 // charge leaves the operation posted, and its flag and message reach the
 // caller.  Another station's work on the same data root waits for the
 // transaction and never sees its rows, so the emptying of the pending file
-// never touches another station's rows in flight.
+// never touches another station's rows in flight.  The call's commits
+// (the operation, the charges, the run log's entries) are flushed to disk
+// together, once, before it returns (rm::FlushHold).
 //
 // Mended where the procedure as first written went wrong:
 //   * A failed file call, insert or update (pending file, product class,
@@ -85,6 +87,7 @@
 #include "layouts/system_records.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
+#include "platform/rm/btrieve.h"
 #include "procedures/account_file.h"
 #include "procedures/failure.h"
 #include "procedures/holds.h"
@@ -189,12 +192,19 @@ public:
 
     int run() {
         bool worked = false;
-        return ca::with_close_down(
+        // The operation's commit, the charges' and the run log's entries
+        // reach the disk in one flush before the caller has the answer.
+        rm::FlushHold flushes;
+        const int rc = ca::with_close_down(
             [&] {
                 work();
                 worked = true;
             },
             [&] { return close_down(worked); });
+        if (const int st = flushes.release(); st != rm::kOk && ca::ok(c_))
+            refused("las grabaciones de la cuenta " + w_.edited_account + " no llegaron al disco, resultado " +
+                    std::to_string(st));
+        return rc;
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "layouts/operation_records.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/integra_log.h"
+#include "testkit/log_flushes.h"
 #include "programa/operations/due_test.h"
 
 namespace vq::driver_kit {
@@ -106,6 +107,24 @@ TEST(DriverMainLine, AWithdrawalLowersTheBalance) {
     ASSERT_EQ(movements.size(), 1u);
     EXPECT_EQ(movement::movement_code.get(movements[0]), "04");
     EXPECT_EQ(movement::debit_credit_class.get(movements[0]), movement::kDebit);
+}
+
+TEST(DriverMainLine, AnOperationReachesTheDiskInOneFlushBeforeItReturns) {
+    testkit::LogFlushes flushes;  // before the bank's store is opened
+    Bank bank;
+    bank.put_account(account_of(kSavingsKey, "500.00"));
+    jobs::Posting p = bank.prepared(bank.request(kSavingsKey, "00050", "100.00"));
+    const std::size_t runs_before = bank.run_log_programs().size();
+    flushes.reset();
+
+    ASSERT_EQ(bank.post(p), 0);
+    ASSERT_EQ(bank.flag(), "0") << bank.message();
+    // The operation's commit, the charge collection's own and the run-log
+    // entries of the programs called: several commits, one flush.
+    EXPECT_EQ(bank.calls_of("OAHOR156"), 1);
+    EXPECT_GE(bank.run_log_programs().size(), runs_before + 2);
+    EXPECT_EQ(flushes.count_in(bank.root()), 1u);
+    EXPECT_EQ(account::balance.get(*bank.stored_account(kSavingsKey)), dec("600.00"));
 }
 
 TEST(DriverMainLine, AnAccountThatIsNotDueEndsNormallyWithTheBlockUntouched) {
