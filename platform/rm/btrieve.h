@@ -117,6 +117,25 @@
 //     costs the same for each further record instead of more as indexes
 //     filled in another key order outgrow the page cache.  Meanwhile a
 //     read on such a key gives the same answers, only slower.
+//   * A get asked again is answered from the file's last reads.  Each file
+//     keeps the answers of its last 16 gets that sought their record (a
+//     step along an open walk is not kept, so a long walk costs nothing
+//     more), and a get with the same operation, key and bound bytes (the
+//     key buffer's value, or the position it steps from) is given that
+//     answer (the record, or 4 or 9) without reading the store, the
+//     session left as the read would leave it.  Only while nothing could
+//     have changed it: no change by this process to the file since (any
+//     session), no commit by another process to the root since (the
+//     root's commit count less this process's own), no rollback of this
+//     process's transaction on the root since, and the file neither
+//     removed nor re-created.  Another process's commit becomes visible a
+//     moment before it raises the count; until then an answer kept from
+//     before it is given, as a walk kept open then goes on in the read it
+//     stands in; an answer is marked with the count its read began at, so
+//     the first call after the raise reads afresh.  A writer that finds
+//     the lock's last holder killed raises the count for it.  This is what
+//     makes the product-level rate records, read again for every account,
+//     cost no read of the store.
 //   * Transactions (19, 20, 21) belong to the process and take in every
 //     file it touches while one is active: the root's store joins at its
 //     first call (open, read or write) and holds the root's writer lock

@@ -1,7 +1,9 @@
 // The operations on records.  A get seeks its record with one exact index
 // seek, or steps on from the statement the session's last get left open
-// while nothing invalidated it; every record read is checked against its
-// index entry and against the walk's order before it is handed over.  An
+// while nothing invalidated it, or is given the answer the file kept for
+// the same question while nothing could have changed it (store.h,
+// ReadCache); every record read is checked against its index entry and
+// against the walk's order before it is handed over (or kept).  An
 // insert, update or delete writes only over the record the session read,
 // and outside a transaction commits at once.
 #include "platform/rm/records.h"
@@ -92,9 +94,55 @@ int failure(StoredFile& file) {
     return st == kOk ? kIoError : st;
 }
 
+namespace {
+
+// The session stands on the record `s.current_data` (insertion counter
+// `id`, key `s.pos_key` on key path `key`), handed to the caller.
+int deliver(Session& s, int key, std::int64_t id, std::span<std::uint8_t> data, std::uint16_t& data_length,
+            std::span<std::uint8_t> keybuf) {
+    s.current_id = id;
+    s.current = true;
+    s.key_path = key;
+    s.pos = Pos::kAt;
+    s.pos_id = id;
+    std::memcpy(data.data(), s.current_data.data(), s.current_data.size());
+    // After the record: the key buffer may lie on the data buffer.
+    std::memmove(keybuf.data(), s.pos_key.data(), s.pos_key.size());
+    data_length = static_cast<std::uint16_t>(s.current_data.size());
+    return kOk;
+}
+
+// A get that met no record (4 or 9): a step stands past the end it met,
+// so a step back finds the record it last delivered; any other get leaves
+// no position.
+int no_record(Session& s, int op, int status) {
+    s.end_walk();
+    s.current = false;
+    if (op == kGetNext || op == kGetPrevious)
+        s.pos = op == kGetNext ? Pos::kAfterEnd : Pos::kBeforeStart;
+    else
+        s.pos = Pos::kNone;
+    return status;
+}
+
+// A kept answer given again: the session is left as the read gave it.
+// The session's open walk does not stand on that record, so it ends; a
+// step from here seeks from the position.
+int replay(Session& s, const ReadCache::Answer& a, int key, std::span<std::uint8_t> data,
+           std::uint16_t& data_length, std::span<std::uint8_t> keybuf) {
+    if (a.status != kOk) return no_record(s, a.op, a.status);
+    s.end_walk();
+    s.current_data.assign(a.record.begin(), a.record.end());
+    s.pos_key.assign(a.found.begin(), a.found.end());
+    return deliver(s, key, a.id, data, data_length, keybuf);
+}
+
+}  // namespace
+
 int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data_length,
            std::span<std::uint8_t> keybuf, int key_number) {
     StoredFile& f = *s.file;
+    Store& store = *s.store;
     const FileDefinition& def = f.def;
     const bool step = op == kGetNext || op == kGetPrevious;
     const int key = step ? s.key_path : key_number;
@@ -123,14 +171,31 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
         return kEndOfFile;
     }
 
-    s.store->fresh_read();
+    store.fresh_read();
     const Seek seek = seek_of(s, op, kd.duplicates);
     if (seek.binds_search)  // copied first: a found record may overwrite the key buffer
         s.search.assign(keybuf.begin(), keybuf.begin() + static_cast<std::ptrdiff_t>(kd.length()));
+    // What a seek binds: the question its answer is kept under.
+    const std::vector<std::uint8_t> nothing;
+    const std::vector<std::uint8_t>& asked = seek.binds_search ? s.search : seek.binds_position ? s.pos_key : nothing;
+    const std::int64_t asked_id = seek.kind == kFromAfter || seek.kind == kBackBefore ? s.pos_id : 0;
+    // A step that goes on along the open walk reads on; a get that seeks
+    // takes the answer kept for its question, else seeks and keeps its
+    // answer.  A long walk thus keeps only the answer of its first step.
+    const bool seeking = !(step && walk_goes_on(s, op, key));
+    auto keep = [&](int status) -> ReadCache::Answer& {
+        ReadCache::Answer& a =
+            f.answers.keep(op, key, seek.kind, asked, asked_id, f.changes, store.others_before_read());
+        a.status = status;
+        return a;
+    };
     sqlite3_stmt* st = nullptr;
-    if (step && walk_goes_on(s, op, key)) {
+    if (!seeking) {
         st = s.walk.stmt;
     } else {
+        if (const ReadCache::Answer* a = f.answers.find(op, key, seek.kind, asked, asked_id, f.changes,
+                                                        store.others_now()))
+            return replay(s, *a, key, data, data_length, keybuf);
         s.end_walk();
         st = f.take(key, seek.kind);
         if (!st) return refuse(failure(f));
@@ -140,20 +205,14 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
             sqlite3_bind_blob(st, 1, s.pos_key.data(), static_cast<int>(s.pos_key.size()), SQLITE_TRANSIENT);
             if (seek.kind == kFromAfter || seek.kind == kBackBefore) sqlite3_bind_int64(st, 2, s.pos_id);
         }
-        s.walk = Walk{st, key, seek.kind, s.store->serial, f.changes, s.store->read_mark};
+        s.walk = Walk{st, key, seek.kind, store.serial, f.changes, store.read_mark};
     }
 
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) {
-        s.end_walk();
-        if (step) {
-            // The walk stands past the end it met: a step back finds the
-            // record it last delivered.
-            s.current = false;
-            s.pos = op == kGetNext ? Pos::kAfterEnd : Pos::kBeforeStart;
-            return kEndOfFile;
-        }
-        return refuse(op == kGetEqual ? kKeyNotFound : kEndOfFile);
+        const int status = op == kGetEqual ? kKeyNotFound : kEndOfFile;
+        if (seeking) keep(status);
+        return no_record(s, op, status);
     }
     if (rc != SQLITE_ROW) return refuse(failure(f));
 
@@ -168,22 +227,23 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
     build_key(kd, blob, n, s.found);
     if (!equal_bytes(s.found, index_key, index_length)) return refuse(kIoError);
     if (step && !moves_on(s, op == kGetNext, kd.duplicates, s.found, id)) return refuse(kIoError);
-    if (op == kGetEqual && s.found != s.search) return refuse(kKeyNotFound);
+    if (op == kGetEqual && s.found != s.search) {
+        if (seeking) keep(kKeyNotFound);
+        return no_record(s, op, kKeyNotFound);
+    }
+    if (seeking) {  // before the position moves: it may be the question
+        ReadCache::Answer& a = keep(kOk);
+        a.record.assign(blob, blob + n);
+        a.found.assign(s.found.begin(), s.found.end());
+        a.id = id;
+    }
 
     s.current_data.assign(blob, blob + n);
-    s.current_id = id;
-    s.current = true;
-    s.key_path = key;
-    s.pos = Pos::kAt;
-    s.pos_id = id;
     s.pos_key.swap(s.found);
-    std::memcpy(data.data(), s.current_data.data(), static_cast<std::size_t>(n));
-    // After the record: the key buffer may lie on the data buffer.
-    std::memmove(keybuf.data(), s.pos_key.data(), s.pos_key.size());
-    data_length = static_cast<std::uint16_t>(n);
+    deliver(s, key, id, data, data_length, keybuf);
     // Outside a transaction the walk stays open too; the next call lets it
     // go when anything was committed meanwhile (Store::fresh_read).
-    if (!s.store->writing) s.store->walks_kept = true;
+    if (!store.writing) store.walks_kept = true;
     return kOk;
 }
 

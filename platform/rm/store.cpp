@@ -93,6 +93,51 @@ int definition_from_row(sqlite3_stmt* s, int c, FileDefinition& def) {
     return FileDefinition::parse(layout, def) == kOk ? kOk : kNotRecordManagerFile;
 }
 
+// --- Recent answers -------------------------------------------------------------
+
+const ReadCache::Answer* ReadCache::find(int op, int key, Kind kind, const std::vector<std::uint8_t>& asked,
+                                         std::int64_t asked_id, std::uint64_t changes, std::uint64_t others) {
+    if (!any_) return nullptr;
+    if (changes != changes_ || others != others_) {
+        clear();
+        return nullptr;
+    }
+    for (Answer& a : answers_) {
+        if (a.used == 0 || a.op != op || a.key != key || a.kind != kind || a.asked_id != asked_id ||
+            a.asked.size() != asked.size() ||
+            (!asked.empty() && std::memcmp(a.asked.data(), asked.data(), asked.size()) != 0))
+            continue;
+        a.used = ++clock_;
+        return &a;
+    }
+    return nullptr;
+}
+
+ReadCache::Answer& ReadCache::keep(int op, int key, Kind kind, const std::vector<std::uint8_t>& asked,
+                                   std::int64_t asked_id, std::uint64_t changes, std::uint64_t others) {
+    if (!any_ || changes != changes_ || others != others_) {
+        clear();
+        changes_ = changes;
+        others_ = others;
+        any_ = true;
+    }
+    Answer* room = &answers_[0];
+    for (Answer& a : answers_)
+        if (a.used < room->used) room = &a;
+    room->used = ++clock_;
+    room->op = op;
+    room->key = key;
+    room->kind = kind;
+    room->asked.assign(asked.begin(), asked.end());
+    room->asked_id = asked_id;
+    return *room;
+}
+
+void ReadCache::clear() {
+    for (Answer& a : answers_) a.used = 0;
+    any_ = false;
+}
+
 // --- One file -------------------------------------------------------------------
 
 StoredFile::~StoredFile() {
@@ -329,11 +374,16 @@ int Store::end_write(bool commit, bool release) {
         if (!commit_) commit_.prepare(db, "COMMIT");
         int rc = commit_ ? run(commit_.get()) : SQLITE_ERROR;
         if (rc != SQLITE_OK) status = status_of(rc) == kOk ? kIoError : status_of(rc);
-        else lock.count_commit();
+        else {
+            lock.count_commit();
+            ++own_commits;
+        }
     }
     if (!commit || status != kOk) {
         // A commit that failed (a full disk, an error writing the log)
-        // leaves nothing of the transaction behind.
+        // leaves nothing of the transaction behind, and the answers kept
+        // meanwhile may hold what it wrote.
+        for (auto& [identity, file] : files) file->answers.clear();
         if (!sqlite3_get_autocommit(db)) {
             if (!rollback_) rollback_.prepare(db, "ROLLBACK");
             if (!rollback_ || run(rollback_.get()) != SQLITE_OK) exec(db, "ROLLBACK");

@@ -62,6 +62,57 @@ inline bool forward(Kind k) { return k <= kFromFirst; }
 
 struct Store;
 
+// The answers of the last few gets that sought their record on a file,
+// given again to the same question without reading the store.  Only while
+// nothing could have changed the answer: this process made no change to the
+// file since (its `changes`), nobody else committed to the root since (the
+// root's commit count less this process's own commits), and this process
+// rolled back no write transaction since (a rollback clears the answers of
+// every file of the store: the data reverts while `changes` does not go
+// back).  A file removed or re-created is a new StoredFile with no answers.
+// Another process's commit is visible a moment before it raises the count:
+// an answer kept over that moment is the one a walk kept open then gives
+// too (records.cpp, walk_goes_on), and the next call after the raise reads
+// afresh.  An answer is marked with the count of the read it came from, not
+// the count when it is kept, so a commit counted in between clears it.
+//
+// Bounded: kAnswers per file, each one record and its key; the one used
+// longest ago makes room.
+struct ReadCache {
+    struct Answer {
+        std::uint64_t used = 0;  // 0: empty; else the cache's clock at its last use
+        // The question: the operation, the key, its seek and what the seek
+        // bound (the key buffer's value, or the position's key and
+        // insertion counter).
+        int op = 0, key = 0;
+        Kind kind = kFromGe;
+        std::vector<std::uint8_t> asked;
+        std::int64_t asked_id = 0;
+        // The answer: the status (0, 4 or 9) and for 0 the record, its
+        // insertion counter and its key on the key path.
+        int status = 0;
+        std::vector<std::uint8_t> record, found;
+        std::int64_t id = 0;
+    };
+    static constexpr std::size_t kAnswers = 16;
+
+    // The answer to the question, or null; a stale cache is emptied first.
+    const Answer* find(int op, int key, Kind kind, const std::vector<std::uint8_t>& asked, std::int64_t asked_id,
+                       std::uint64_t changes, std::uint64_t others);
+    // Room for the answer to a question asked at marks (`changes`,
+    // `others`), its question filled in; the caller fills the answer.
+    Answer& keep(int op, int key, Kind kind, const std::vector<std::uint8_t>& asked, std::int64_t asked_id,
+                 std::uint64_t changes, std::uint64_t others);
+    void clear();
+
+private:
+    std::array<Answer, kAnswers> answers_{};
+    std::uint64_t clock_ = 0;
+    // The marks every kept answer was made at (they only move forward).
+    std::uint64_t changes_ = 0, others_ = 0;
+    bool any_ = false;
+};
+
 // One file of the store as this process knows it: its definition and its
 // prepared statements.  The store keeps it while the store is open.
 struct StoredFile {
@@ -78,6 +129,8 @@ struct StoredFile {
     // The store's transaction serial when the file was last found in the
     // catalogue (inside one write transaction nobody else can change it).
     std::uint64_t verified = 0;
+    // Recent answers of its gets (see ReadCache).
+    ReadCache answers;
 
     StoredFile() = default;
     StoredFile(const StoredFile&) = delete;
@@ -119,6 +172,15 @@ struct Store {
     // then (writer_lock.h), and whether a walk may still hold that read.
     std::uint64_t read_mark = 0;
     bool walks_kept = false;
+    // This process's commits to the root, raised with the root's count: the
+    // difference is what other processes committed.
+    std::uint64_t own_commits = 0;
+    // What other processes committed to the root before the reads this
+    // process now makes (the read's commit count, exact inside a write
+    // transaction; outside one that of the read the kept walks stand in).
+    std::uint64_t others_before_read() const { return (writing ? lock.commits() : read_mark) - own_commits; }
+    // What other processes committed to the root by now.
+    std::uint64_t others_now() const { return lock.commits() - own_commits; }
     // Before a read outside a write transaction: when anything was committed
     // since the kept walks' read began, they are let go, so this read sees
     // it.

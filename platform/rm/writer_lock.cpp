@@ -118,8 +118,11 @@ int WriterLock::acquire(int wait_ms) {
     while (rc == EINTR);
     if (rc == EOWNERDEAD) {
         // Its holder was killed: SQLite's log already undid its unfinished
-        // transaction; the lock is sound again.
+        // transaction; the lock is sound again.  It may have been killed
+        // between its commit and raising the count: the count is raised for
+        // it, so readers let go of what they kept from before that commit.
         rc = pthread_mutex_consistent(m);
+        if (rc == 0) count_commit();
     }
     if (rc == ETIMEDOUT) return kLocked;
     if (rc != 0) return kIoError;

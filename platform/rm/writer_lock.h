@@ -36,8 +36,10 @@ public:
     int acquire(int wait_ms);
     void release();
     bool held() const { return held_; }
-    // The root's commit count: raised by every writer's commit, so a reader
-    // knows in one load whether anything changed since it last looked.
+    // The root's commit count: raised by every writer's commit (and by the
+    // writer that finds the lock's last holder killed, which may have
+    // committed without raising it), so a reader knows in one load whether
+    // anything changed since it last looked.
     std::uint64_t commits() const;
     void count_commit();
     // After fork(): the child does not hold its parent's lock.
