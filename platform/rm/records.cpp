@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/rm/transactions.h"
 
@@ -178,14 +179,13 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
     // What a seek binds: the question its answer is kept under.
     const std::vector<std::uint8_t> nothing;
     const std::vector<std::uint8_t>& asked = seek.binds_search ? s.search : seek.binds_position ? s.pos_key : nothing;
-    const std::int64_t asked_id = seek.kind == kFromAfter || seek.kind == kBackBefore ? s.pos_id : 0;
     // A step that goes on along the open walk reads on; a get that seeks
     // takes the answer kept for its question, else seeks and keeps its
     // answer.  A long walk thus keeps only the answer of its first step.
     const bool seeking = !(step && walk_goes_on(s, op, key));
+    std::optional<ReadCache::Question> question;
     auto keep = [&](int status) -> ReadCache::Answer& {
-        ReadCache::Answer& a =
-            f.answers.keep(op, key, seek.kind, asked, asked_id, f.changes, store.others_before_read());
+        ReadCache::Answer& a = f.answers.keep(*question, f.changes, store.others_before_read());
         a.status = status;
         return a;
     };
@@ -193,8 +193,8 @@ int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data
     if (!seeking) {
         st = s.walk.stmt;
     } else {
-        if (const ReadCache::Answer* a = f.answers.find(op, key, seek.kind, asked, asked_id, f.changes,
-                                                        store.others_now()))
+        question.emplace(op, key, seek.kind, asked, seek.kind == kFromAfter || seek.kind == kBackBefore ? s.pos_id : 0);
+        if (const ReadCache::Answer* a = f.answers.find(*question, f.changes, store.others_now()))
             return replay(s, *a, key, data, data_length, keybuf);
         s.end_walk();
         st = f.take(key, seek.kind);

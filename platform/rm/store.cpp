@@ -95,17 +95,42 @@ int definition_from_row(sqlite3_stmt* s, int c, FileDefinition& def) {
 
 // --- Recent answers -------------------------------------------------------------
 
-const ReadCache::Answer* ReadCache::find(int op, int key, Kind kind, const std::vector<std::uint8_t>& asked,
-                                         std::int64_t asked_id, std::uint64_t changes, std::uint64_t others) {
-    if (!any_) return nullptr;
+ReadCache::Question::Question(int op, int key, Kind kind, const std::vector<std::uint8_t>& asked,
+                              std::int64_t asked_id)
+    : op(op), key(key), kind(kind), asked(asked), asked_id(asked_id) {
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = (static_cast<std::uint64_t>(op) << 48) ^ (static_cast<std::uint64_t>(key) << 40) ^
+                      (static_cast<std::uint64_t>(kind) << 32) ^ asked.size() ^
+                      static_cast<std::uint64_t>(asked_id) * kMix;
+    const std::uint8_t* p = asked.data();
+    std::size_t n = asked.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * kMix;
+        h ^= h >> 29;
+    }
+    if (n > 0) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * kMix;
+        h ^= h >> 29;
+    }
+    tag = h;
+}
+
+const ReadCache::Answer* ReadCache::find(const Question& q, std::uint64_t changes, std::uint64_t others) {
+    if (count_ == 0) return nullptr;
     if (changes != changes_ || others != others_) {
         clear();
         return nullptr;
     }
-    for (Answer& a : answers_) {
-        if (a.used == 0 || a.op != op || a.key != key || a.kind != kind || a.asked_id != asked_id ||
-            a.asked.size() != asked.size() ||
-            (!asked.empty() && std::memcmp(a.asked.data(), asked.data(), asked.size()) != 0))
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (tags_[i] != q.tag) continue;
+        Answer& a = answers_[i];
+        if (a.op != q.op || a.key != q.key || a.kind != q.kind || a.asked_id != q.asked_id ||
+            a.asked.size() != q.asked.size() ||
+            (!q.asked.empty() && std::memcmp(a.asked.data(), q.asked.data(), q.asked.size()) != 0))
             continue;
         a.used = ++clock_;
         return &a;
@@ -113,29 +138,29 @@ const ReadCache::Answer* ReadCache::find(int op, int key, Kind kind, const std::
     return nullptr;
 }
 
-ReadCache::Answer& ReadCache::keep(int op, int key, Kind kind, const std::vector<std::uint8_t>& asked,
-                                   std::int64_t asked_id, std::uint64_t changes, std::uint64_t others) {
-    if (!any_ || changes != changes_ || others != others_) {
+ReadCache::Answer& ReadCache::keep(const Question& q, std::uint64_t changes, std::uint64_t others) {
+    if (count_ == 0 || changes != changes_ || others != others_) {
         clear();
         changes_ = changes;
         others_ = others;
-        any_ = true;
     }
-    Answer* room = &answers_[0];
-    for (Answer& a : answers_)
-        if (a.used < room->used) room = &a;
-    room->used = ++clock_;
-    room->op = op;
-    room->key = key;
-    room->kind = kind;
-    room->asked.assign(asked.begin(), asked.end());
-    room->asked_id = asked_id;
-    return *room;
-}
-
-void ReadCache::clear() {
-    for (Answer& a : answers_) a.used = 0;
-    any_ = false;
+    std::size_t room = count_;
+    if (count_ < kAnswers) {
+        ++count_;
+    } else {  // the answer used longest ago makes room
+        room = 0;
+        for (std::size_t i = 1; i < kAnswers; ++i)
+            if (answers_[i].used < answers_[room].used) room = i;
+    }
+    Answer& a = answers_[room];
+    tags_[room] = q.tag;
+    a.used = ++clock_;
+    a.op = q.op;
+    a.key = q.key;
+    a.kind = q.kind;
+    a.asked.assign(q.asked.begin(), q.asked.end());
+    a.asked_id = q.asked_id;
+    return a;
 }
 
 // --- One file -------------------------------------------------------------------

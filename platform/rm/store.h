@@ -79,38 +79,47 @@ struct Store;
 // Bounded: kAnswers per file, each one record and its key; the one used
 // longest ago makes room.
 struct ReadCache {
+    // A get's question: the operation, the key, its seek and what the seek
+    // binds (the key buffer's value, or the position's key and insertion
+    // counter), with a hash of it all so most answers are passed over in
+    // one comparison.
+    struct Question {
+        int op, key;
+        Kind kind;
+        const std::vector<std::uint8_t>& asked;
+        std::int64_t asked_id;
+        std::uint64_t tag;
+        Question(int op, int key, Kind kind, const std::vector<std::uint8_t>& asked, std::int64_t asked_id);
+    };
     struct Answer {
-        std::uint64_t used = 0;  // 0: empty; else the cache's clock at its last use
-        // The question: the operation, the key, its seek and what the seek
-        // bound (the key buffer's value, or the position's key and
-        // insertion counter).
+        std::uint64_t used = 0;  // the cache's clock at its last use
         int op = 0, key = 0;
         Kind kind = kFromGe;
         std::vector<std::uint8_t> asked;
         std::int64_t asked_id = 0;
-        // The answer: the status (0, 4 or 9) and for 0 the record, its
-        // insertion counter and its key on the key path.
+        // The status (0, 4 or 9) and for 0 the record, its insertion
+        // counter and its key on the key path.
         int status = 0;
         std::vector<std::uint8_t> record, found;
         std::int64_t id = 0;
     };
     static constexpr std::size_t kAnswers = 16;
 
-    // The answer to the question, or null; a stale cache is emptied first.
-    const Answer* find(int op, int key, Kind kind, const std::vector<std::uint8_t>& asked, std::int64_t asked_id,
-                       std::uint64_t changes, std::uint64_t others);
-    // Room for the answer to a question asked at marks (`changes`,
-    // `others`), its question filled in; the caller fills the answer.
-    Answer& keep(int op, int key, Kind kind, const std::vector<std::uint8_t>& asked, std::int64_t asked_id,
-                 std::uint64_t changes, std::uint64_t others);
-    void clear();
+    // The answer to `q` kept at marks (`changes`, `others`), or null; a
+    // cache kept at other marks is emptied first.
+    const Answer* find(const Question& q, std::uint64_t changes, std::uint64_t others);
+    // Room for the answer to `q` asked at those marks, its question filled
+    // in; the caller fills the answer.
+    Answer& keep(const Question& q, std::uint64_t changes, std::uint64_t others);
+    void clear() { count_ = 0; }
 
 private:
     std::array<Answer, kAnswers> answers_{};
+    std::array<std::uint64_t, kAnswers> tags_{};
+    std::size_t count_ = 0;  // answers_[0, count_) are kept
     std::uint64_t clock_ = 0;
     // The marks every kept answer was made at (they only move forward).
     std::uint64_t changes_ = 0, others_ = 0;
-    bool any_ = false;
 };
 
 // One file of the store as this process knows it: its definition and its
