@@ -257,20 +257,14 @@ TEST_F(KeptAnswers, WalksGoOnInKeyOrderAfterAKeptAnswer) {
 // greater and get next, and then re-creates the file with another layout:
 // this process's next reads see each.
 TEST_F(KeptAnswers, AnotherProcesssCommitIsSeenAtTheNextRead) {
-    int to_parent[2], to_child[2];
-    ASSERT_EQ(pipe(to_parent), 0);
-    ASSERT_EQ(pipe(to_child), 0);
     // Forked before this process opens the root (a child may use only roots
     // its parent held no file open on).
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(to_parent[0]);
-        close(to_child[1]);
+    Child child;
+    if (child.start()) {
         char step = 0;
         int st = 0;
         File f;
-        while (read_all(to_child[0], &step, 1)) {
+        while (child.receive(step)) {
             if (step == 'u') {
                 Bytes rec(16), key = key0(2);
                 st = f.open(kPath);
@@ -287,16 +281,15 @@ TEST_F(KeptAnswers, AnotherProcesssCommitIsSeenAtTheNextRead) {
                 if (st == 0) st = f.insert(longer);
                 if (st == 0) st = f.close();
             }
-            write_all(to_parent[1], &st, sizeof st);
+            child.send(st);
         }
         _exit(0);
     }
-    close(to_parent[1]);
-    close(to_child[0]);
+    ASSERT_TRUE(child.started());
     auto child_does = [&](char step) {
-        write_all(to_child[1], &step, 1);
+        child.send(step);
         int st = -1;
-        return read_all(to_parent[0], &st, sizeof st) ? st : -1;
+        return child.receive(st) ? st : -1;
     };
 
     File f;
@@ -334,11 +327,7 @@ TEST_F(KeptAnswers, AnotherProcesssCommitIsSeenAtTheNextRead) {
     ASSERT_EQ(g.get(rm::kGetEqual, longer, key), 0);
     EXPECT_EQ(text(longer), text(padded("000002-new-layout", 20)));
 
-    close(to_child[1]);
-    int ws = 0;
-    ASSERT_EQ(waitpid(child, &ws, 0), child);
-    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
-    close(to_parent[0]);
+    EXPECT_EQ(child.wait(), 0);
 }
 
 }  // namespace

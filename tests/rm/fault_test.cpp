@@ -33,19 +33,15 @@ TEST_F(Faults, AWalkOnAFileReCreatedElsewhereEnds) {
             ASSERT_EQ(f.insert(rec), 0);
         }
     }
-    int to_parent[2], to_child[2];
-    ASSERT_EQ(pipe(to_parent), 0);
-    ASSERT_EQ(pipe(to_child), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    Child child;
+    if (child.start()) {
         File f;
         Bytes rec(10), key(4);
         int st = f.open(kPath);
         if (st == 0) st = f.get(rm::kGetFirst, rec, key);
-        write_all(to_parent[1], &st, sizeof st);
+        child.send(st);
         char go;
-        read_all(to_child[0], &go, 1);  // the parent re-creates the file now
+        child.receive(go);  // the parent re-creates the file now
         int answers[2] = {0, 0};        // records delivered, the status that ended the walk
         for (int i = 0; i < 1000; ++i) {
             st = f.get(rm::kGetNext, rec, key);
@@ -53,13 +49,12 @@ TEST_F(Faults, AWalkOnAFileReCreatedElsewhereEnds) {
             ++answers[0];
         }
         answers[1] = st;
-        write_all(to_parent[1], answers, sizeof answers);
+        child.send(answers);
         _exit(0);
     }
-    close(to_parent[1]);
-    close(to_child[0]);
+    ASSERT_TRUE(child.started());
     int st = -1;
-    ASSERT_TRUE(read_all(to_parent[0], &st, sizeof st));
+    ASSERT_TRUE(child.receive(st));
     ASSERT_EQ(st, 0);
     ASSERT_EQ(rm::create(kPath, rm::FileDefinition(10, 512).key({{5, 2}}, rm::kFlagDuplicates)), 0);
     {
@@ -68,15 +63,12 @@ TEST_F(Faults, AWalkOnAFileReCreatedElsewhereEnds) {
         Bytes rec = bytes("9999AA....");
         for (int i = 0; i < 3; ++i) ASSERT_EQ(f.insert(rec), 0);
     }
-    char go = 1;
-    write_all(to_child[1], &go, 1);
+    child.send(char{1});
     int answers[2] = {-1, -1};
-    ASSERT_TRUE(read_all(to_parent[0], answers, sizeof answers));
-    int ws = 0;
-    ASSERT_EQ(waitpid(child, &ws, 0), child);
+    ASSERT_TRUE(child.receive(answers));
+    ASSERT_EQ(child.wait(), 0);
     EXPECT_EQ(answers[0], 0) << "records delivered from the re-created file";
     EXPECT_EQ(answers[1], rm::kNotOpen);
-    for (int fd : {to_parent[0], to_child[1]}) close(fd);
 }
 
 // A record whose key bytes no longer agree with its index entry (here the

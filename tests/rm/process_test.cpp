@@ -70,27 +70,22 @@ TEST_F(Processes, TransactionsCommitOrRollBack) {
 // little and answers 84, reads go on, and once the other commits the
 // insert goes in and the other's record is there.
 TEST_F(Processes, WriterKeptOutAnswers84AfterAShortWait) {
-    int to_parent[2], to_child[2];
-    ASSERT_EQ(pipe(to_parent), 0);
-    ASSERT_EQ(pipe(to_child), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    Child child;
+    if (child.start()) {
         File f;
         char go = 0;
         int st = f.open(kPath);
         if (st == 0) st = f.simple(rm::kBeginTransaction);
         Bytes r = record(7, 'C');
         if (st == 0) st = f.insert(r);
-        write_all(to_parent[1], &st, sizeof st);
-        read_all(to_child[0], &go, 1);
+        child.send(st);
+        child.receive(go);
         if (st == 0) st = f.simple(rm::kEndTransaction);
         _exit(st);
     }
-    close(to_parent[1]);  // a child that dies early gives end of file, not a hang
-    close(to_child[0]);
+    ASSERT_TRUE(child.started());
     int child_status = -1;
-    ASSERT_TRUE(read_all(to_parent[0], &child_status, sizeof child_status));
+    ASSERT_TRUE(child.receive(child_status));
     ASSERT_EQ(child_status, 0);
 
     File f;
@@ -104,16 +99,11 @@ TEST_F(Processes, WriterKeptOutAnswers84AfterAShortWait) {
     Bytes rec(16), key(6);
     EXPECT_EQ(f.get(rm::kGetFirst, rec, key), rm::kEndOfFile) << "reads do not wait; nothing committed yet";
 
-    char go = 1;
-    write_all(to_child[1], &go, 1);
-    int ws = 0;
-    ASSERT_EQ(waitpid(child, &ws, 0), child);
-    ASSERT_TRUE(WIFEXITED(ws));
-    EXPECT_EQ(WEXITSTATUS(ws), 0);
+    child.send(char{1});
+    EXPECT_EQ(child.wait(), 0);
     EXPECT_EQ(f.insert(mine), 0);
     key = bytes("000007");
     EXPECT_EQ(f.get(rm::kGetEqual, rec, key), 0);
-    for (int fd : {to_parent[0], to_child[1]}) close(fd);
 }
 
 // Two processes insert the same keys, one ascending and one descending:
@@ -181,19 +171,15 @@ TEST_F(Processes, UniqueKeyHoldsAcrossProcesses) {
 // on the new file with its new definition, and the old session's next
 // write answers 3 and writes nothing.
 TEST_F(Processes, FileReplacedByAnotherProcess) {
-    int to_parent[2], to_child[2];
-    ASSERT_EQ(pipe(to_parent), 0);
-    ASSERT_EQ(pipe(to_child), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    Child child;
+    if (child.start()) {
         File f;
         int st = f.open(kPath);
         Bytes r = record(1, 'C');
         if (st == 0) st = f.insert(r);
-        write_all(to_parent[1], &st, sizeof st);
+        child.send(st);
         char go;
-        read_all(to_child[0], &go, 1);  // the parent replaces the file now
+        child.receive(go);  // the parent replaces the file now
         // A new session while the old one is still open works on the new
         // file; the old one's next write answers 3.
         File g;
@@ -203,21 +189,18 @@ TEST_F(Processes, FileReplacedByAnotherProcess) {
         Bytes r2 = record(2, 'C');
         int after = f.insert(r2);
         int results[3] = {after, reopen, insert_new};
-        write_all(to_parent[1], results, sizeof results);
+        child.send(results);
         _exit(0);
     }
-    close(to_parent[1]);
-    close(to_child[0]);
+    ASSERT_TRUE(child.started());
     int st = -1;
-    ASSERT_TRUE(read_all(to_parent[0], &st, sizeof st));
+    ASSERT_TRUE(child.receive(st));
     ASSERT_EQ(st, 0);
     ASSERT_EQ(rm::create(kPath, rm::FileDefinition(20, 512).key({{1, 6}}, rm::kFlagModifiable)), 0);
-    char go = 1;
-    write_all(to_child[1], &go, 1);
+    child.send(char{1});
     int results[3] = {-1, -1, -1};
-    ASSERT_TRUE(read_all(to_parent[0], results, sizeof results));
-    int ws = 0;
-    ASSERT_EQ(waitpid(child, &ws, 0), child);
+    ASSERT_TRUE(child.receive(results));
+    ASSERT_EQ(child.wait(), 0);
     EXPECT_EQ(results[0], rm::kNotOpen);
     EXPECT_EQ(results[1], 0);
     EXPECT_EQ(results[2], 0);
@@ -227,7 +210,6 @@ TEST_F(Processes, FileReplacedByAnotherProcess) {
     ASSERT_EQ(f.get(rm::kGetFirst, rec, key), 0);
     EXPECT_EQ(text(rec), std::string(20, 'L'));
     EXPECT_EQ(f.get(rm::kGetNext, rec, key), rm::kEndOfFile) << "the write after the replacement took nothing";
-    for (int fd : {to_parent[0], to_child[1]}) close(fd);
 }
 
 // A walk goes on from its open statement only while nothing changed: a
@@ -347,14 +329,10 @@ TEST_F(Processes, KilledWriterLosesNothingAcknowledged) {
 // the new store's log: this process's next open reads the new store, not
 // the old one, and letting the old one go leaves the new log in place.
 TEST_F(Processes, ARootMadeAnewWhileItsStoreWasKeptOpenIsReadAnew) {
-    int to_parent[2], to_child[2];
-    ASSERT_EQ(pipe(to_parent), 0);
-    ASSERT_EQ(pipe(to_child), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    Child child;
+    if (child.start()) {
         char go = 0;
-        if (!read_all(to_child[0], &go, 1)) _exit(96);
+        if (!child.receive(go)) _exit(96);
         std::error_code ec;
         std::filesystem::remove_all(local(""), ec);
         for (const char* d : {"VARQ/SPOOL", "VARQ/DATOS", "VARQ/SISTEMAS"})
@@ -365,19 +343,19 @@ TEST_F(Processes, ARootMadeAnewWhileItsStoreWasKeptOpenIsReadAnew) {
         Bytes r = record(2, 'N');
         if (st == 0) st = f.insert(r);
         if (st == 0) st = f.close();  // its store stays open: the commit is in the log
-        write_all(to_parent[1], &st, sizeof st);
-        read_all(to_child[0], &go, 1);
+        child.send(st);
+        child.receive(go);
         _exit(0);
     }
+    ASSERT_TRUE(child.started());
     File f;
     ASSERT_EQ(f.open(kPath), 0);
     Bytes mine = record(1, 'P');
     ASSERT_EQ(f.insert(mine), 0);
     ASSERT_EQ(f.close(), 0);
-    char go = 1;
-    write_all(to_child[1], &go, 1);
+    child.send(char{1});
     int st = -1;
-    ASSERT_TRUE(read_all(to_parent[0], &st, sizeof st));
+    ASSERT_TRUE(child.receive(st));
     ASSERT_EQ(st, 0);
     ASSERT_TRUE(std::filesystem::exists(local("vq-records.db-wal")));
 
@@ -387,10 +365,8 @@ TEST_F(Processes, ARootMadeAnewWhileItsStoreWasKeptOpenIsReadAnew) {
     key = bytes("000001");
     EXPECT_EQ(f.get(rm::kGetEqual, rec, key), rm::kKeyNotFound) << "the old store's record";
     ASSERT_EQ(f.close(), 0);
-    write_all(to_child[1], &go, 1);
-    int ws = 0;
-    ASSERT_EQ(waitpid(child, &ws, 0), child);
-    ASSERT_TRUE(WIFEXITED(ws));
+    child.send(char{1});
+    ASSERT_NE(child.wait(), -1);
     // Once the other process is gone too the new store holds its record.
     ASSERT_EQ(f.open(kPath), 0);
     key = bytes("000002");

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -94,6 +96,67 @@ inline bool read_all(int fd, void* p, std::size_t n) {
     }
     return true;
 }
+
+// Another process for a test, with a pipe each way.  start() forks: true
+// in the child (which ends with _exit), false in the test.  Each side
+// closes the ends it does not use, so a side that dies early gives the
+// other end of file, not a hang.  send() and receive() go to and come
+// from the other side.  A test that ends before wait() (a failed
+// assertion) kills the child.
+class Child {
+public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0) {
+            close_ends();
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool start() {
+        if (pipe(to_parent_) != 0 || pipe(to_child_) != 0) return false;
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        const bool child = pid_ == 0;
+        ::close(child ? to_parent_[0] : to_parent_[1]);
+        ::close(child ? to_child_[1] : to_child_[0]);
+        out_ = child ? to_parent_[1] : to_child_[1];
+        in_ = child ? to_child_[0] : to_parent_[0];
+        return child;
+    }
+    bool started() const { return pid_ >= 0; }
+
+    template <class T>
+    void send(const T& value) { write_all(out_, &value, sizeof value); }
+    template <class T>
+    bool receive(T& value) { return read_all(in_, &value, sizeof value); }
+
+    // The test's side: closes its ends (a child reading on then meets end
+    // of file) and waits for the child; its exit status, -1 when it did not
+    // exit of itself.
+    int wait() {
+        close_ends();
+        int ws = 0;
+        const bool waited = waitpid(pid_, &ws, 0) == pid_;
+        pid_ = -1;
+        return waited && WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    }
+
+private:
+    void close_ends() {
+        for (int* fd : {&out_, &in_})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+    }
+    int to_parent_[2] = {-1, -1}, to_child_[2] = {-1, -1};
+    int out_ = -1, in_ = -1;
+    pid_t pid_ = -1;
+};
 
 // A data root with the record manager's folders.
 struct RmFixture : ::testing::Test {
