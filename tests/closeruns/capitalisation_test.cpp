@@ -320,16 +320,16 @@ TEST(CapitalisationVouchers, RecordedPostingCalls) {
         std::vector<std::string> journal;
     };
     const Case cases[] = {
-        {"one voucher per group", {}, [](Bank&) {}, base},
+        {"one voucher per group", BankOptions{}, [](Bank&) {}, base},
         {"accounting code 0000: only the close",
-         {},
+         BankOptions{},
          [](Bank& b) { product::interest_credit_scheme.set(b.products["001000"], std::int64_t{0}); },
          {"C FCONR96  OPERCBTE 0000 XXXX OAHO", "L FCONR04  OPERCBTE 0020 XXXX OAHO",
           "L FCONR04  OPERCBTE 0020 XXXX OAHO", "C FCONR96  OPERCBTE 0020 XXXX OAHO",
           "L FCONR04  OPERCBTE 0011 XXXX OAHO", "L FCONR04  OPERCBTE 0011 XXXX OAHO",
           "C FCONR96  OPERCBTE 0011 XXXX OAHO", "F OPERCBTE"}},
         {"a group of zero balances and no interest: no voucher",
-         {},
+         BankOptions{},
          [](Bank& b) {
              for (const char* n : {"0000101", "0000102"}) {
                  account::balance.set(b.accounts[n], Decimal(0, 2));
@@ -338,14 +338,14 @@ TEST(CapitalisationVouchers, RecordedPostingCalls) {
          },
          std::vector<std::string>(base.begin() + 3, base.end())},
         {"the automatic close posts under Z",
-         {.automatic_close = true},
+         BankOptions{.automatic_close = true},
          [](Bank&) {},
          {"L FCONR04  FCONCBTE 0010 XXXX OAHO", "L FCONR04  FCONCBTE 0010 XXXX OAHO", "C FCONR96  FCONCBTE 0010 XXXX OAHO",
           "L FCONR04  FCONCBTE 0020 XXXX OAHO", "L FCONR04  FCONCBTE 0020 XXXX OAHO", "C FCONR96  FCONCBTE 0020 XXXX OAHO",
           "L FCONR04  FCONCBTE 0011 XXXX OAHO", "L FCONR04  FCONCBTE 0011 XXXX OAHO", "C FCONR96  FCONCBTE 0011 XXXX OAHO",
           "F FCONCBTE"}},
         {"the automatic close with nothing posted closes the routine of V",
-         {.automatic_close = true},
+         BankOptions{.automatic_close = true},
          [](Bank& b) {
              for (auto& [n, a] : b.accounts) account::next_period_end_date.set(a, std::int64_t{20240229});
          },

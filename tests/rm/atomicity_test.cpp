@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <random>
 #include <set>
 #include <thread>
@@ -31,8 +33,11 @@ int rounds_from(const char* variable, int fallback) {
     return n > 0 ? n : fallback;
 }
 
+// A record whose first 8 bytes are `n` in eight digits: the key holds no
+// more, so a number that does not fit is the test's own mistake.
 Bytes numbered(long n, char fill) {
-    char key[16];
+    if (n < 0 || n > 99'999'999) throw std::out_of_range("record number " + std::to_string(n) + " has more than 8 digits");
+    char key[24];
     std::snprintf(key, sizeof key, "%08ld", n);
     Bytes r(64, static_cast<std::uint8_t>(fill));
     std::copy(key, key + 8, r.begin());
