@@ -29,7 +29,7 @@
 #include "platform/host/paths.h"
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
-#include "platform/rm/engine.h"
+#include "platform/rm/utility.h"
 #include "procedures/access_call.h"
 #include "tools/command.h"
 

@@ -26,6 +26,19 @@
 //     on the way out (ca::with_close_down); the caller tests the flag and
 //     takes its own, as after any failed call (procedures/failure.h).
 //
+// How a program is registered
+//   * A program's source declares its entry with VQ_PROGRAM (working data
+//     of its own) or VQ_ENTRY (none), at the end of the file.  The macro
+//     defines a namespace-scope constant whose initialiser calls
+//     register_entry(), so the registry is filled before main() runs, by
+//     the program's own object file and by nothing else.
+//   * No caller names a program's symbol: every call goes by name through
+//     the registry.  A linker taking objects from an archive only when a
+//     symbol is wanted would therefore leave every program out.  So each
+//     layer's archive is linked whole (WHOLE_ARCHIVE in the build), and
+//     each layer is also linked alone, whole, against the layers below it,
+//     so that a call from a lower layer into a higher one fails to link.
+//
 // Caveats
 //   * Calls are synchronous on the caller's thread; the registry is built by
 //     static initialisers before main() and is read-only afterwards.

@@ -6,7 +6,7 @@
 
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
-#include "platform/rm/engine.h"
+#include "platform/rm/le16.h"
 
 namespace vq::rm {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/rm/engine.h"
+#include "platform/rm/le16.h"
 #include "platform/rm/records.h"
 #include "platform/rm/transactions.h"
 

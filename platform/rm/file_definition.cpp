@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/rm/btrieve.h"
-#include "platform/rm/engine.h"
+#include "platform/rm/le16.h"
 
 namespace vq::rm {
 

@@ -12,9 +12,30 @@
 #include <cstring>
 #include <optional>
 
+#include "layouts/fields.h"
 #include "platform/rm/transactions.h"
 
 namespace vq::rm::detail {
+
+int op_open(std::uint8_t* block, std::span<std::uint8_t> key, int key_number) {
+    Engine& e = engine();
+    if (find_session(block)) close_session(block);  // the new open replaces it
+    if (key_number != 0 && key_number != -1) return kInvalidKeyNumber;
+    std::string text = path_text(key);
+    auto name = file_name(text);
+    if (!name) return kFileNotFound;
+    int status;
+    auto store = e.store(name->root, Store::Open::kExisting, status);
+    if (!store) return status;
+    // Inside the transaction the store's first call takes its write lock,
+    // a read's too; the catalogue cannot change under it from then on.
+    if (int st = join_transaction(store); st != kOk) return st;
+    auto file = store->file(name->identity, status);
+    if (!file) return status;
+    add_session(block, std::move(store), std::move(file), fld::upper(text));
+    return kOk;
+}
+
 namespace {
 
 bool equal_bytes(const std::vector<std::uint8_t>& a, const std::uint8_t* b, std::size_t n) {

@@ -10,6 +10,10 @@
 
 namespace vq::rm::detail {
 
+// Opens the file a path names (key buffer) in a new session whose handle
+// goes into the position block, replacing the block's session if it has one.
+int op_open(std::uint8_t* block, std::span<std::uint8_t> key, int key_number);
+
 // Get equal, next, previous, greater, greater or equal, less, less or
 // equal, first and last.
 int op_get(Session& s, int op, std::span<std::uint8_t> data, std::uint16_t& data_length,

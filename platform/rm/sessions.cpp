@@ -9,8 +9,6 @@
 #include <cstring>
 #include <random>
 
-#include "layouts/fields.h"
-#include "platform/rm/transactions.h"
 
 namespace vq::rm::detail {
 namespace {
@@ -192,30 +190,17 @@ void close_session(std::uint8_t* block) {
     std::memset(block, 0, kPositionBlockSize);
 }
 
-int op_open(std::uint8_t* block, std::span<std::uint8_t> key, int key_number) {
+void add_session(std::uint8_t* block, std::shared_ptr<Store> store, std::shared_ptr<StoredFile> file,
+                 std::string host_path) {
     Engine& e = engine();
-    if (find_session(block)) close_session(block);  // the new open replaces it
-    if (key_number != 0 && key_number != -1) return kInvalidKeyNumber;
-    std::string text = path_text(key);
-    auto name = file_name(text);
-    if (!name) return kFileNotFound;
-    int status;
-    auto store = e.store(name->root, Store::Open::kExisting, status);
-    if (!store) return status;
-    // Inside the transaction the store's first call takes its write lock,
-    // a read's too; the catalogue cannot change under it from then on.
-    if (int st = join_transaction(store); st != kOk) return st;
-    auto file = store->file(name->identity, status);
-    if (!file) return status;
     reclaim_sessions();
     std::uint64_t id = e.next_id++;
     Session& s = e.sessions[id];
     s.store = std::move(store);
     s.file = std::move(file);
-    s.host_path = fld::upper(text);
+    s.host_path = std::move(host_path);
     s.last_use = ++e.clock;
     write_handle(block, id);
-    return kOk;
 }
 
 }  // namespace vq::rm::detail

@@ -146,6 +146,9 @@ void close_session(std::uint8_t* block);
 
 // Open (0): a session on the file named in the key buffer, its handle
 // written into the position block.
-int op_open(std::uint8_t* block, std::span<std::uint8_t> key, int key_number);
+// A new session on `file` of `store`, its handle written into the
+// position block; abandoned sessions are reclaimed first, oldest first.
+void add_session(std::uint8_t* block, std::shared_ptr<Store> store, std::shared_ptr<StoredFile> file,
+                 std::string host_path);
 
 }  // namespace vq::rm::detail

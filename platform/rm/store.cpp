@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/rm/engine.h"
+#include "platform/rm/le16.h"
 
 namespace vq::rm::detail {
 namespace {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/rm/engine.h"
+#include "platform/rm/utility.h"
 #include "platform/rm/records.h"
 #include "platform/rm/sessions.h"
 #include "platform/rm/transactions.h"

@@ -82,6 +82,74 @@ TEST(Layers, NoFileIncludesFromAHigherLayer) {
     EXPECT_TRUE(violations.empty()) << "includes against the layers:" << list;
 }
 
+// Inside one folder, the files of one name (x.h and x.cpp) are one unit;
+// the units' includes of each other must run one way.  Every cycle of
+// units found under `folder` of `root`, as "a -> b -> a".
+std::vector<std::string> include_cycles(const fs::path& root, const std::string& folder) {
+    const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::map<std::string, std::set<std::string>> uses;
+    for (const auto& entry : fs::directory_iterator(root / folder)) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+        const std::string unit = entry.path().stem().string();
+        uses[unit];
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            std::smatch m;
+            if (!std::regex_search(line, m, include_line)) continue;
+            const fs::path included = m[1].str();
+            if (included.parent_path() != fs::path(folder)) continue;
+            const std::string other = included.stem().string();
+            if (other != unit) uses[unit].insert(other);
+        }
+    }
+    std::vector<std::string> cycles;
+    std::map<std::string, int> state;  // 1 on the path, 2 done
+    std::vector<std::string> path;
+    auto visit = [&](auto&& self, const std::string& unit) -> void {
+        state[unit] = 1;
+        path.push_back(unit);
+        for (const auto& other : uses[unit]) {
+            if (state[other] == 1) {
+                std::string text;
+                for (auto it = std::find(path.begin(), path.end(), other); it != path.end(); ++it) text += *it + " -> ";
+                cycles.push_back(text + other);
+            } else if (state[other] == 0) {
+                self(self, other);
+            }
+        }
+        path.pop_back();
+        state[unit] = 2;
+    };
+    for (const auto& [unit, _] : uses)
+        if (state[unit] == 0) visit(visit, unit);
+    return cycles;
+}
+
+TEST(Layers, TheRecordManagersFilesDependOneWay) {
+    const auto cycles = include_cycles(VARQ_SOURCE_DIR, "platform/rm");
+    std::string list;
+    for (const auto& c : cycles) list += "\n  " + c;
+    EXPECT_TRUE(cycles.empty()) << "files of the record manager that include each other:" << list;
+}
+
+TEST(Layers, AnIncludeCycleInsideAFolderIsFound) {
+    const fs::path root = fs::temp_directory_path() / ("varq-cycles-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    auto write = [&](const std::string& file, const std::string& text) {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream(root / file) << text;
+    };
+    write("platform/rm/a.h", "#include \"platform/rm/b.h\"\n");
+    write("platform/rm/b.h", "\n");
+    write("platform/rm/b.cpp", "#include \"platform/rm/b.h\"\n#include \"platform/rm/c.h\"\n");
+    write("platform/rm/c.cpp", "#include \"platform/rm/a.h\"\n#include \"layouts/fields.h\"\n");
+    write("platform/rm/d.cpp", "#include \"platform/rm/a.h\"\n");
+    EXPECT_EQ(include_cycles(root, "platform/rm"), std::vector<std::string>{"a -> b -> c -> a"});
+    fs::remove_all(root);
+}
+
 // The check itself: a scratch tree with one include in each direction.
 TEST(Layers, AnIncludeFromAHigherLayerOrAStandInIsFound) {
     const fs::path root = fs::temp_directory_path() / ("varq-layers-" + std::to_string(::getpid()));

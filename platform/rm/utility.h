@@ -1,7 +1,9 @@
-// Inside the record manager: what the engine, the `_BTRV` entry and the
-// record-manager utility of the host command share.  Nothing outside
-// platform/rm, the host command's utility and the record manager's tests
-// and benchmarks includes this.  The store's layout is in store.h.
+// Inside the record manager: the stored file a host path or a local path
+// names, and what the host command's record-manager utility does over a
+// whole file (its definition and count, its records to text and back).
+// Nothing outside platform/rm, the host command's utility and the record
+// manager's tests and benchmarks includes this.  The store's layout is in
+// store.h.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +16,6 @@
 #include "platform/rm/btrieve.h"
 
 namespace vq::rm::detail {
-
-inline int get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-inline void put16(std::uint8_t* p, int v) {
-    p[0] = static_cast<std::uint8_t>(v & 0xff);
-    p[1] = static_cast<std::uint8_t>((v >> 8) & 0xff);
-}
 
 // A record-manager file as the utility names it: the data root whose
 // store holds it and its identity there ("VARQ\DATOS\OAHOA02.DAT").
