@@ -1,6 +1,7 @@
 // Reads whose found or not-found the operation road takes as it comes (the
 // office, the hold parameters, the item series count, the item of a
-// deposit, the product's hold days, the tax operation's description): any
+// deposit, the account's minimum balance in the item step, the product's
+// hold days, the tax operation's description): any
 // other answer, a lock still held or an I/O error, fails the operation
 // with the flag, a message naming the program, the file, the function and
 // the status, and nothing of it kept.
@@ -38,6 +39,9 @@ TEST(DriverReadFailures, AReadThatFailsFailsTheOperation) {
          [](Bank&, jobs::PostRequest& r) { r.reference_4 = "0000000101"; }},
         {"the item of a deposit", kItemsKey, "00040", "OAHOA30", rm::kGetEqual, rm::kLocked, "OAHOR191",
          "OAHOR191: OAHOA30 funcion 00005 resultado 84",
+         [](Bank&, jobs::PostRequest& r) { r.reference_4 = "0000000123"; }},
+        {"the account's minimum balance", kItemsKey, "00020", "OAHOA102", rm::kGetEqual, rm::kIoError, "OAHOR41",
+         "OAHOR41: OAHOA102 funcion 00005 resultado 2",
          [](Bank&, jobs::PostRequest& r) { r.reference_4 = "0000000123"; }},
         {"the product's hold days", kSavingsKey, "00050", "OAHOA83", rm::kGetEqual, rm::kLocked, "OAHOR04",
          "OAHOR04: OAHOA83 funcion 00005 resultado 84", {}},
