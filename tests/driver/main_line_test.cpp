@@ -3,6 +3,8 @@
 // and the final update.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "driver_kit.h"
@@ -92,9 +94,12 @@ TEST(DriverMainLine, ADepositIsPostedEndToEnd) {
     for (const std::string& c : bank.calls())
         if (c.rfind("OAHOR", 0) == 0 && c != "OAHOR11") programs.push_back(c);
     EXPECT_EQ(programs, (std::vector<std::string>{"OAHOR191", "OAHOR04", "OAHOR159", "OAHOR156", "OAHOR216"}));
+    // The driver's entry is written with the operation's commit, before
+    // the charge collection runs.
     const auto run_log = bank.run_log_programs();
-    ASSERT_FALSE(run_log.empty());
-    EXPECT_EQ(run_log.back(), "OAHOR191");
+    const auto driver = std::find(run_log.begin(), run_log.end(), "OAHOR191");
+    ASSERT_NE(driver, run_log.end());
+    EXPECT_NE(std::find(driver, run_log.end(), "OAHOR156"), run_log.end());
 }
 
 TEST(DriverMainLine, AWithdrawalLowersTheBalance) {

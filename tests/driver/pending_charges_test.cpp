@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "charge_kit.h"
+#include "programa/operations/driver_result.h"
 #include "procedures/integra_log.h"
 #include "layouts/journal_record.h"
 #include "platform/rm/btrieve.h"
@@ -319,13 +320,21 @@ TEST(PendingCharges, ThroughTheDriverAfterItsCommit) {
             EXPECT_EQ(stored_balance(bank), dec("120.00"));
             EXPECT_TRUE(queued(bank, "OAHOA62").empty());
         } else {
+            // The caller learns both: the operation is posted, the charge
+            // failed and why.
+            EXPECT_EQ(rc, operations::kPostedChargeFailed);
             EXPECT_EQ(bank.flag(), "1");
-            EXPECT_NE(bank.message().find("OAHOA35"), std::string::npos) << bank.message();
+            EXPECT_EQ(bank.message().rfind("OAHOR191: operacion ", 0), 0u) << bank.message();
+            EXPECT_NE(bank.message().find(" registrada en la cuenta "), std::string::npos) << bank.message();
+            EXPECT_NE(bank.message().find("cobro no realizado: OAHOR156: OAHOA35"), std::string::npos)
+                << bank.message();
             EXPECT_NE(bank.message().find("cargo del 10/04/2024"), std::string::npos) << bank.message();
             EXPECT_EQ(std::find(order.begin(), order.end(), "OAHOR216"), order.end());
             EXPECT_EQ(stored_balance(bank), dec("150.00"));
             EXPECT_EQ(queued(bank, "OAHOA62").size(), 1u);
-            EXPECT_EQ(bank.run_log_programs().back(), "OAHOR191") << "the driver still ends normally";
+            const auto run_log = bank.run_log_programs();
+            EXPECT_NE(std::find(run_log.begin(), run_log.end(), "OAHOR191"), run_log.end())
+                << "the driver's run is on record";
         }
     }
 }
