@@ -56,9 +56,10 @@
 // each charge item its own transaction: a failed charge leaves the
 // operation posted and the item queued, and the driver answers
 // kPostedChargeFailed with the flag '1' and a message that says the
-// operation is posted and carries the charge's own message.  Another station's work on the same data root waits for the
-// transaction and never sees its rows, so the emptying of the pending file
-// never touches another station's rows in flight.  The call's commits
+// operation is posted and carries the charge's own message.  Another
+// station's work on the same data root waits for the transaction and never
+// sees its rows, so the emptying of the pending file never touches another
+// station's rows in flight.  The call's commits
 // (the operation, the charges, the run log's entries) are flushed to disk
 // together, once, before it returns (rm::FlushHold).
 //
@@ -203,6 +204,9 @@ public:
         : c_(c), block_(block), op_(operation), request_(request), w_(w) {}
 
     int run() {
+        w_.run_logged = false;
+        w_.run_log_rc = 0;
+        w_.charge_failed = false;
         bool worked = false;
         // The operation's commit, the charges' and the run log's entries
         // reach the disk in one flush before the caller has the answer.
@@ -567,8 +571,7 @@ private:
 
     // Only when it is linked in.  The operation it follows is already
     // kept: a charge that fails is reported as such, with the operation
-    // posted.
-    // The block's operation number is the operation's own again after it
+    // posted.  The block's operation number is the operation's own again after it
     // (a charge numbered by the accounting module's record takes the
     // block's number while it is collected), so the caller can tell the
     // operation's records from the charges'.

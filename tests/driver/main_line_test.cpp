@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cstring>
 
 #include "driver_kit.h"
 #include "layouts/currency_record.h"
 #include "layouts/decimal.h"
 #include "layouts/operation_records.h"
+#include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/integra_log.h"
 #include "testkit/log_flushes.h"
@@ -100,6 +100,24 @@ TEST(DriverMainLine, ADepositIsPostedEndToEnd) {
     const auto driver = std::find(run_log.begin(), run_log.end(), "OAHOR191");
     ASSERT_NE(driver, run_log.end());
     EXPECT_NE(std::find(driver, run_log.end(), "OAHOR156"), run_log.end());
+}
+
+// A driver kept loaded between two calls (not released) writes the run-log
+// entry of each, with its operation.
+TEST(DriverMainLine, EachCallOfADriverKeptLoadedHasItsRunLogEntry) {
+    Bank bank;
+    bank.put_account(account_of(kSavingsKey, "500.00"));
+    for (const char* amount : {"100.00", "50.00"}) {
+        jobs::Posting p = bank.prepared(bank.request(kSavingsKey, "00050", amount));
+        ASSERT_EQ(host::run_outermost("OAHOR191", {bank.ca().area(), host::area(p.block.bytes),
+                                                  host::area(p.operation.bytes),
+                                                  host::area(std::span<std::uint8_t>(p.request))}),
+                  0);
+        ASSERT_EQ(bank.flag(), "0") << bank.message();
+    }
+    host::cancel("OAHOR191");
+    const auto run_log = bank.run_log_programs();
+    EXPECT_EQ(std::count(run_log.begin(), run_log.end(), "OAHOR191"), 2);
 }
 
 TEST(DriverMainLine, AWithdrawalLowersTheBalance) {
