@@ -9,6 +9,7 @@
 #include "layouts/product_records.h"
 #include "platform/host/clock.h"
 #include "procedures/debit_notes.h"
+#include "procedures/direct_call.h"
 #include "procedures/failure.h"
 #include "procedures/journal_call.h"
 #include "procedures/operation_numbering.h"
@@ -163,17 +164,26 @@ bool Collection::fail(const Failure& f) {
 }
 
 bool Collection::collect() {
-    for (;;) {
+    for (int tries = 0;;) {
         item_text_.clear();
         // The account and its next item are read inside the item's
         // transaction, which holds the root's writer lock: another
         // station's post on the account waits for it, never changes the
-        // account between this read and its rewrite.
+        // account between this read and its rewrite.  A lock kept by
+        // another station past the record manager's wait is waited out, a
+        // bounded number of times.
         const account::Record account_before = it_.account;
         if (const int begun = w_.unit.begin(it_.c); begun != rm::kOk)
             return fail("TRANSACCION", rm::kBeginTransaction, begun);
         Next next = Next::Failed;
-        if (const int read = read_account(); read != rm::kOk) fail(account_file::routine(it_.c), rm::kGetEqual, read);
+        const int read = read_account();
+        if (read == rm::kLocked && w_.unit.own() && direct::pause_before_retry(tries++)) {
+            w_.unit.abort(it_.c);
+            it_.account = account_before;
+            continue;
+        }
+        tries = 0;
+        if (read != rm::kOk) fail(account_file::routine(it_.c), rm::kGetEqual, read);
         else next = read_item();
         if (next == Next::End) {
             if (const int ended = w_.unit.commit(it_.c); ended != rm::kOk)
@@ -344,12 +354,18 @@ void Collection::rewrite_account(fld::Bytes caller_copy, bool write) {
     if (write) {
         // Read again and rewritten in one transaction: the stamp goes on
         // the account as it stands, whatever another station posted on it
-        // since the walk.
-        int status = w_.unit.begin(it_.c);
+        // since the walk (a lock kept past the wait is waited out, as in
+        // the walk).
+        int status = rm::kOk;
         int function = rm::kBeginTransaction;
-        if (status == rm::kOk) {
+        for (int tries = 0;; ) {
+            function = rm::kBeginTransaction;
+            status = w_.unit.begin(it_.c);
+            if (status != rm::kOk) break;
             function = rm::kGetEqual;
             status = read_account();
+            if (status != rm::kLocked || !w_.unit.own() || !direct::pause_before_retry(tries++)) break;
+            w_.unit.abort(it_.c);
         }
         if (status == rm::kOk) {
             stamp_account(it_.c, it_.account);

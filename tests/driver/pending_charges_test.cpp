@@ -288,6 +288,29 @@ TEST(PendingCharges, AFailureLeavesTheItemWhollyQueued) {
     }
 }
 
+// Another station's transaction keeping the root's writer lock past the
+// wait when the walk or the close-down's stamp reads the account: waited
+// out, and the item collected once.
+TEST(PendingCharges, AnotherStationsLockIsWaitedOut) {
+    // The account's reads: the start-up's, the item's, the walk's end, the
+    // stamp's.
+    for (const int skip : {1, 3}) {
+        SCOPED_TRACE(skip == 1 ? "the item's read" : "the stamp's read");
+        Bank bank;
+        bank.put_account(savings("100.00"));
+        put_item(bank, "OAHOA62", kSavingsKey, "20240410", "30.00");
+        StepItems it = items_for(bank, savings("100.00"), 'V');
+        rm::inject_status("OAHOA02", rm::kGetEqual, rm::kLocked, 2, skip);
+        call(bank, "OAHOR156", it);
+        rm::clear_injections();
+        EXPECT_EQ(bank.flag(), "0") << bank.message();
+        EXPECT_EQ(stored_balance(bank), dec("70.00"));
+        EXPECT_EQ(of_code(bank, "26").size(), 1u);
+        EXPECT_TRUE(queued(bank, "OAHOA62").empty());
+        EXPECT_EQ(bank.calls_of("OAHOR216"), 1);
+    }
+}
+
 // Through the driver: the operation is committed before the charges are
 // collected, and a failing charge leaves the operation posted.
 TEST(PendingCharges, ThroughTheDriverAfterItsCommit) {
