@@ -120,6 +120,30 @@ TEST(DriverMainLine, EachCallOfADriverKeptLoadedHasItsRunLogEntry) {
     EXPECT_EQ(std::count(run_log.begin(), run_log.end(), "OAHOR191"), 2);
 }
 
+// A run-log entry that cannot be written (a full disk) fails the call:
+// whichever program's entry it is, the operation is rolled back, and what
+// the caller hears says so.  Written again, the same post goes through.
+TEST(DriverMainLine, ARunLogEntryThatCannotBeWrittenFailsTheOperation) {
+    for (const int skip : {0, 1, 2, 3}) {
+        SCOPED_TRACE("run-log entry " + std::to_string(skip + 1));
+        Bank bank;
+        bank.put_account(account_of(kSavingsKey, "500.00"));
+        rm::inject_status("SMENA04", rm::kInsert, rm::kIoError, 1, skip);
+        const int rc = bank.post(bank.request(kSavingsKey, "00050", "100.00"));
+        rm::clear_injections();
+        if (skip == 3) {
+            EXPECT_EQ(rc, rm::kIoError) << "the driver's own entry: its return code";
+        }
+        EXPECT_EQ(bank.flag(), "1");
+        EXPECT_EQ(bank.message().rfind("Smena04: no se pudo grabar el registro de ejecucion de ", 0), 0u) << bank.message();
+        EXPECT_TRUE(bank.movements().empty()) << "nothing of the operation is kept";
+        EXPECT_EQ(account::balance.get(*bank.stored_account(kSavingsKey)), dec("500.00"));
+        const auto run_log = bank.run_log_programs();
+        EXPECT_EQ(std::count(run_log.begin(), run_log.end(), "OAHOR191"), skip == 3 ? 0 : 1)
+            << "the rolled-back run is on record unless its own entry failed";
+    }
+}
+
 TEST(DriverMainLine, AWithdrawalLowersTheBalance) {
     Bank bank;
     bank.put_account(account_of(kSavingsKey, "500.00"));
