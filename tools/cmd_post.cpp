@@ -18,13 +18,23 @@
 //             files
 //
 // or, when the driver reports a failure, its message (then nothing of the
-// operation is kept: the driver rolls it back).  Nothing printed depends on
-// the clock but the operation time, which --time fixes.  The record-image
-// log selector is '1', so every record written is kept as an image.
+// operation is kept: the driver rolls it back).  When the operation is
+// posted and a charge collected after its commit failed, the driver says
+// so (programa/operations/driver_result.h): the command shows the
+// operation as posted, the charge's message, and what the operation wrote.
+// The movements, journal lines and voucher lines shown are those of the
+// operation's own number (the block's, as the driver leaves it), written
+// by this call: another station posting on the same account meanwhile
+// adds nothing to them; a voucher close is shown for a voucher of those
+// lines.  Nothing printed depends on the clock but the operation time,
+// which --time fixes.  The record-image log selector is '1', so every
+// record written is kept as an image.
 //
 // Exit status 0 posted, 1 the driver reported a failure (an account it
-// refuses as cancelled or overdue among them) or the definition is not on
-// file, 2 a usage error.
+// refuses as cancelled or overdue among them; nothing of the operation is
+// kept) or the definition is not on file, 2 a usage error, 3 the operation
+// is posted but a charge collected after it failed (the charge stays
+// queued).
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -49,7 +59,9 @@
 #include "platform/rm/btrieve.h"
 #include "procedures/access_call.h"
 #include "procedures/integra_log.h"
+#include "procedures/operation_voucher.h"
 #include "procedures/voucher_posting.h"
+#include "programa/operations/driver_result.h"
 #include "tools/command.h"
 #include "tools/jobs/account_records.h"
 #include "tools/jobs/operation_post.h"
@@ -273,13 +285,17 @@ int post(PostArgs& a) {
                 std::string(operation::code.get(p.operation)).c_str(),
                 fld::trimmed(operation::description.get(p.operation)).c_str(), account::display_key(shown).c_str());
     const bool ok = ca::ok(c);
+    const bool charge_failed = !ok && rc == operations::kPostedChargeFailed;
     std::printf("result    return code %d, error flag %s\n", rc, std::string(ca::error_flag.get(c)).c_str());
     if (!ok) {
         std::printf("message   %s\n", fld::trimmed(ca::message_text.get(c)).c_str());
         std::fprintf(stderr, "varq-host post: %s\n", fld::trimmed(ca::message_text.get(c)).c_str());
-        return 1;
+        if (!charge_failed) return 1;
+        std::printf("posted    the operation is posted; the charge stays queued\n");
     }
 
+    // What this call wrote under the operation's own number.
+    const std::string number(block::operation_number.text(p.block));
     std::multiset<std::string> old(before.begin(), before.end());
     std::printf("movements\n");
     int written = 0;
@@ -288,6 +304,7 @@ int post(PostArgs& a) {
             old.erase(it);
             continue;
         }
+        if (m.compare(movement::operation_number.offset, movement::operation_number.width, number) != 0) continue;
         std::printf("%s\n", movement_line(m).c_str());
         ++written;
     }
@@ -307,12 +324,23 @@ int post(PostArgs& a) {
     std::printf("journal\n");
     int n = 0;
     journal_lines::walk(drive, [&](const journal_lines::Record& l) {
-        if (++n > lines_before) std::printf("%s\n", journal_line(l).c_str());
+        if (++n > lines_before && journal_record::operation_number.text(journal_lines::journal_of(l)) == number)
+            std::printf("%s\n", journal_line(l).c_str());
     });
     std::printf("vouchers\n");
     n = 0;
+    std::set<std::string> vouchers;  // the vouchers of the operation's lines
     journal::walk(drive, [&](const journal::Record& e) {
         if (++n <= entries_before) return;
+        const char kind = journal::kind.get(e)[0];
+        const std::string voucher_number(journal::voucher.text(e));
+        if (kind == journal::kLine) {
+            const fld::CBytes line = fld::CBytes(e.bytes, journal::kSize).subspan(journal::voucher_line.offset);
+            if (voucher::operation_line::operation_number.get(line) != number) return;
+            vouchers.insert(voucher_number);
+        } else if (kind != journal::kClose || !vouchers.count(voucher_number)) {
+            return;
+        }
         const std::string line = voucher_entry(e);
         if (!line.empty()) std::printf("%s\n", line.c_str());
     });
@@ -324,7 +352,7 @@ int post(PostArgs& a) {
     }
     if (a.vouchers) print_vouchers(c, r, p);
     if (a.certificate) print_certificate(c, r, p);
-    return 0;
+    return charge_failed ? 3 : 0;
 }
 
 void add_post(Commands& commands) {

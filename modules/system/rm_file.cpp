@@ -10,6 +10,7 @@
 #include "platform/host/paths.h"
 #include "platform/rm/btrieve.h"
 #include "modules/system/system_files.h"
+#include "procedures/direct_call.h"
 
 namespace vq::sys {
 
@@ -174,6 +175,8 @@ int RmFile::close(ca::CommonArea c) {
     opened_root_.clear();
     return status;
 }
+
+bool RmFile::pause_before_retry(int tries) { return direct::pause_before_retry(tries); }
 
 int RmFile::create(char drive, const SystemFile& def) {
     std::string path = file_path(drive, def);

@@ -103,17 +103,31 @@ public:
     // Inserts a new last record of a file numbered by key 0 (the run log,
     // the journal): `fill(last, record)` completes `record` from the file's
     // last record (`last` null while the file is empty), then the record
-    // is inserted.  A duplicate key (another work station appending at the
-    // same moment) starts again, a bounded number of times.  Returns the
+    // is inserted.  The last record is read and the new one inserted under
+    // the root's writer lock, in one step: inside the caller's transaction
+    // (which holds the lock), or else in a transaction of the append's own,
+    // so no other station can take the number in between.  A lock kept by
+    // another station past the record manager's wait is waited out a
+    // bounded number of times (direct::pause_before_retry).  Returns the
     // record manager's status (0 stored).  The last record is the one this
     // handle appended before only while the file is the one of the
-    // caller's data root and nothing was undone since; otherwise it is
-    // read.
-    static constexpr int kAppendTries = 20;
+    // caller's data root and nothing was undone since.  A key that
+    // collides (5: another station appended since this handle's last
+    // append) has the last record read and the insert made once more; a
+    // second collision, read under the lock, is the file's own fault and
+    // is answered.
+    static constexpr int kAppendTries = 2;
     template <class Record, class Fill>
     int append(ca::CommonArea c, Record& record, Fill fill);
 
+    // Pauses before another try of an append kept out by another station's
+    // lock (84); false once the bound is reached.
+    static bool pause_before_retry(int tries);
+
 private:
+    template <class Record, class Fill>
+    int append_locked(ca::CommonArea c, Record& record, Fill fill);
+
     const SystemFile* def_;
     Inserts inserts_;
     rm::File file_;
@@ -154,19 +168,32 @@ int RmFile::append(ca::CommonArea c, Record& record, Fill fill) {
     // what was remembered of it forgotten.
     int status = ensure_open(c);
     if (status != rm::kOk) return status;
+    for (int tries = 0;; ++tries) {
+        const bool own = !rm::transaction_active();
+        if (own && (status = rm::begin_transaction(c)) != rm::kOk) return status;
+        status = append_locked(c, record, fill);
+        if (own) {
+            if (status == rm::kOk) status = rm::end_transaction(c);
+            else rm::abort_transaction(c);
+        }
+        if (!own || status != rm::kLocked || !pause_before_retry(tries)) return status;
+    }
+}
+
+template <class Record, class Fill>
+int RmFile::append_locked(ca::CommonArea c, Record& record, Fill fill) {
     // The record this handle last appended is the file's last record unless
-    // another station appended since (its key then collides: 5, and the
-    // last record is read) or this process's writes were undone.
+    // another station appended since or this process's writes were undone.
     bool use_remembered =
         remembered_ && remembered_at_ == opened_at_ && remembered_mark_ == rm::undone_transactions();
-    for (int attempt = 0; attempt < kAppendTries; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         Record last;
-        if (use_remembered) {
-            std::memcpy(last.bytes, last_appended_, sizeof last.bytes);
-            status = rm::kOk;
-        } else {
+        int status = rm::kOk;
+        if (!use_remembered) {
             status = call(c, rm::kGetLast, last);
             if (status != rm::kOk && status != rm::kEndOfFile) return status;
+        } else {
+            std::memcpy(last.bytes, last_appended_, sizeof last.bytes);
         }
         fill(status == rm::kOk ? &last : nullptr, record);
         const std::uint64_t mark = rm::undone_transactions();
@@ -177,10 +204,9 @@ int RmFile::append(ca::CommonArea c, Record& record, Fill fill) {
             remembered_at_ = opened_at_;
             remembered_mark_ = mark;
         }
-        if (status != rm::kDuplicateKey) return status;
+        if (status != rm::kDuplicateKey || attempt == kAppendTries) return status;
         use_remembered = false;
     }
-    return status;
 }
 
 }  // namespace vq::sys

@@ -14,12 +14,14 @@
 //   The result receives the record manager's status; the return code is 0
 //   when the record was stored.  When it could not be stored (no run log
 //   under the data root, a write failure, a function other than "00002")
-//   the return code is that status (never 0), and the failure goes to
-//   standard error and the system log.  The error flag and message text
-//   stay as the program left them: the program's own outcome is not
-//   changed by the log.  The 60-byte area, key number and mode are not
-//   read.  A collision on the entry number (another work station writing
-//   the log at the same moment) is retried a bounded number of times.
+//   the return code is that status (never 0), the failure goes to the
+//   system log, and the call fails: the error flag '1' and a message
+//   naming the program and the status, unless the program had already
+//   failed (its own message then stands).  A run that is not on record is
+//   never reported as done.  The 60-byte area, key number and mode are not
+//   read.  The entry number is taken and the entry inserted under the
+//   root's writer lock in one step (RmFile::append), so another work
+//   station writing the log at the same moment waits its turn.
 //   The run log stays open in Smena04's working data from one call to the
 //   next; a CANCEL of Smena04 or the end of the session closes it.  Inside
 //   a record-manager transaction the entry joins it (one commit with the
@@ -80,10 +82,12 @@ int smena04(host::Args args, RunLogWorking& w) {
     int status = r.function == rm::kInsert ? store(w.log, r.c, args[2].data) : rm::kInvalidOperation;
     access::set_result(r, status);
     if (status != rm::kOk) {
-        std::string event = "no se pudo grabar el registro de ejecucion, estado " + std::to_string(status);
-        std::fprintf(stderr, "varq: Smena04: %s: %s\n", printable(ca::current_program_name.get(r.c)).c_str(),
-                     event.c_str());
+        const std::string program = printable(std::string(run::program_name.get(
+            fld::CBytes(args[2].data, kRunRecordSize))));
+        const std::string event = "no se pudo grabar el registro de ejecucion de " + fld::trimmed(program) +
+                                  ", estado " + std::to_string(status);
         log_event(r.c, "Smena04", event);
+        if (ca::ok(r.c)) ca::fail(r.c, "Smena04: " + event);
     }
     return status;
 }

@@ -24,8 +24,10 @@
 //                movement "26" "MANTENIMIENTO DD/MM/YYYY", journal record,
 //                voucher line "MANTENIMIENTO DE CUENTA", ledger copy,
 //                voucher close, lower balance, item deleted, debit note
-//                (OAHOA35), the account written; one transaction per item
-//   close-down   the account's stamp rewritten, the files closed, the
+//                (OAHOA35), the account written; one transaction per item,
+//                the account and the item read inside it
+//   close-down   the account's stamp rewritten (read again and written in
+//                one transaction), the files closed, the
 //                record-image log closed, OAHOR216 while the flag is '0',
 //                the run log
 //

@@ -9,6 +9,7 @@
 #include "layouts/product_records.h"
 #include "platform/host/clock.h"
 #include "procedures/debit_notes.h"
+#include "procedures/direct_call.h"
 #include "procedures/failure.h"
 #include "procedures/journal_call.h"
 #include "procedures/operation_numbering.h"
@@ -163,18 +164,41 @@ bool Collection::fail(const Failure& f) {
 }
 
 bool Collection::collect() {
-    for (;;) {
-        switch (read_item()) {
-            case Next::End: return true;
-            case Next::Failed: return false;
-            case Next::Collect: break;
+    for (int tries = 0;;) {
+        item_text_.clear();
+        // The account and its next item are read inside the item's
+        // transaction, which holds the root's writer lock: another
+        // station's post on the account waits for it, never changes the
+        // account between this read and its rewrite.  A lock kept by
+        // another station past the record manager's wait is waited out, a
+        // bounded number of times.
+        const account::Record account_before = it_.account;
+        if (const int begun = w_.unit.begin(it_.c); begun != rm::kOk)
+            return fail("TRANSACCION", rm::kBeginTransaction, begun);
+        Next next = Next::Failed;
+        const int read = read_account();
+        if (read == rm::kLocked && w_.unit.own() && direct::pause_before_retry(tries++)) {
+            w_.unit.abort(it_.c);
+            it_.account = account_before;
+            continue;
         }
-        if (!collect_item()) return false;
+        tries = 0;
+        if (read != rm::kOk) fail(account_file::routine(it_.c), rm::kGetEqual, read);
+        else next = read_item();
+        if (next == Next::End) {
+            if (const int ended = w_.unit.commit(it_.c); ended != rm::kOk)
+                return fail("TRANSACCION", rm::kEndTransaction, ended);
+            return true;
+        }
+        if (next == Next::Failed || !collect_item()) {
+            w_.unit.abort(it_.c);
+            it_.account = account_before;
+            return false;
+        }
     }
 }
 
 Collection::Next Collection::read_item() {
-    item_text_.clear();
     Item& i = w_.item;
     pending_fee::key.fill(i, '0');
     pending_fee::account_key.set(i, account::key.get(it_.account));
@@ -197,13 +221,11 @@ bool Collection::collect_item() {
     item_text_ = item_text(it_.account, pending_fee::date.text(i));
     w_.charged = true;
 
-    // What the item changes in memory, put back when it is rolled back.
-    const account::Record account_before = it_.account;
+    // What the item changes in memory, put back when it is rolled back (the
+    // account by the walk).
     const std::string number_before = w_.current_number;
     const auto block_number_before = fld::keep(block::operation_number, it_.block);
 
-    if (const int begun = w_.unit.begin(it_.c); begun != rm::kOk)
-        return fail("TRANSACCION", rm::kBeginTransaction, begun);
     bool done = false;
     [&] {
         if (r_.number_every_item || w_.current_number == kNoNumber) {
@@ -244,8 +266,6 @@ bool Collection::collect_item() {
         }
     }
     if (!done) {
-        w_.unit.abort(it_.c);
-        it_.account = account_before;
         w_.current_number = number_before;
         block_number_before.put_back(it_.block);
         return false;
@@ -332,9 +352,36 @@ int Collection::read_account() {
 
 void Collection::rewrite_account(fld::Bytes caller_copy, bool write) {
     if (write) {
-        stamp_account(it_.c, it_.account);
-        const int updated = account_file::call(it_.c, it_.frame, rm::kUpdate, it_.account, it_.account_areas, 0, 0);
-        if (updated != rm::kOk && ca::ok(it_.c)) fail(account_file::routine(it_.c), rm::kUpdate, updated);
+        // Read again and rewritten in one transaction: the stamp goes on
+        // the account as it stands, whatever another station posted on it
+        // since the walk (a lock kept past the wait is waited out, as in
+        // the walk).
+        int status = rm::kOk;
+        int function = rm::kBeginTransaction;
+        for (int tries = 0;; ) {
+            function = rm::kBeginTransaction;
+            status = w_.unit.begin(it_.c);
+            if (status != rm::kOk) break;
+            function = rm::kGetEqual;
+            status = read_account();
+            if (status != rm::kLocked || !w_.unit.own() || !direct::pause_before_retry(tries++)) break;
+            w_.unit.abort(it_.c);
+        }
+        if (status == rm::kOk) {
+            stamp_account(it_.c, it_.account);
+            function = rm::kUpdate;
+            status = account_file::call(it_.c, it_.frame, rm::kUpdate, it_.account, it_.account_areas, 0, 0);
+        }
+        if (status == rm::kOk) {
+            function = rm::kEndTransaction;
+            status = w_.unit.commit(it_.c);
+        } else if (function != rm::kBeginTransaction) {
+            w_.unit.abort(it_.c);
+        }
+        if (status != rm::kOk && ca::ok(it_.c))
+            fail(function == rm::kBeginTransaction || function == rm::kEndTransaction ? std::string_view("TRANSACCION")
+                                                                                      : account_file::routine(it_.c),
+                 function, status);
     }
     std::memcpy(caller_copy.data(), it_.account.bytes, account::kSize);
 }

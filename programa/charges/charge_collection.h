@@ -27,7 +27,11 @@
 //   account     written with its lowered balance, settled marker and stamp
 //
 // All or nothing per item: everything above is one record-manager
-// transaction.  A failure rolls the item back (it stays queued, the
+// transaction, and so are the reads it starts from: the account is read
+// again and the account's next item read inside it (the transaction holds
+// the root's writer lock), so another station's post on the same account
+// waits for the item and is never overwritten by it, and no item is
+// collected twice.  A failure rolls the item back (it stays queued, the
 // balance, the marker, the current operation number and the block's
 // operation number are as before it), sets the flag '1' with a message
 // naming the routine, function, status, account and charge date, and ends
@@ -201,8 +205,9 @@ public:
 
     // The account read again (get-equal) over the caller's copy; the result.
     int read_account();
-    // The account's stamp rewritten (update); a failure is reported unless
-    // the flag is already set.  Then the caller's copy receives the account.
+    // The account's stamp rewritten: read again and updated in one
+    // transaction; a failure is reported unless the flag is already set.
+    // Then the caller's copy receives the account.
     void rewrite_account(fld::Bytes caller_copy, bool write);
     // Close-down: "00001" to the account routine, OAHOA04, OAHOA06, the
     // journal routine of the block's origin letter (a blank becomes 'V';

@@ -9,7 +9,9 @@
 //                               read it through OPERA01; flags 0x31 and
 //                               0x32 set to "N"
 //   4 OPERATION-REQUEST (242)   the operation asked for; only read
-// It returns the run log's return code; the results are in the files, the
+// It returns the run log's return code, or kPostedChargeFailed when the
+// operation is posted and its charge collection failed
+// (programa/operations/driver_result.h); the results are in the files, the
 // block and the common area.
 //
 // The procedure, in order:
@@ -38,21 +40,28 @@
 //                     when it is gone)
 //   14 charges        OAHOR156 for a class other than "02", when it is
 //                     linked in; skipped while it is not
-//   15 close-down     the files, the record-image log, the run log
+//   15 close-down     the files, the record-image log (the run log's entry
+//                     is written with the operation's commit)
 //
 // All or nothing.  Steps 2 to 13 are one record-manager transaction over
 // every file the call writes (account, movements, pending rows, holds,
 // schedule rows, item registers, counters, journal lines, ledger copies,
 // vouchers, record images): the called programs join it.  It is committed
 // when step 13 is done, and rolled back (a refusal of the due test too)
-// whenever the error flag is not '0' at the end of the
-// operation or an error was thrown; the run log is written afterwards, so
-// it records the call and its message either way.  The charge collection
-// runs after the commit, outside the operation's transaction: a failed
-// charge leaves the operation posted, and its flag and message reach the
-// caller.  Another station's work on the same data root waits for the
-// transaction and never sees its rows, so the emptying of the pending file
-// never touches another station's rows in flight.  The call's commits
+// whenever the error flag is not '0' at the end of the operation or an
+// error was thrown.  The driver's run-log entry is written inside that
+// transaction, just before its end: a kept operation always has its entry
+// (one commit), and a rolled-back one still has it, made again in a
+// transaction of its own (the run log's inserts outlive a rollback).  An
+// entry that cannot be written fails the call, and the operation is rolled
+// back.  The charge collection runs after the commit, each charge item its
+// own transaction: a failed charge leaves the operation posted and the
+// item queued, and the driver answers kPostedChargeFailed with the flag
+// '1' and a message that says the operation is posted and carries the
+// charge's own message.  Another station's work on the same data root
+// waits for the transaction and never sees its rows, so the emptying of
+// the pending file never touches another station's rows in flight.  The
+// call's commits
 // (the operation, the charges, the run log's entries) are flushed to disk
 // together, once, before it returns (rm::FlushHold).
 //
@@ -113,6 +122,7 @@
 #include "procedures/pending_operations.h"
 #include "procedures/run_frame.h"
 #include "procedures/transaction.h"
+#include "programa/operations/driver_result.h"
 #include "programa/operations/due_test.h"
 #include "programa/operations/hold_pass.h"
 
@@ -172,6 +182,9 @@ struct Working {
 
     std::string edited_account;
     bool reached_charges = false;
+    bool run_logged = false;  // the driver's run-log entry is written
+    int run_log_rc = 0;       // Smena04's return code then
+    bool charge_failed = false;
 
     Working() {
         std::memset(office_area, ' ', sizeof office_area);
@@ -208,6 +221,9 @@ public:
         : c_(c), block_(block), op_(operation), request_(request), w_(w) {}
 
     int run() {
+        w_.run_logged = false;
+        w_.run_log_rc = 0;
+        w_.charge_failed = false;
         bool worked = false;
         // The operation's commit, the charges' and the run log's entries
         // reach the disk in one flush before the caller has the answer.
@@ -221,7 +237,7 @@ public:
         if (const int st = flushes.release(); st != rm::kOk && ca::ok(c_))
             refused("las grabaciones de la cuenta " + w_.edited_account + " no llegaron al disco, resultado " +
                     std::to_string(st));
-        return rc;
+        return w_.charge_failed ? kPostedChargeFailed : rc;
     }
 
 private:
@@ -571,21 +587,42 @@ private:
 
     // --- The transaction ---------------------------------------------------------
 
-    // Kept when the operation ends with the flag '0', rolled back otherwise.
+    // The run log's entry joins the transaction; then it is kept when the
+    // operation ends with the flag '0', rolled back otherwise.
     void end_transaction() {
+        log_run();
         if (const int ended = w_.unit.finish(c_, ca::ok(c_)); ended != rm::kOk)
             failed("TRANSACCION", rm::kEndTransaction, ended);
     }
 
+    // The driver's run-log entry, once per call.
+    void log_run() {
+        if (w_.run_logged) return;
+        w_.run_logged = true;
+        w_.run_log_rc = run::finish(c_, w_.frame);
+    }
+
     // --- 14 Charge collection ----------------------------------------------------
 
-    // Only when it is linked in; its flag is not looked at, and the
-    // operation it follows is already kept.
+    // Only when it is linked in.  The operation it follows is already
+    // kept: a charge that fails is reported as such, with the operation
+    // posted.  The block's operation number is the operation's own again after it
+    // (a charge numbered by the accounting module's record takes the
+    // block's number while it is collected), so the caller can tell the
+    // operation's records from the charges'.
     void collect_charges() {
         w_.reached_charges = true;
         if (!host::is_registered(kChargeCollection)) return;
+        const std::string number(block::operation_number.text(block_));
         host::call(kChargeCollection, parameters().areas().args());
         host::cancel(kChargeCollection);
+        ca::enter_program(c_, kProgram);
+        fld::text_set(fld::bytes_of(block::operation_number, block_), number);
+        if (ca::ok(c_)) return;
+        w_.charge_failed = true;
+        const std::string charge = fld::trimmed(ca::message_text.get(c_));
+        ca::fail(c_, std::string(kProgram) + ": operacion " + number + " registrada en la cuenta " +
+                         w_.edited_account + "; cobro no realizado: " + charge);
     }
 
     // --- 15 Close-down -------------------------------------------------------------
@@ -604,7 +641,14 @@ private:
                           {kItemSeries, w_.series.span()},
                           {kItems, w_.item.span()}});
         integra::close_step(c_, w_.frame.rm, w_.log);
-        return run::finish(c_, w_.frame);
+        if (!w_.run_logged) {
+            log_run();
+        } else {
+            // A call of the driver kept loaded finds the run log's function
+            // at its start-up, as after any close-down.
+            w_.frame.set_function(rm::kInsert);
+        }
+        return w_.run_log_rc;
     }
 
     // OAHOA99 three times, OAHOA47 and OAHOA87.

@@ -4,6 +4,12 @@
 
 #include <string>
 
+#include "layouts/account_record.h"
+#include "layouts/fee_records.h"
+#include "modules/savings/file_access.h"
+#include "platform/host/session.h"
+#include "platform/rm/btrieve.h"
+#include "procedures/file_definitions.h"
 #include "testkit/testkit.h"
 
 namespace vq {
@@ -56,6 +62,64 @@ TEST(PostCommand, ADepositAndAWithdrawalOnTheDemoBank) {
     // The refusals left the account as the withdrawal left it.
     testkit::HostRun again = testkit::run_host("post" + r + account + " --operation 0005/0 --amount 0.00 --time 09320000");
     EXPECT_NE(again.out.find("account   balance 6,944.63"), std::string::npos) << again.out;
+}
+
+// A charge collected after the operation's commit fails (its debit-note
+// file is gone): the operation is posted and shown, the charge stays
+// queued, and the command says both, with exit status 3.
+TEST(PostCommand, AChargeThatFailsAfterThePostingIsToldApartFromAFailedPosting) {
+    testkit::TempDir root;
+    const std::string r = " --root '" + root.path().string() + "'";
+    ASSERT_EQ(testkit::run_host("setup --demo --accounts 20" + r).status, 0);
+    constexpr const char* kKey = "000100200100000000043";
+    auto path = [](const char* name) { return savings::windows_path(*savings::find_file(name), 'C'); };
+    {
+        host::SessionOptions so;
+        so.data_root = root.path();
+        host::Session session(so);
+        ca::CommonArea c = session.ca();
+        pending_fee::Record item;
+        pending_fee::account_key.set(item, kKey);
+        pending_fee::date.set(item, Decimal::parse("20261201"));
+        pending_fee::fee.set(item, Decimal::parse("3.00"));
+        pending_fee::stamp_marker.set(item, "1");
+        pending_fee::stamp_date.set(item, Decimal::parse("20261201"));
+        testkit::insert_record(c, "OAHOA62", item.span());
+        savings::close_all_files(c);
+        ASSERT_EQ(rm::remove(path("OAHOA35")), rm::kOk);
+    }
+
+    const testkit::HostRun run = testkit::run_host("post" + r +
+                                                   " --account 002-001-000-0000004-3 --operation 0005/0 --amount 1000.00"
+                                                   " --time 09300000");
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    for (const char* line : {
+             "result    return code 1000, error flag 1\n",
+             "message   OAHOR191: operacion 000155 registrada en la cuenta 002-001-000-0000004-3; cobro no realizado: "
+             "OAHOR156: OAHOA35 funcion 00002 resultado 12 en la cuenta 002-001-000-0000004-3 cargo del 01/12/2026\n",
+             "\nposted    the operation is posted; the charge stays queued\nmovements\n"
+             "  20261231 09300000 05 DEPOSITO EN EFECTIVO      credit         1,000.00  value 20261231  operation 000155\n",
+             "account   balance 7,194.62 ",
+         })
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    EXPECT_NE(run.err.find("registrada en la cuenta 002-001-000-0000004-3; cobro no realizado"), std::string::npos)
+        << run.err;
+
+    // The files agree: the operation kept, the charge still queued.
+    host::SessionOptions so;
+    so.data_root = root.path();
+    host::Session session(so);
+    ca::CommonArea c = session.ca();
+    int queued = 0;
+    for (const std::string& raw : testkit::records(path("OAHOA62"), pending_fee::kSize, c))
+        queued += raw.compare(0, 21, kKey) == 0;
+    EXPECT_EQ(queued, 1);
+    for (const std::string& raw : testkit::records(path("OAHOA02"), account::kSize, c))
+        if (raw.compare(0, 21, kKey) == 0) {
+            EXPECT_EQ(account::balance.get(fld::CBytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size())),
+                      Decimal::parse("7194.62"));
+        }
+    savings::close_all_files(c);
 }
 
 // A fixed-term deposit's interest settled before its maturity, and another

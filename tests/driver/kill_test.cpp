@@ -5,8 +5,9 @@
 // balance plus the movements kept; each kept operation has its two
 // movements (the amount and its tax), its two journal lines, its voucher
 // line and close, its two ledger copies and its record images; nothing of
-// any other operation is anywhere.  The figures (kills, operations kept)
-// are printed.
+// any other operation is anywhere.  Every kept operation has its driver
+// entry in the run log (written in the operation's commit), and no killed
+// operation left one.  The figures (kills, operations kept) are printed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -34,6 +35,9 @@
 #include "modules/accounting/journal.h"
 #include "modules/journals/journal_lines.h"
 #include "modules/savings/file_access.h"
+#include "layouts/run_record.h"
+#include "layouts/system_records.h"
+#include "modules/system/run_log.h"
 #include "modules/system/system_files.h"
 #include "platform/host/session.h"
 #include "procedures/file_definitions.h"
@@ -50,8 +54,9 @@ constexpr const char* kAccount = "000100200100000000043";  // 002-001-000-000000
 constexpr int kKills = 100;
 
 // Starts the host command with `args` and kills it after `delay`; true
-// when it had already ended by itself.
-bool post_and_kill(const std::vector<std::string>& args, std::chrono::microseconds delay) {
+// when it had already ended by itself (`failed` then tells whether it
+// exited with another status than 0).
+bool post_and_kill(const std::vector<std::string>& args, std::chrono::microseconds delay, bool* failed = nullptr) {
     std::vector<char*> argv;
     std::string bin = VARQ_HOST_BIN;
     argv.push_back(bin.data());
@@ -88,6 +93,7 @@ bool post_and_kill(const std::vector<std::string>& args, std::chrono::microsecon
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
+    if (failed) *failed = ended && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     return ended;
 }
 
@@ -101,6 +107,7 @@ struct Holdings {
     int account_images = 0;
     int counter_images = 0;
     std::int64_t counter_last = 0;
+    int driver_runs = 0;  // the driver's entries in the run log
 };
 
 Holdings read_holdings(const std::filesystem::path& root) {
@@ -147,6 +154,9 @@ Holdings read_holdings(const std::filesystem::path& root) {
         if (raw.compare(0, 7, "0001002") == 0)
             h.counter_last = operation_counter::last_number.num(
                 fld::CBytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()));
+    sys::walk_run_log('C', [&](const run_log::Record& e) {
+        h.driver_runs += run::program_name.get(run_log::run_record.span(e)).substr(0, 8) == "OAHOR191";
+    });
     savings::close_all_files(c);
     return h;
 }
@@ -180,9 +190,12 @@ TEST(PostingUnderKill, AnOperationIsWhollyKeptOrNotAtAll) {
     }
     std::mt19937 random(20261231);
     std::uniform_int_distribution<long> delay_us(0, took.count() * 13 / 10);
-    int ended_by_itself = 0;
-    for (int i = kWhole; i < kWhole + kKills; ++i)
-        ended_by_itself += post_and_kill(args_of(i), std::chrono::microseconds(delay_us(random)));
+    int ended_by_itself = 0, failed_by_itself = 0;
+    for (int i = kWhole; i < kWhole + kKills; ++i) {
+        bool failed = false;
+        ended_by_itself += post_and_kill(args_of(i), std::chrono::microseconds(delay_us(random)), &failed);
+        failed_by_itself += failed;
+    }
 
     const Holdings h = read_holdings(root.path());
     const int kept = static_cast<int>(h.movements.size());
@@ -206,6 +219,10 @@ TEST(PostingUnderKill, AnOperationIsWhollyKeptOrNotAtAll) {
     EXPECT_EQ(h.account_images, kept);
     EXPECT_EQ(h.counter_images, kept);
     EXPECT_EQ(h.counter_last, start.counter_last + kept) << "the counter gave one number per operation kept";
+    // A kept operation has its driver entry; an operation rolled back by
+    // itself still has one; a post killed before its commit has none.
+    EXPECT_GE(h.driver_runs - start.driver_runs, kept) << "a kept operation without its run-log entry";
+    EXPECT_LE(h.driver_runs - start.driver_runs, kept + failed_by_itself);
 }
 
 }  // namespace

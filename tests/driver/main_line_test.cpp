@@ -3,12 +3,14 @@
 // and the final update.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "driver_kit.h"
 #include "layouts/currency_record.h"
 #include "layouts/decimal.h"
 #include "layouts/operation_records.h"
+#include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/integra_log.h"
 #include "testkit/log_flushes.h"
@@ -91,9 +93,54 @@ TEST(DriverMainLine, ADepositIsPostedEndToEnd) {
     for (const std::string& c : bank.calls())
         if (c.rfind("OAHOR", 0) == 0 && c != "OAHOR11") programs.push_back(c);
     EXPECT_EQ(programs, (std::vector<std::string>{"OAHOR191", "OAHOR04", "OAHOR159", "OAHOR156", "OAHOR216"}));
+    // The driver's entry is written with the operation's commit, before
+    // the charge collection runs.
     const auto run_log = bank.run_log_programs();
-    ASSERT_FALSE(run_log.empty());
-    EXPECT_EQ(run_log.back(), "OAHOR191");
+    const auto driver = std::find(run_log.begin(), run_log.end(), "OAHOR191");
+    ASSERT_NE(driver, run_log.end());
+    EXPECT_NE(std::find(driver, run_log.end(), "OAHOR156"), run_log.end());
+}
+
+// A driver kept loaded between two calls (not released) writes the run-log
+// entry of each, with its operation.
+TEST(DriverMainLine, EachCallOfADriverKeptLoadedHasItsRunLogEntry) {
+    Bank bank;
+    bank.put_account(account_of(kSavingsKey, "500.00"));
+    for (const char* amount : {"100.00", "50.00"}) {
+        jobs::Posting p = bank.prepared(bank.request(kSavingsKey, "00050", amount));
+        ASSERT_EQ(host::run_outermost("OAHOR191", {bank.ca().area(), host::area(p.block.bytes),
+                                                  host::area(p.operation.bytes),
+                                                  host::area(std::span<std::uint8_t>(p.request))}),
+                  0);
+        ASSERT_EQ(bank.flag(), "0") << bank.message();
+    }
+    host::cancel("OAHOR191");
+    const auto run_log = bank.run_log_programs();
+    EXPECT_EQ(std::count(run_log.begin(), run_log.end(), "OAHOR191"), 2);
+}
+
+// A run-log entry that cannot be written (a full disk) fails the call:
+// whichever program's entry it is, the operation is rolled back, and what
+// the caller hears says so.  Written again, the same post goes through.
+TEST(DriverMainLine, ARunLogEntryThatCannotBeWrittenFailsTheOperation) {
+    for (const int skip : {0, 1, 2, 3}) {
+        SCOPED_TRACE("run-log entry " + std::to_string(skip + 1));
+        Bank bank;
+        bank.put_account(account_of(kSavingsKey, "500.00"));
+        rm::inject_status("SMENA04", rm::kInsert, rm::kIoError, 1, skip);
+        const int rc = bank.post(bank.request(kSavingsKey, "00050", "100.00"));
+        rm::clear_injections();
+        if (skip == 3) {
+            EXPECT_EQ(rc, rm::kIoError) << "the driver's own entry: its return code";
+        }
+        EXPECT_EQ(bank.flag(), "1");
+        EXPECT_EQ(bank.message().rfind("Smena04: no se pudo grabar el registro de ejecucion de ", 0), 0u) << bank.message();
+        EXPECT_TRUE(bank.movements().empty()) << "nothing of the operation is kept";
+        EXPECT_EQ(account::balance.get(*bank.stored_account(kSavingsKey)), dec("500.00"));
+        const auto run_log = bank.run_log_programs();
+        EXPECT_EQ(std::count(run_log.begin(), run_log.end(), "OAHOR191"), skip == 3 ? 0 : 1)
+            << "the rolled-back run is on record unless its own entry failed";
+    }
 }
 
 TEST(DriverMainLine, AWithdrawalLowersTheBalance) {

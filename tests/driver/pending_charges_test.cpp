@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "charge_kit.h"
+#include "programa/operations/driver_result.h"
 #include "procedures/integra_log.h"
 #include "layouts/journal_record.h"
 #include "platform/rm/btrieve.h"
@@ -287,6 +288,29 @@ TEST(PendingCharges, AFailureLeavesTheItemWhollyQueued) {
     }
 }
 
+// Another station's transaction keeping the root's writer lock past the
+// wait when the walk or the close-down's stamp reads the account: waited
+// out, and the item collected once.
+TEST(PendingCharges, AnotherStationsLockIsWaitedOut) {
+    // The account's reads: the start-up's, the item's, the walk's end, the
+    // stamp's.
+    for (const int skip : {1, 3}) {
+        SCOPED_TRACE(skip == 1 ? "the item's read" : "the stamp's read");
+        Bank bank;
+        bank.put_account(savings("100.00"));
+        put_item(bank, "OAHOA62", kSavingsKey, "20240410", "30.00");
+        StepItems it = items_for(bank, savings("100.00"), 'V');
+        rm::inject_status("OAHOA02", rm::kGetEqual, rm::kLocked, 2, skip);
+        call(bank, "OAHOR156", it);
+        rm::clear_injections();
+        EXPECT_EQ(bank.flag(), "0") << bank.message();
+        EXPECT_EQ(stored_balance(bank), dec("70.00"));
+        EXPECT_EQ(of_code(bank, "26").size(), 1u);
+        EXPECT_TRUE(queued(bank, "OAHOA62").empty());
+        EXPECT_EQ(bank.calls_of("OAHOR216"), 1);
+    }
+}
+
 // Through the driver: the operation is committed before the charges are
 // collected, and a failing charge leaves the operation posted.
 TEST(PendingCharges, ThroughTheDriverAfterItsCommit) {
@@ -319,13 +343,21 @@ TEST(PendingCharges, ThroughTheDriverAfterItsCommit) {
             EXPECT_EQ(stored_balance(bank), dec("120.00"));
             EXPECT_TRUE(queued(bank, "OAHOA62").empty());
         } else {
+            // The caller learns both: the operation is posted, the charge
+            // failed and why.
+            EXPECT_EQ(rc, operations::kPostedChargeFailed);
             EXPECT_EQ(bank.flag(), "1");
-            EXPECT_NE(bank.message().find("OAHOA35"), std::string::npos) << bank.message();
+            EXPECT_EQ(bank.message().rfind("OAHOR191: operacion ", 0), 0u) << bank.message();
+            EXPECT_NE(bank.message().find(" registrada en la cuenta "), std::string::npos) << bank.message();
+            EXPECT_NE(bank.message().find("cobro no realizado: OAHOR156: OAHOA35"), std::string::npos)
+                << bank.message();
             EXPECT_NE(bank.message().find("cargo del 10/04/2024"), std::string::npos) << bank.message();
             EXPECT_EQ(std::find(order.begin(), order.end(), "OAHOR216"), order.end());
             EXPECT_EQ(stored_balance(bank), dec("150.00"));
             EXPECT_EQ(queued(bank, "OAHOA62").size(), 1u);
-            EXPECT_EQ(bank.run_log_programs().back(), "OAHOR191") << "the driver still ends normally";
+            const auto run_log = bank.run_log_programs();
+            EXPECT_NE(std::find(run_log.begin(), run_log.end(), "OAHOR191"), run_log.end())
+                << "the driver's run is on record";
         }
     }
 }

@@ -160,12 +160,12 @@ TEST_F(TransactionTax, FailuresSetTheFlagAndLeaveNoTax) {
     };
     for (Case k : {Case{"no parameters", "0002", false, false, "Oitfr02: OITFA03 funcion 00005 resultado 4"},
                    Case{"amount", "0001", true, false, "Oitfr02: el importe"},
-                   Case{"register", "0001", false, true, "Oitfr02: OITFA02 funcion 00002 resultado 84"}}) {
+                   Case{"register", "0001", false, true, "Oitfr02: OITFA02 funcion 00002 resultado 2"}}) {
         Records r;
         operation::institution_code.set(r.operation, k.institution);
         movement::amount.set(r.movement, Decimal::parse("1000.00"));
         if (k.bad_amount) r.movement.bytes[movement::amount.offset + 7] = 0x55;
-        if (k.register_fails) rm::inject_status("OITFA02.DAT", rm::kInsert, rm::kLocked, 1);
+        if (k.register_fails) rm::inject_status("OITFA02.DAT", rm::kInsert, rm::kIoError, 1);
         tax::Areas a;
         tax::fill_areas(a, r.operation, r.movement, r.product, r.product_class, r.account);
         EXPECT_EQ(tax::ask(ca(), a, r.block, tax::Caller::kSettlement), Decimal()) << k.what;

@@ -139,7 +139,10 @@ TEST_F(RunRecordTest, CloseDownPassesOnTheRunLogsFailureCode) {
     auto c = fx.ca();
     run::start_up(c, frame, "Oahor140");
     EXPECT_NE(run::close_down(c, frame), 0);
-    EXPECT_TRUE(ca::ok(c));
+    EXPECT_FALSE(ca::ok(c)) << "a run that is not on record is not reported as done";
+    EXPECT_EQ(ca::message_text.str(c).rfind("Smena04: no se pudo grabar el registro de ejecucion de Oahor140, estado ", 0),
+              0u)
+        << ca::message_text.str(c);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "modules/system/catalogue.h"
+#include "modules/system/rm_file.h"
 #include "testkit/testkit.h"
 
 using namespace vq;
@@ -160,7 +161,7 @@ TEST_F(JournalTest, AnEntryNumberTakenMeanwhileIsRetriedAndTheLineKeepsItsVouche
     auto c = fx.ca();
     p.set_line("2111010101", '1', "1.00", "X");
     ASSERT_EQ(p.call(c, "FCONR04"), 0);
-    rm::inject_status("FCONR04.DAT", rm::kInsert, rm::kDuplicateKey, 3);
+    rm::inject_status("FCONR04.DAT", rm::kInsert, rm::kDuplicateKey, sys::RmFile::kAppendTries - 1);
     ASSERT_EQ(p.call(c, "FCONR04"), 0);
     EXPECT_TRUE(ca::ok(c));
     auto lines = listing();

@@ -82,40 +82,80 @@ TEST(RunLog, KeepsEveryRunRecordSmena04StoredInOrder) {
               "10000000 FIN 20261231 10000100 INST 0001 MODO 1 ALTAS 0000001 CAMBIOS 0000000 BAJAS 0000000 CIERRE DIARIO");
 }
 
-TEST(RunLog, ARunLogThatCannotBeWrittenGivesANonZeroReturnCode) {
+TEST(RunLog, ARunLogThatCannotBeWrittenFailsTheCall) {
     testkit::HostFixture fx;  // never set up: no run log under the root
     auto c = fx.ca();
     run::Record r = a_run("Oahor140", "10000100");
     Field<7> result;
     EXPECT_EQ(log_run(c, r, result), 12);
     EXPECT_EQ(result.str(), "0000012");
-    EXPECT_TRUE(ca::ok(c));  // the program's own outcome stays as it was
+    EXPECT_FALSE(ca::ok(c)) << "a run that is not on record is not reported as done";
+    EXPECT_EQ(ca::message_text.str(c), "Smena04: no se pudo grabar el registro de ejecucion de Oahor140, estado 12");
 
+    // A program that failed already keeps its own message.
     ASSERT_TRUE(sys::create_system_files('C'));
+    ca::fail(c, "Cuenta de depositos no esta registrada");
     rm::inject_status("SMENA04", rm::kInsert, rm::kIoError, 1);
     EXPECT_EQ(log_run(c, r, result), 2);
+    EXPECT_EQ(ca::message_text.str(c), "Cuenta de depositos no esta registrada");
     rm::clear_injections();
+    ca::error_flag.set(c, "0");
     EXPECT_EQ(log_run(c, r, result), 0);
+    EXPECT_TRUE(ca::ok(c));
     EXPECT_EQ(entries().size(), 1u);
 }
 
-TEST(RunLog, AnotherStationTakingTheEntryNumberIsRetriedABoundedNumberOfTimes) {
+// The entry number is read and the entry inserted under the writer lock: a
+// collision can only come from this handle's memory of its last entry, and
+// is read again once; a second one is the file's fault and is answered.
+TEST(RunLog, ACollidingEntryNumberIsReadAgainOnceUnderTheWriterLock) {
     testkit::HostFixture fx;
     ASSERT_TRUE(sys::create_system_files('C'));
     auto c = fx.ca();
     run::Record r = a_run("Oahor140", "10000100");
     Field<7> result;
-    rm::inject_status("SMENA04", rm::kInsert, rm::kDuplicateKey, 2);
+    rm::inject_status("SMENA04", rm::kInsert, rm::kDuplicateKey, sys::RmFile::kAppendTries - 1);
     EXPECT_EQ(log_run(c, r, result), 0);
     auto log = entries();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(run_log::entry_number.num(log[0]), 1);
 
-    rm::inject_status("SMENA04", rm::kInsert, rm::kDuplicateKey, 1000);
-    EXPECT_EQ(log_run(c, r, result), 5);  // gives up, and says so
+    rm::inject_status("SMENA04", rm::kInsert, rm::kDuplicateKey, sys::RmFile::kAppendTries);
+    EXPECT_EQ(log_run(c, r, result), 5);
     EXPECT_EQ(result.str(), "0000005");
+    EXPECT_FALSE(ca::ok(c));
     rm::clear_injections();
     EXPECT_EQ(entries().size(), 1u);
+}
+
+// Several stations ending their runs at the same moment: every entry is
+// stored, none is refused, and the numbers run 1 up without a gap.
+TEST(RunLog, StationsWritingAtOnceEachGetTheirEntries) {
+    testkit::HostFixture fx;
+    ASSERT_TRUE(sys::create_system_files('C'));
+    constexpr int kStations = 4, kRuns = 40;
+    std::vector<pid_t> children;
+    for (int s = 0; s < kStations; ++s) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto c = fx.ca();
+            run::Record r = a_run("Oahor140", "10000100");
+            Field<7> result;
+            int failures = 0;
+            for (int i = 0; i < kRuns; ++i) failures += log_run(c, r, result) != 0 || !ca::ok(c);
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int ws = 0;
+        ASSERT_EQ(waitpid(child, &ws, 0), child);
+        EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "a station's run log write failed";
+    }
+    auto log = entries();
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(kStations * kRuns));
+    for (std::size_t i = 0; i < log.size(); ++i) EXPECT_EQ(run_log::entry_number.num(log[i]), static_cast<long>(i + 1));
 }
 
 // What Smena04 remembers of the entry it last wrote holds for the log of

@@ -24,7 +24,11 @@
 //   * The block is blank but for the origin letter (blank: the journal
 //     step reads it as "V") and the batch marker ("B" when asked for).
 //   * `post` returns OAHOR191's return code; the driver's outcome is in
-//     the common area's error flag and message text.
+//     the common area's error flag and message text.  A flag '1' with the
+//     return code operations::kPostedChargeFailed
+//     (programa/operations/driver_result.h) is an operation posted whose
+//     charge collection failed afterwards; any other flag '1' is an
+//     operation of which nothing is kept.
 #pragma once
 
 #include <cstdint>
