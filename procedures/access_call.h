@@ -27,6 +27,14 @@ namespace vq::access {
 int call(ca::CommonArea c, std::string_view routine, int function, std::span<std::uint8_t> record,
          std::initializer_list<std::span<std::uint8_t>> key_areas, int key_number = 0, int mode = 0);
 
+// The answers of a read whose outcome the procedure takes as it comes: the
+// record found (0), missing (3 the file not open, 4 not found) or the end
+// of a walk (9).  Any other answer (84 still locked after the waits, an
+// I/O error, a damaged file) is a failure of the read, never a miss.
+inline bool read_answered(int status) {
+    return status == rm::kOk || status == rm::kNotOpen || status == rm::kKeyNotFound || status == rm::kEndOfFile;
+}
+
 // Decodes the items of a call as a routine receives them.
 struct Received {
     ca::CommonArea c;

@@ -22,9 +22,9 @@
 // the clock but the operation time, which --time fixes.  The record-image
 // log selector is '1', so every record written is kept as an image.
 //
-// Exit status 0 posted (also an account that is not due: the driver ends
-// normally without posting, and says so), 1 the driver reported a failure
-// or the definition is not on file, 2 a usage error.
+// Exit status 0 posted, 1 the driver reported a failure (an account it
+// refuses as cancelled or overdue among them) or the definition is not on
+// file, 2 a usage error.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -291,7 +291,7 @@ int post(PostArgs& a) {
         std::printf("%s\n", movement_line(m).c_str());
         ++written;
     }
-    if (written == 0) std::printf("  none (the account is not due, or the operation posts no movement)\n");
+    if (written == 0) std::printf("  none (the operation posts no movement)\n");
 
     account::Record after;
     {

@@ -75,6 +75,9 @@
 //   * The interest-reversal record was zeroed even when its provision line
 //     failed: posting stops at the failed line and the record is rewritten
 //     only with the flag '0'.
+//   * The product's hold days (OAHOA83) took any answer of the read for
+//     "no hold days", a lock still held or an I/O error among them: only a
+//     missing record means none, any other answer is a failure.
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -338,7 +341,7 @@ private:
         if (account::category.get(account_) > "1" && operation::voucher_flag.equals(op_, "S"))
             if (!post_dormancy_reversal()) return false;
         if (!read_operation_hold()) return false;
-        read_product_hold_days();
+        if (!read_product_hold_days()) return false;
         w_.deposit_withdrawal = is_one_of(operation_code(), {"04", "05", "06", "07"});
         if (operation_code() != "03") {
             for (int n = 1; n <= 5; ++n) block::set_slot_amount(block_, n, Decimal(0, 2));
@@ -431,8 +434,9 @@ private:
         return failed(kOperationHolds, rm::kGetEqual, result);
     }
 
-    // Every result is accepted: a product without a record has no hold days.
-    void read_product_hold_days() {
+    // A product without a record has no hold days; a read that fails (a
+    // lock still held, an I/O error) is a failure, not "no hold days".
+    bool read_product_hold_days() {
         product_hold_days::Record& r = w_.product_hold_days;
         r = product_hold_days::Record();
         std::string key(account::institution.get(account_));
@@ -440,9 +444,11 @@ private:
         key += account::currency.get(account_);
         product_hold_days::key.set(r, key);
         product_hold_days::hold_days.set(r, std::int64_t{0});
-        if (w_.frame.access(c_, kProductHoldDays, rm::kGetEqual, r.span()) != rm::kOk ||
-            !product_hold_days::hold_days.is_numeric(r))
+        const int result = w_.frame.access(c_, kProductHoldDays, rm::kGetEqual, r.span());
+        if (!access::read_answered(result)) return failed(kProductHoldDays, rm::kGetEqual, result);
+        if (result != rm::kOk || !product_hold_days::hold_days.is_numeric(r))
             product_hold_days::hold_days.set(r, std::int64_t{0});
+        return true;
     }
 
     bool read_calendar() {

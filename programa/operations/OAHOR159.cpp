@@ -41,7 +41,9 @@
 //     without a message and with the error flag '0', so the driver went on
 //     to write the account over a half-written journal.  Each sets the flag
 //     '1' with a message naming the routine, the function, the status and
-//     the account.
+//     the account.  So does a read of the tax operation's description
+//     that fails other than by a missing record (a lock still held, an I/O
+//     error), which the step took for a missing operation.
 //   * An origin letter outside the table named no routine (or the one of
 //     the line before): "Z", written by the settlement under the automatic
 //     close, journals through OPERA04 as "V" does, and any other such
@@ -77,6 +79,7 @@
 #include "layouts/product_records.h"
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
+#include "procedures/access_call.h"
 #include "procedures/failure.h"
 #include "procedures/integra_log.h"
 #include "procedures/journal_call.h"
@@ -286,15 +289,17 @@ private:
         if (jr::line_class.equals(w_.line, "1")) w_.journal_balance += row_amount();
         else w_.journal_balance -= row_amount();
         jr::balance_after.set(w_.line, w_.journal_balance);
-        if (pending::is_tax_row_type(row_type())) tax_line();
+        if (pending::is_tax_row_type(row_type()) && !tax_line()) return false;
         return store_line();
     }
 
     // A tax row: the tax operation's description, group "005", definition
     // codes "9971", class and code by the row type.
-    void tax_line() {
+    bool tax_line() {
         jr::Record& l = w_.line;
-        jr::description.set(l, tax_description());
+        std::string description;
+        if (!tax_description(description)) return false;
+        jr::description.set(l, description);
         jr::group.set(l, "005");
         jr::definition_code.set(l, "9971");
         jr::second_definition_code.set(l, "9971");
@@ -302,20 +307,24 @@ private:
         jr::line_class.set(l, charged ? "1" : "2");
         jr::operation_code.set(l, charged ? "90" : "96");
         jr::line_kind.set(l, tax_line_kind());
+        return true;
     }
 
     // The description of the tax operation "0997" "1", read again for each
     // tax row; the description put in before the read stands when the
-    // operation is not on file (the result is not looked at).
-    std::string tax_description() {
+    // operation is not on file.  A read that fails otherwise fails the step.
+    bool tax_description(std::string& description) {
         operation::Record& d = w_.tax_definition;
         d = operation::Record();
         operation::institution_code.set(d, operation::institution_code.get(op_));
         operation::definition_code.set(d, kTaxDefinitionCode);
         operation::variant.set(d, kTaxVariant);
         operation::description.set(d, kTaxDescription);
-        w_.frame.access(c_, kDefinitions, rm::kGetEqual, d.span(), {w_.definition_area_1, w_.definition_area_2}, 0, -2);
-        return std::string(operation::description.get(d));
+        const int result = w_.frame.access(c_, kDefinitions, rm::kGetEqual, d.span(),
+                                           {w_.definition_area_1, w_.definition_area_2}, 0, -2);
+        if (!access::read_answered(result)) return failed(kDefinitions, rm::kGetEqual, result);
+        description = operation::description.get(d);
+        return true;
     }
 
     // One line per row; the journal balance does not move.

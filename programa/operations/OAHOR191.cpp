@@ -14,12 +14,14 @@
 //
 // The procedure, in order:
 //    1 start-up       run record, program name, common-area byte 4 "2"
-//    2 office         SCONA05, its result not looked at
+//    2 office         SCONA05, a missing office passed over
 //    3 pending file   OAHOA99 emptied, every row of every account
 //    4 context        product class, product, account (created when it is
 //                     missing, from a key of the account's shape)
-//    5 due test       programa/operations/due_test.h; an account that is
-//                     not due ends the call normally, the block untouched
+//    5 due test       programa/operations/due_test.h: a cancelled account
+//                     or one whose capitalisation is more than a period
+//                     overdue is refused (flag '1', why and the date due),
+//                     the block untouched
 //    6 hold pass      the first walk (programa/operations/hold_pass.h)
 //    7-8 block        operation flags "N", the block, the currency
 //                     (FCONA15; "MONEDA NACIONAL" and the symbol of the
@@ -42,8 +44,8 @@
 // every file the call writes (account, movements, pending rows, holds,
 // schedule rows, item registers, counters, journal lines, ledger copies,
 // vouchers, record images): the called programs join it.  It is committed
-// when step 13 is done, or at a normal early end (an account not due), and
-// rolled back whenever the error flag is not '0' at the end of the
+// when step 13 is done, and rolled back (a refusal of the due test too)
+// whenever the error flag is not '0' at the end of the
 // operation or an error was thrown; the run log is written afterwards, so
 // it records the call and its message either way.  The charge collection
 // runs after the commit, outside the operation's transaction: a failed
@@ -67,9 +69,23 @@
 //     linked in was called all the same and the driver went on as if it
 //     had run: the call ends with the flag '1' and a message naming it.
 //     OAHOR156 is called by name only when it is linked in.
-// Kept as the suite has it: the office read's result is not looked at
-// (after a miss the office fields carry the request's office code); the
-// due test of due_test.h; the emptying of the whole pending file; a
+//   * The due test stopped every account whose capitalisation was current
+//     (process date before the next capitalisation date plus the
+//     frequency), so an account took one operation a period, a savings
+//     cancellation could never pass both it and OAHOR06's period check
+//     ("000000233"), and the stop ended the call with the flag '0' and
+//     nothing posted.  It now refuses only a cancelled account and one
+//     more than a period overdue, with the flag '1' and a message
+//     (due_test.h).
+//   * The reads whose result the procedure passes over (the office, the
+//     hold parameters, the item series count, the item of codes "04" to
+//     "07") took a lock still held, an I/O error or a damaged file for a
+//     missing record and went on (the count short, the item not marked):
+//     found and not found are taken as before, any other answer fails the
+//     call with the flag '1' and a message.
+// Kept as the suite has it: a missing office is not looked at (the office
+// fields then carry the request's office code); the emptying of the whole
+// pending file; a
 // settlement that found no pending row ("000110838") stops the call, which
 // is then rolled back; the final update writes the account as the steps
 // left it in memory over the one read again.
@@ -88,6 +104,7 @@
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
+#include "procedures/access_call.h"
 #include "procedures/account_file.h"
 #include "procedures/failure.h"
 #include "procedures/holds.h"
@@ -262,18 +279,14 @@ private:
 
     // Steps 2 to 13; true once the final update is done.
     bool post_operation() {
-        read_office();
-        if (!empty_pending_file() || !read_context()) return false;
-        if (!is_due(account::next_period_end_date.text(w_.account), ca::process_date.text(c_),
-                    product::capitalisation_frequency.get(w_.product), fixed_term()))
-            return false;  // not due: a normal end, the block untouched
+        if (!read_office() || !empty_pending_file() || !read_context()) return false;
+        if (!due_test_passed()) return false;
         if (!hold_pass().first_walk()) return false;
         operation::driver_flag_1.set(op_, "N");
         operation::driver_flag_2.set(op_, "N");
         build_block();
         if (!read_currency()) return false;
-        read_hold_parameters();
-        if (!dispatch()) return false;
+        if (!read_hold_parameters() || !dispatch()) return false;
         if (!settle() || !call_program(kJournal, parameters())) return false;
         if (!hold_pass().second_walk()) return false;
         return final_update();
@@ -290,14 +303,16 @@ private:
 
     // --- 2 Office --------------------------------------------------------------
 
-    // Every result is accepted: after a miss the record holds the key and
-    // the request's office code put in before the read.
-    void read_office() {
+    // Found or not, the call goes on: after a miss the record holds the key
+    // and the request's office code put in before the read.  Any other
+    // answer is a failure.
+    bool read_office() {
         office::Record& o = w_.office;
         office::institution_code.set(o, operation::institution_code.get(op_));
         office::office_code.set(o, request::operating_office.get(request_));
         office::accounting_office.set(o, request::operating_office.get(request_));
-        w_.frame.access(c_, kOffices, rm::kGetEqual, o.span(), {w_.office_area}, 0, -2);
+        const int result = w_.frame.access(c_, kOffices, rm::kGetEqual, o.span(), {w_.office_area}, 0, -2);
+        return access::read_answered(result) || failed(kOffices, rm::kGetEqual, result);
     }
 
     // --- 3 Pending file --------------------------------------------------------
@@ -343,6 +358,17 @@ private:
         return true;
     }
 
+    // --- 5 Due test ------------------------------------------------------------
+
+    // A cancelled account, or one whose capitalisation is more than a
+    // period overdue, is refused: the flag, why, and the date it was due.
+    bool due_test_passed() {
+        const std::string_view next = account::next_period_end_date.text(w_.account);
+        const DueTest t = due_test(next, ca::process_date.text(c_), product::capitalisation_frequency.get(w_.product),
+                                   fixed_term());
+        return t.due() || refused(due_refusal(t, next, w_.edited_account));
+    }
+
     // --- 8 Block, currency, hold parameters -------------------------------------
 
     void build_block() {
@@ -385,9 +411,10 @@ private:
         return result == rm::kOk || failed(kCurrencies, rm::kGetEqual, result);
     }
 
-    // Every result is accepted: without the product's record the settlement
-    // receives the key and the switch "N".
-    void read_hold_parameters() {
+    // Found or not, the call goes on: without the product's record the
+    // settlement receives the key and the switch "N".  Any other answer is
+    // a failure.
+    bool read_hold_parameters() {
         hold_parameter::Record& h = w_.hold_parameters;
         hold_parameter::key.set(h, std::string(account::institution.get(w_.account)) +
                                        std::string(account::product.get(w_.account)) +
@@ -396,6 +423,7 @@ private:
         const int result = w_.frame.access(c_, kHoldParameters, rm::kGetEqual, h.span(), {}, 0, -2);
         if (result == rm::kOk && hold_parameter::switch_expiry_date.text(h) < ca::process_date.text(c_))
             hold_parameter::switch_flag.set(h, "N");
+        return access::read_answered(result) || failed(kHoldParameters, rm::kGetEqual, result);
     }
 
     // --- 9 Dispatch ------------------------------------------------------------
@@ -408,7 +436,7 @@ private:
             return call_step(kItemOperation, w_.item_number.span());
         }
         if (code == "20") {
-            count_item_series();
+            if (!count_item_series()) return false;
             fld::copy_bytes(block::item_number, block_, request::operation_reference_4, request_);
             fld::copy_bytes(block::item_count, block_, request::series_item_count, request_);
             return call_step(kSeriesIssue, w_.item_number.span());
@@ -465,31 +493,38 @@ private:
         return true;
     }
 
-    // The account's item series, counted into its item series count; the
-    // count never stops the call.
-    void count_item_series() {
+    // The account's item series, counted into its item series count.  The
+    // count ends at another account's series or at the end of the file; a
+    // read that fails (a lock still held, an I/O error) fails the call
+    // rather than leave a short count.
+    bool count_item_series() {
         item::series::Record& s = w_.series;
         std::int64_t count = 0;
         item::series::account_key.set(s, account::key.get(w_.account));
         item::series::first_item_number.set(s, std::int64_t{0});
-        int result = w_.frame.access(c_, kItemSeries, rm::kGetGreaterOrEqual, s.span(), {}, 0, 0);
-        // Each get-next moves one series on; the count ends at another
-        // account's series or at any result but 0.
+        int function = rm::kGetGreaterOrEqual;
+        int result = w_.frame.access(c_, kItemSeries, function, s.span(), {}, 0, 0);
+        // Each get-next moves one series on.
         while (result == rm::kOk && item::series::account_key.equals(s, account::key.get(w_.account))) {
             ++count;
-            result = w_.frame.access(c_, kItemSeries, rm::kGetNext, s.span(), {}, 0, 0);
+            function = rm::kGetNext;
+            result = w_.frame.access(c_, kItemSeries, function, s.span(), {}, 0, 0);
         }
+        if (!access::read_answered(result)) return failed(kItemSeries, function, result);
         account::item_series_count.set(w_.account, count);
+        return true;
     }
 
     // Codes "04" to "07" with the item switch: the item of the request is
-    // usable again.  A missing item is passed over.
+    // usable again.  A missing item is passed over; a read that fails is a
+    // failure.
     bool mark_item_usable() {
         item::Record& i = w_.item;
         item::account_key.set(i, account::key.get(w_.account));
         fld::copy_bytes(item::item_number, i, request::operation_reference_4, request_);
         fld::copy_bytes(item_number::value, w_.item_number, request::operation_reference_4, request_);
-        if (w_.frame.access(c_, kItems, rm::kGetEqual, i.span(), {}, 0, 0) != rm::kOk) return true;
+        if (const int read = w_.frame.access(c_, kItems, rm::kGetEqual, i.span(), {}, 0, 0); read != rm::kOk)
+            return access::read_answered(read) || failed(kItems, rm::kGetEqual, read);
         item::status.set(i, item::kUsable);
         item::stamp_user.set(i, ca::user_number.get(c_));
         item::stamp_station.set(i, ca::station_number.get(c_));

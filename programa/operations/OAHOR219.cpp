@@ -44,7 +44,14 @@
 // Mended where the procedure as first written went wrong: a movement read
 // that failed part-way ended the walk as if the movements had ended, and
 // the partial totals were returned as the operation's; the flag is set to
-// '1' with a message naming the routine and the status.
+// '1' with a message naming the routine and the status.  The same holds
+// for the reads whose outcome the procedure passes over: the hold
+// parameters of code "22" (a failed read refused the operation as
+// "000000262"), each movement's definition in the walk (a failed read let
+// the movement count as its operation's) and the operation's definition at
+// the end (a failed read returned with the flag '0' and the block half
+// rebuilt).  Found and not found are taken as before; any other answer (a
+// lock still held, an I/O error, a damaged file) is a failure.
 #include <cstring>
 #include <string>
 
@@ -54,6 +61,7 @@
 #include "layouts/operation_records.h"
 #include "layouts/product_records.h"
 #include "platform/host/runtime.h"
+#include "procedures/access_call.h"
 #include "procedures/failure.h"
 #include "procedures/messages.h"
 #include "procedures/movement_file.h"
@@ -137,6 +145,10 @@ private:
         ca::raise_message(c_, message);
         return false;
     }
+    bool failed(std::string_view routine, int function, int status) {
+        ca::fail_status(c_, kProgram, routine, function, status, account::display_key(account_));
+        return false;
+    }
 
     // --- 1, 2 Start and block ------------------------------------------------------
 
@@ -171,6 +183,7 @@ private:
                                        std::string(account::product.get(account_)) +
                                        std::string(account::currency.get(account_)));
         const int result = w_.frame.access(c_, kHoldParameters, rm::kGetEqual, h.span(), {}, 0, -2);
+        if (!access::read_answered(result)) return failed(kHoldParameters, rm::kGetEqual, result);
         const std::string date = result == rm::kOk ? std::string(hold_parameter::switch_expiry_date.text(h)) : "00000000";
         return process_date() <= std::string_view(date) || refused(kHoldDateExpired);
     }
@@ -197,16 +210,19 @@ private:
     }
 
     // The definition of the movement's operation read into the caller's
-    // OPERATION-RECORD (the result is not looked at): true when its code is
-    // the movement's.
-    bool movement_of_its_operation(const movement::Record& m) {
+    // OPERATION-RECORD; a missing one leaves the area as filled in here.
+    // `belongs` is true when the area's code is the movement's; false when
+    // the read failed.
+    bool read_movement_operation(const movement::Record& m, bool& belongs) {
         const std::string_view operation = movement::operation.get(m);
         operation::institution_code.set(op_, std::string_view(reinterpret_cast<const char*>(m.bytes), 4));
         operation::definition_code.set(op_, operation.substr(1, 4));
         operation::variant.set(op_, operation.substr(5, 1));
         operation::code.set(op_, movement::movement_code.get(m));
-        read_definition();
-        return operation::code.equals(op_, movement::movement_code.get(m));
+        const int result = read_definition();
+        if (!access::read_answered(result)) return failed(kDefinitions, rm::kGetEqual, result);
+        belongs = operation::code.equals(op_, movement::movement_code.get(m));
+        return true;
     }
 
     int read_definition() {
@@ -260,7 +276,9 @@ private:
             if (!movement::account_key.equals(m, account::key.get(account_))) return true;
             const std::string_view date = movement::movement_date.text(m);
             if (date < std::string_view(posting_date_)) continue;
-            if (!movement_of_its_operation(m)) continue;
+            bool belongs = false;
+            if (!read_movement_operation(m, belongs)) return false;
+            if (!belongs) continue;
             if (date > std::string_view(posting_date_)) {
                 if (!w_.matched) ca::raise_message(c_, kLaterMovementFirst);
                 return true;
@@ -276,21 +294,19 @@ private:
 
     // --- 7 The operation ------------------------------------------------------------------
 
-    void operation() {
+    bool operation() {
         operation::institution_code.set(op_, account::institution.get(account_));
         fld::copy_bytes(operation::definition_code, op_, block::definition_code, block_);
         fld::copy_bytes(operation::variant, op_, block::variant, block_);
         const int result = read_definition();
-        if (result == rm::kNotOpen || result == rm::kKeyNotFound) {
-            ca::raise_message(c_, kNoDefinition);
-            return;
-        }
-        if (result != rm::kOk) return;  // ended with no message, as the suite has it
+        if (result == rm::kNotOpen || result == rm::kKeyNotFound) return refused(kNoDefinition);
+        if (result != rm::kOk) return failed(kDefinitions, rm::kGetEqual, result);
         fld::copy_bytes(block::operation_number, block_, block::related_operation_number, block_);
         block::slot<3>.set(block_, w_.kind_3_total);
         block::slot<5>.set(block_, w_.kind_1_total);
         block::slot<4>.set(block_, w_.kind_4_total);
         ca::error_flag.set(c_, "0");
+        return true;
     }
 
     int end() {

@@ -7,6 +7,7 @@
 #include "layouts/operation_records.h"
 #include "layouts/product_records.h"
 #include "platform/host/clock.h"
+#include "procedures/access_call.h"
 #include "procedures/account_file.h"
 #include "procedures/direct_call.h"
 #include "procedures/failure.h"
@@ -111,9 +112,12 @@ bool HoldPass::stamp_originating_movement() {
     std::memset(m.bytes, '0', 42);
     fld::copy_bytes(movement::account_key, m, hold::account_key, h);
     fld::copy_bytes(movement::movement_date, m, hold::hold_date, h);
-    int result = it_.movement.call(it_.c, it_.frame, rm::kGetGreaterOrEqual);
+    int function = rm::kGetGreaterOrEqual;
+    int result = it_.movement.call(it_.c, it_.frame, function);
     // Each get-next moves one movement on; the search ends at the first
-    // qualifying movement, another account's or any result but 0.
+    // qualifying movement, another account's or the end of the file.  A
+    // read that fails (a lock still held, an I/O error) fails the pass, so
+    // a released hold never stays with its movement unstamped.
     while (result == rm::kOk && same(m, movement::account_key, h, hold::account_key)) {
         if (movement::movement_kind.text(m) == "1" && same(m, movement::operation_number, h, hold_operation_number) &&
             same(m, movement::operation_reference_2, h, hold_reference_2) &&
@@ -130,9 +134,10 @@ bool HoldPass::stamp_originating_movement() {
                                m.span());
             return true;
         }
-        result = it_.movement.call(it_.c, it_.frame, rm::kGetNext);
+        function = rm::kGetNext;
+        result = it_.movement.call(it_.c, it_.frame, function);
     }
-    return true;
+    return access::read_answered(result) || failed(movements::kRoutine, function, result);
 }
 
 bool HoldPass::clear_cheque() {

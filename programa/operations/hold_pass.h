@@ -47,7 +47,10 @@
 // routine, the function, the status and the account, and returns false,
 // and the driver stops without its final update.  (As first written the
 // second walk ended on any result, 84 included, and the driver then stored
-// partial held totals.)
+// partial held totals.)  The search for a released hold's originating
+// movement reads the same way: any answer but a movement, its end or a
+// missing file is a failure (as first written it ended the search and the
+// movement kept its old value date).
 #pragma once
 
 #include "layouts/account_record.h"

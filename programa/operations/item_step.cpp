@@ -6,6 +6,7 @@
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
+#include "procedures/access_call.h"
 #include "procedures/failure.h"
 #include "procedures/messages.h"
 #include "procedures/pending_operations.h"
@@ -69,7 +70,7 @@ bool ItemStep::common_steps() {
     d_.edited_account = account::display_key(account_);
     if (const int begun = d_.unit.begin(c_); begun != rm::kOk)
         return failed("TRANSACCION", rm::kBeginTransaction, begun);
-    minimum_balance();
+    if (!minimum_balance()) return false;
     if (rules_.clears_item_number) set_item_number("0000000000");
     ca::set_message_program(c_, rules_.message_program);
     ca::message_code.set(c_, std::int64_t{0});
@@ -98,11 +99,16 @@ bool ItemStep::common_steps() {
     return account_checks();
 }
 
-void ItemStep::minimum_balance() {
+// The account's own minimum balance over the product's; without a record
+// the product's stands.  A read that fails otherwise (a lock still held, an
+// I/O error) fails the step rather than check against the wrong minimum.
+bool ItemStep::minimum_balance() {
     account_limit::account_key.set(d_.limit, account::key.get(account_));
-    if (access(kLimits, rm::kGetEqual, d_.limit.span()) != rm::kOk) return;
+    const int result = access(kLimits, rm::kGetEqual, d_.limit.span());
+    if (result != rm::kOk) return access::read_answered(result) || failed(kLimits, rm::kGetEqual, result);
     const Decimal limit = account_limit::limit.get(d_.limit);
     product::default_account_limit.set(product_, limit.is_negative() ? -limit : limit);
+    return true;
 }
 
 // True when the engine was called.

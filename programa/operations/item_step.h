@@ -35,6 +35,10 @@
 //   * The tax movement image took its codes and references from the
 //     pending-row area before this call's row was in it (what an earlier
 //     call had left there): it is built from the row this call queues.
+//   * The account's minimum balance (OAHOA102) took a failed read (a lock
+//     still held, an I/O error) for "no minimum of its own" and checked
+//     against the product's: only a missing record does, any other answer
+//     fails the step.
 #pragma once
 
 #include <cstdint>
@@ -133,7 +137,7 @@ protected:
 
 private:
     bool common_steps();
-    void minimum_balance();
+    bool minimum_balance();
     bool interest();
     bool hold_date_check();
     bool account_checks();

@@ -137,6 +137,40 @@ TEST(DriverHoldPass, AClearedChequeReleasesItsHoldAndDatesItsDeposit) {
     }
 }
 
+// The search for the cleared cheque's deposit that fails (an I/O error,
+// a lock still held) fails the operation: the hold is not released with
+// its deposit left undated.
+TEST(DriverHoldPass, ASearchForTheChequesDepositThatFailsFailsTheOperation) {
+    for (int status : {rm::kIoError, rm::kLocked}) {
+        Bank bank;
+        bank.put_account(account_of(kSavingsKey, "500.00"));
+        bank.put("OAHOA04", cheque_deposit("000776").span());
+        bank.put("OAHOA04", cheque_deposit("000777").span());
+        hold::Record h = hold_of(kSavingsKey, "20240514", "01", "80.00");
+        hold::hold_date.set(h, dec("20240510"));
+        hold::reference.set(h, "000777");
+        hold::cheque_bank.set(h, std::int64_t{1});
+        hold::cheque_account.set(h, "CUENTA 0099");
+        hold::cheque_number.set(h, "0000004711");
+        bank.put("OAHOA05", h.span());
+        // The deposit of another operation is read first; the read after
+        // it fails.
+        bank.before_call = [&](const std::string& name, host::Args) {
+            if (name == "OAHOR191") rm::inject_status("OAHOA04", rm::kGetNext, status, 1);
+        };
+        bank.post(bank.request(kSavingsKey, "00050", "10.00"));
+        rm::clear_injections();
+        EXPECT_EQ(bank.flag(), "1");
+        EXPECT_NE(bank.message().find("OAHOR191: OAHOA04 funcion 00006 resultado " + std::to_string(status)),
+                  std::string::npos)
+            << bank.message();
+        EXPECT_EQ(hold::state.get(bank.holds()[0]), "00") << "the hold stays placed";
+        EXPECT_EQ(account::balance.get(*bank.stored_account(kSavingsKey)), dec("500.00"));
+        EXPECT_EQ(bank.movements().size(), 2u) << "the two deposits, undated";
+        for (const auto& m : bank.movements()) EXPECT_EQ(movement::value_date.text(m), "00000000");
+    }
+}
+
 TEST(DriverHoldPass, ASecondWalkThatFailsStopsBeforeTheFinalUpdate) {
     for (int status : {rm::kIoError, rm::kLocked}) {
         Bank bank;

@@ -86,6 +86,17 @@ TEST(PostCommand, AnEarlySettlementAndACancellationOnTheDemoBank) {
              "IMPORTE 124,360.26 SALDO 124,360.26\n",
          })
         EXPECT_NE(cancelled.out.find(line), std::string::npos) << line << "\n" << cancelled.out;
+
+    // The cancelled deposit takes no further operation: refused, exit 1,
+    // the driver's message shown.
+    testkit::HostRun after =
+        testkit::run_host("post" + r + " --account 002-002-000-0000008-6 --operation 0005/0 --amount 10 --time 09310000");
+    EXPECT_EQ(after.status, 1);
+    const std::string why =
+        "OAHOR191: la cuenta 002-002-000-0000008-6 esta cancelada (proxima capitalizacion 99999999); no admite operaciones";
+    EXPECT_NE(after.out.find("result    return code 0, error flag 1\nmessage   " + why + "\n"), std::string::npos)
+        << after.out;
+    EXPECT_NE(after.err.find(why), std::string::npos) << after.err;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The operation driver's main line: a deposit and a withdrawal end to end,
-// the account it creates, the due test, the block it builds, the currency
+// the account it creates, the block it builds, the currency
 // and the final update.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include "platform/rm/btrieve.h"
 #include "procedures/integra_log.h"
 #include "testkit/log_flushes.h"
-#include "programa/operations/due_test.h"
 
 namespace vq::driver_kit {
 namespace {
@@ -127,34 +126,6 @@ TEST(DriverMainLine, AnOperationReachesTheDiskInOneFlushBeforeItReturns) {
     EXPECT_EQ(account::balance.get(*bank.stored_account(kSavingsKey)), dec("600.00"));
 }
 
-TEST(DriverMainLine, AnAccountThatIsNotDueEndsNormallyWithTheBlockUntouched) {
-    Bank bank;
-    account::Record a = account_of(kSavingsKey, "500.00");
-    account::next_period_end_date.set(a, dec("19999999"));
-    bank.put_account(a);
-    // Rows of other accounts left in the pending file: the emptying takes
-    // them all before the due test.
-    for (const char* key : {kDollarKey, kFixedTermKey, kItemsKey}) {
-        pending::Record row;
-        pending::account_key.set(row, key);
-        pending::amount.set(row, dec("1.00"));
-        bank.put("OAHOA99", row.span());
-    }
-    jobs::Posting p = bank.prepared(bank.request(kSavingsKey, "00050", "100.00"));
-    std::memset(p.block.bytes, 'x', block::kSize);
-    const block::Record before = p.block;
-
-    ASSERT_EQ(bank.post(p), 0);
-    EXPECT_EQ(bank.flag(), "0") << bank.message();
-    EXPECT_EQ(std::memcmp(p.block.bytes, before.bytes, block::kSize), 0) << "the caller's block, byte for byte";
-    EXPECT_TRUE(bank.pending_rows().empty());
-    EXPECT_TRUE(bank.movements().empty());
-    EXPECT_EQ(bank.calls_of("OAHOR04"), 0);
-    EXPECT_EQ(bank.calls_of("OAHOA50"), 2) << "read, and closed at the close-down";
-    EXPECT_EQ(bank.calls_of("OAHOA01"), 2);
-    EXPECT_EQ(account::balance.get(*bank.stored_account(kSavingsKey)), dec("500.00"));
-}
-
 TEST(DriverMainLine, AMissingAccountIsCreatedAndPostedInTheSameCall) {
     Bank bank;
     jobs::PostRequest r = bank.request(kSavingsKey, "00050", "75.00");
@@ -180,54 +151,6 @@ TEST(DriverMainLine, AMissingAccountIsCreatedAndPostedInTheSameCall) {
     EXPECT_EQ(other.flag(), "1");
     EXPECT_NE(other.message().find("no es la de una cuenta"), std::string::npos) << other.message();
     EXPECT_FALSE(other.stored_account(bad));
-}
-
-// The due date of a next period-end date and a frequency, and whether the
-// account is due on a process date.
-TEST(DriverDueTest, TheDueDateTable) {
-    struct Case {
-        const char* period_end;
-        const char* frequency;
-        const char* process;
-        bool fixed_term;
-        const char* due_date;
-        bool due;
-    } cases[] = {
-        {"20240415", "01", "20240515", false, "20240515", true},
-        {"20240415", "01", "20240514", false, "20240515", false},
-        {"20241130", "03", "20241231", false, "20241430", false},  // month 14: no date of 2024
-        {"20241130", "03", "20250101", false, "20241430", true},
-        {"20240531", "99", "20240430", false, "20240431", false},  // 05 + 99 = 104: month 04
-        {"20240531", "99", "20240501", false, "20240431", true},
-        {"19999999", "01", "20991231", false, "19999999", false},
-        {"19999999", "01", "20991231", true, "19999999", false},
-        {"99999901", "01", "20991231", true, "99999901", false},
-        {"99999900", "01", "20240101", true, "99990000", true},  // fixed term: no frequency test
-        {"00000000", "01", "20240515", false, "00000100", true},  // a new account
-    };
-    for (const Case& c : cases) {
-        if (std::string(c.period_end) != "19999999" && std::string(c.period_end) <= "99999900") {
-            EXPECT_EQ(operations::due_date(c.period_end, c.frequency), c.due_date) << c.period_end << " " << c.frequency;
-        }
-        EXPECT_EQ(operations::is_due(c.period_end, c.process, c.frequency, c.fixed_term), c.due)
-            << c.period_end << " + " << c.frequency << " on " << c.process << (c.fixed_term ? " fixed term" : "");
-    }
-}
-
-TEST(DriverDueTest, AnAccountBeforeItsDueDateIsNotPosted) {
-    Bank bank;
-    account::Record a = account_of(kSavingsKey, "500.00");
-    account::next_period_end_date.set(a, dec("20240420"));  // due 2024-05-20
-    bank.put_account(a);
-    ASSERT_EQ(bank.post(bank.request(kSavingsKey, "00050", "100.00")), 0);
-    EXPECT_EQ(bank.flag(), "0");
-    EXPECT_TRUE(bank.movements().empty());
-    // A fixed-term account has no frequency test.
-    account::Record f = account_of(kFixedTermKey, "1000.00");
-    account::next_period_end_date.set(f, dec("20251231"));
-    bank.put_account(f);
-    bank.post(bank.request(kFixedTermKey, "00050", "10.00"));
-    EXPECT_EQ(bank.calls_of("OAHOR04"), 1) << bank.message();
 }
 
 TEST(DriverMainLine, TheNationalCurrencyIsNotRead) {

@@ -8,6 +8,7 @@
 #include "driver_kit.h"
 #include "layouts/decimal.h"
 #include "platform/host/runtime.h"
+#include "platform/rm/btrieve.h"
 
 namespace vq::driver_kit {
 namespace {
@@ -168,6 +169,44 @@ TEST(OperationChecks, AnOperationOfTaxMovementsAlone) {
     EXPECT_EQ(block::slot<17>.get(call.items.block), dec("0.00"));
     EXPECT_EQ(block::definition.get(call.items.block), "00050");
     EXPECT_EQ(ca::process_date.text(bank.ca()), kProcessDate) << "no movement counted for the amount";
+}
+
+// The reads whose found or not-found the checks take as they come (the
+// hold parameters of code "22", each movement's definition in the walk,
+// the operation's definition at the end): any other answer is a failure
+// with the flag and a message, never a refusal of another cause or a
+// result with the flag '0'.
+TEST(OperationChecks, AReadThatFailsIsAFailure) {
+    struct Case {
+        const char* what;
+        const char* definition;
+        const char* file;
+        int status;
+        int skip;  // reads of the file carried out first
+        const char* message;
+    } cases[] = {
+        {"the hold parameters of code 22", "00220", "OAHOA47", rm::kIoError, 0,
+         "OAHOR219: OAHOA47 funcion 00005 resultado 2"},
+        {"a movement's definition in the walk", "00050", "OPERA01", rm::kLocked, 0,
+         "OAHOR219: OPERA01 funcion 00005 resultado 84"},
+        {"the operation's definition at the end", "00050", "OPERA01", rm::kIoError, 1,
+         "OAHOR219: OPERA01 funcion 00005 resultado 2"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Bank bank;
+        bank.put_definition("00220", "DEPOSITO A PLAZO", "001", "22", "2");
+        bank.put("OAHOA04", movement_of(kPostingDate, "05", 3, "000050", 321, "10.00", 1).span());
+        account::Record a = account_of(kSavingsKey, "500.00");
+        Call call{bank.step_items(a, k.definition), {}, {}};
+        rm::inject_status(k.file, rm::kGetEqual, k.status, 1, k.skip);
+        check(bank, call);
+        rm::clear_injections();
+        EXPECT_EQ(bank.flag(), "1");
+        EXPECT_NE(bank.message().find(k.message), std::string::npos) << bank.message();
+        EXPECT_NE(bank.message().find("001-010-000-0000123-5"), std::string::npos) << bank.message();
+        EXPECT_EQ(ca::message_code.num(bank.ca()), 0) << "no business refusal";
+    }
 }
 
 }  // namespace
