@@ -90,10 +90,10 @@ TEST(PostCommand, AnEarlySettlementAndACancellationOnTheDemoBank) {
     // The cancelled deposit takes no further operation: refused, exit 1,
     // the driver's message shown.
     testkit::HostRun after =
-        testkit::run_host("post" + r + " --account 002-002-000-0000008-6 --operation 0005/0 --amount 10 --time 09310000");
+        testkit::run_host("post" + r + " --account 001-002-000-0000002-7 --operation 0001/1 --amount 10 --time 09310000");
     EXPECT_EQ(after.status, 1);
     const std::string why =
-        "OAHOR191: la cuenta 002-002-000-0000008-6 esta cancelada (proxima capitalizacion 99999999); no admite operaciones";
+        "OAHOR191: la cuenta 001-002-000-0000002-7 esta cancelada (proxima capitalizacion 99999999); no admite operaciones";
     EXPECT_NE(after.out.find("result    return code 0, error flag 1\nmessage   " + why + "\n"), std::string::npos)
         << after.out;
     EXPECT_NE(after.err.find(why), std::string::npos) << after.err;
