@@ -56,9 +56,12 @@ TEST_F(DemoDay, TwoDepositsInARowOnACreatedAccountBothPost) {
 // The capitalisation run of the process date capitalises the savings
 // accounts due on it; operations on them post afterwards.
 TEST_F(DemoDay, AfterTheCapitalisationRunTheCapitalisedAccountsTakeOperations) {
+    const testkit::HostRun overdue_tomorrow = testkit::run_host("reports balances --date 20270101" + r);
+    EXPECT_EQ(overdue_tomorrow.status, 1) << overdue_tomorrow.err;
+    EXPECT_NE(overdue_tomorrow.err.find("000001835"), std::string::npos) << overdue_tomorrow.err;
     const testkit::HostRun run = testkit::run_host("run OAHOR88" + r);
     ASSERT_EQ(run.status, 0) << run.err;
-    const testkit::HostRun listing = testkit::run_host("reports show 1" + r);
+    const testkit::HostRun listing = testkit::run_host("reports show 2" + r);
     ASSERT_EQ(listing.status, 0) << listing.err;
     ASSERT_TRUE(shows(listing, "CAPITALIZACION DE INTERESES")) << listing.out;
     // 9,188.30 and its interest of December, 9.19.
@@ -72,10 +75,13 @@ TEST_F(DemoDay, AfterTheCapitalisationRunTheCapitalisedAccountsTakeOperations) {
     EXPECT_EQ(withdrawal.status, 0) << withdrawal.err;
     EXPECT_TRUE(shows(withdrawal, " 02 RETIRO EN EFECTIVO        debit            250.00 ")) << withdrawal.out;
 
-    // Their next capitalisation is a month on: the balance listing of the
-    // process date still runs through.
+    // Every savings account's next capitalisation is a month on: the
+    // balance listing runs through on the process date and on the next
+    // day too, which stopped it before the run ("000001835").
     const testkit::HostRun balances = testkit::run_host("reports balances" + r);
     EXPECT_EQ(balances.status, 0) << balances.err;
+    const testkit::HostRun next_day = testkit::run_host("reports balances --date 20270101" + r);
+    EXPECT_EQ(next_day.status, 0) << next_day.err;
 }
 
 }  // namespace
