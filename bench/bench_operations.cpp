@@ -1,7 +1,7 @@
 // Operations through the operation driver against the raw store.
 //
-//   BM_DriverPosting  deposits and withdrawals (the demo's 0005/0 and
-//                     0004/0), one account after another, each posted as
+//   BM_DriverPosting  cash deposits and withdrawals (the demo's 0001/1 and
+//                     0002/1), one account after another, each posted as
 //                     the teller screen posts it (tools/jobs/
 //                     operation_post.h): OAHOR191 with the settlement, the
 //                     journal step, the account update and the charge
@@ -65,7 +65,7 @@ long from_env(const char* name, long fallback) {
 }
 
 // The demo bank, built on first use, with the savings accounts the driver
-// finds due on the process date.
+// takes operations on, on the process date.
 struct DemoBank {
     std::filesystem::path root;
     std::filesystem::path raw_root;  // the bank as it was before the driver posted on it
@@ -117,8 +117,9 @@ struct DemoBank {
         if (!keep) std::filesystem::remove_all(root, ec);
     }
 
-    // Savings accounts (not fixed term, not cancelled) due on the process
-    // date, in key order.
+    // Savings accounts (not fixed term, not cancelled, not of product
+    // "001", on which a code "02" is a cheque payment) current on the
+    // process date, in key order.
     void find_due_savings_accounts() {
         ca::CommonArea c = session->ca();
         rm::File f;
@@ -127,13 +128,13 @@ struct DemoBank {
         std::uint8_t key[64];
         for (int op = rm::kGetFirst; f.call(op, a.span(), key, 0, c) == rm::kOk; op = rm::kGetNext) {
             const std::string_view next = account::next_period_end_date.text(a);
-            if (account::product.equals(a, "002") || next == "19999999" || next > std::string_view("99999900") ||
-                next > std::string_view("20261130"))
+            if (account::product.equals(a, "002") || account::product.equals(a, "001") || next == "19999999" ||
+                next > std::string_view("99999900") || next < std::string_view(kProcessDate))
                 continue;
             keys.emplace_back(account::key.get(a));
         }
         f.close(c);
-        std::fprintf(stderr, "%zu savings accounts due on %s\n", keys.size(), kProcessDate);
+        std::fprintf(stderr, "%zu savings accounts current on %s\n", keys.size(), kProcessDate);
     }
 };
 
@@ -173,7 +174,8 @@ void BM_DriverPosting(benchmark::State& state) {
     for (long i = 0; i < ops; ++i) {
         jobs::PostRequest r;
         r.account_key = bank.keys[static_cast<std::size_t>(i) % bank.keys.size()];
-        r.definition = i % 2 == 0 ? "0005" : "0004";
+        r.definition = i % 2 == 0 ? "0001" : "0002";
+        r.variant = "1";
         r.amount = i % 2 == 0 ? "1000.00" : "250.00";
         r.operation_time = "09300000";
         jobs::Posting p;

@@ -362,7 +362,7 @@ void add_post(Commands& commands) {
     cmd->add_option("--account", a->account, "OOO-PPP-CCC-NNNNNNN-K under --institution, or its 21-character key")
         ->required()
         ->type_name("KEY");
-    cmd->add_option("--operation", a->operation, "the operation's definition and variant in OPERA01 (0005/0 deposit)")
+    cmd->add_option("--operation", a->operation, "the operation's definition and variant in OPERA01 (0001/1 the demo's cash deposit)")
         ->required()
         ->type_name("DDDD/V");
     cmd->add_option("--amount", a->amount, "the amount, with at most 2 decimals")->required()->type_name("AMOUNT");

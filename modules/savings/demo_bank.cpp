@@ -85,6 +85,10 @@ constexpr TermTier kTermTiers[] = {
     {1000000, 99999999999999, 90, 4000}, {1000000, 99999999999999, 180, 4500}, {1000000, 99999999999999, 360, 5000},
 };
 constexpr int kTermDays[] = {90, 180, 360};
+// The deposit opened on the process date in each office: its term and the
+// amount agreed for it.
+constexpr int kNewDepositDays = 180;
+constexpr std::int64_t kNewDepositCapital = 1000000;  // 10,000.00
 
 const TermTier& term_tier_for(std::int64_t capital, int days) {
     for (const auto& t : kTermTiers)
@@ -475,7 +479,10 @@ private:
         account::key.set(a, key);
         account::set_creation_values(a, user_, station_);
         fill_holder(a);
-        bool ok = fixed ? load_fixed_term(a, error) : load_savings(a, plan, error);
+        // The first deposit of each office is the one opened on the process date.
+        const bool opened_today = fixed && !new_deposit_of_office_[plan_of_account.office];
+        if (opened_today) new_deposit_of_office_[plan_of_account.office] = true;
+        bool ok = fixed ? load_fixed_term(a, opened_today, error) : load_savings(a, plan, error);
         if (!ok) return false;
         ++report_.accounts;
         return true;
@@ -507,29 +514,44 @@ private:
         const char* description;
     };
 
+    // A cash deposit or withdrawal of the history, as the teller posted it
+    // ("0001" "1" and "0002" "1").
+    static Movement cash(std::int64_t day, std::int64_t time, bool credit, std::int64_t amount, const char* text) {
+        return {day, time, credit ? "01" : "02", 3, amount, credit, text};
+    }
+
     bool load_savings(account::Record& a, const ProductPlan& plan, std::string& error) {
-        // Opening: before the history or inside it.
+        // Opening: before the history or inside it.  An account opened
+        // before the history has its opening deposit on its opening day:
+        // the balance it brought into the history.
         std::int64_t opened = rnd_.chance(70) ? history_start_ - rnd_.between(1, 900)
                                               : rnd_.between(history_start_, process_ - 1);
-        std::int64_t balance = opened < history_start_ ? draw_balance() : 0;
+        std::int64_t balance = 0;
+        std::vector<Movement> posted;
         std::vector<Movement> moves;
         std::int64_t from = std::max(opened, history_start_);
-        if (opened >= history_start_)
-            moves.push_back({opened, rnd_.between(90000, 175959) * 100, "05", 0, draw_balance(), true, "DEPOSITO APERTURA"});
+        const Movement opening = cash(opened, rnd_.between(90000, 175959) * 100, true, draw_balance(), "DEPOSITO APERTURA");
+        if (opened < history_start_) {
+            posted.push_back(opening);
+            balance = opening.amount;
+        }
         int count = static_cast<int>(rnd_.between(2, 12));
         for (int i = 0; i < count; ++i) {
             std::int64_t day = rnd_.between(from, process_);
             bool credit = rnd_.chance(55);
             std::int64_t amount = rnd_.between(2000, 300000);
-            moves.push_back({day, rnd_.between(90000, 175959) * 100, credit ? "05" : "04", 0, amount, credit,
-                             credit ? "DEPOSITO EFECTIVO" : "RETIRO EFECTIVO"});
+            moves.push_back(cash(day, rnd_.between(90000, 175959) * 100, credit, amount,
+                                 credit ? "DEPOSITO EN EFECTIVO" : "RETIRO EN EFECTIVO"));
         }
         std::sort(moves.begin(), moves.end(),
                   [](const Movement& x, const Movement& y) { return x.day != y.day ? x.day < y.day : x.time < y.time; });
+        // An account opened inside the history starts with its opening
+        // deposit, the first movement of its first day.
+        if (opened >= history_start_) moves.insert(moves.begin(), opening);
 
-        // Walk the days: month-end interest credits, withdrawals limited to
-        // the balance, the period opening balance after the last credit.
-        std::vector<Movement> posted;
+        // Walk the days: month-end capitalisations (as the capitalisation
+        // run writes them), withdrawals limited to the balance, the period
+        // opening balance after the last capitalisation.
         std::int64_t opening_balance = balance;
         std::size_t next = 0;
         for (std::int64_t day = from; day <= process_; ++day) {
@@ -545,7 +567,7 @@ private:
             if (std::binary_search(month_ends_.begin(), month_ends_.end(), day)) {
                 std::int64_t interest = balance * tier_rate(plan, balance, day) / 100000 * 30 / 360;
                 if (interest > 0) {
-                    posted.push_back({day, 24585800, "01", 4, interest, true, "INTERESES"});
+                    posted.push_back({day, 24595900, "01", 4, interest, true, "CAPITALIZACION INTERESES"});
                     balance += interest;
                 }
                 opening_balance = balance;
@@ -565,13 +587,20 @@ private:
         return true;
     }
 
-    bool load_fixed_term(account::Record& a, std::string& error) {
-        const int days = kTermDays[rnd_.below(std::size(kTermDays))];
+    // A deposit of the history, or (`opened_today`) one opened on the
+    // process date for 10,000.00 over 180 days whose deposit the client
+    // has still to make: its conditions and schedule rows are in place, its
+    // balance is zero and it has no movement yet.
+    bool load_fixed_term(account::Record& a, bool opened_today, std::string& error) {
+        const int drawn_days = kTermDays[rnd_.below(std::size(kTermDays))];
         const bool at_maturity = rnd_.chance(40);
         const int period = at_maturity ? 9999 : 30;
-        const std::int64_t start = process_ - rnd_.between(1, days - 1);
+        const std::int64_t drawn_start = process_ - rnd_.between(1, drawn_days - 1);
+        const std::int64_t drawn_capital = rnd_.between(10, 2000) * 10000;  // 1,000.00 to 200,000.00 in hundreds
+        const int days = opened_today ? kNewDepositDays : drawn_days;
+        const std::int64_t start = opened_today ? process_ : drawn_start;
         const std::int64_t maturity = start + days;
-        const std::int64_t capital = rnd_.between(10, 2000) * 10000;  // 1,000.00 to 200,000.00 in hundreds
+        const std::int64_t capital = opened_today ? kNewDepositCapital : drawn_capital;
         const TermTier& tier = term_tier_for(capital, days);
         const int rate = (at_maturity ? tier.rate + 100 : tier.rate) + (start >= rate_change_ ? 250 : 0);
 
@@ -581,10 +610,10 @@ private:
         account::term_amount_2.set(a, cents(tier.upper));
         account::term_days.set(a, days);
         account::account_rate.set(a, rate5(rate));
-        account::balance.set(a, cents(capital));
-        account::period_opening_balance.set(a, cents(capital));
+        account::balance.set(a, cents(opened_today ? 0 : capital));
+        account::period_opening_balance.set(a, cents(opened_today ? 0 : capital));
         account::interest_period.set(a, period);
-        account::last_operation_date.set(a, to_number(start));
+        account::last_operation_date.set(a, opened_today ? 0 : to_number(start));
 
         // Schedule rows: one per interest period, or one for the whole term.
         std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // start, due
@@ -602,8 +631,8 @@ private:
         account::next_period_end_date.set(a, next_end);
         stamp_account(a);
         if (!insert_account(a, error)) return false;
-        if (!insert_movement(a, {start, rnd_.between(90000, 175959) * 100, "05", 0, capital, true, "DEPOSITO A PLAZO"},
-                             error))
+        const std::int64_t time = rnd_.between(90000, 175959) * 100;
+        if (!opened_today && !insert_movement(a, cash(start, time, true, capital, "DEPOSITO A PLAZO"), error))
             return false;
 
         for (const auto& [s, due] : rows) {
@@ -671,7 +700,7 @@ private:
         movement::movement_kind.set(r, m.kind);
         movement::reference_kind.set(r, 0);
         ++operation_sequence_;
-        movement::operation.set(r, m.kind == 4 ? "000000" : "0" + digits(std::string_view(m.code) == "04" ? 4 : 5, 4) + "0");
+        movement::operation.set(r, m.kind == 4 ? "000000" : std::string_view(m.code) == "01" ? "000011" : "000021");
         movement::operation_number.set(r, operation_sequence_ % 1000000);
         movement::operation_reference_2.set(r, "000");
         movement::operation_reference_3.set(r, "");
@@ -699,6 +728,7 @@ private:
     std::int64_t process_ = 0, history_start_ = 0, rate_change_ = 0;
     std::vector<std::int64_t> month_ends_;
     long operation_sequence_ = 0;
+    std::array<bool, std::size(kOffices)> new_deposit_of_office_{};
     Files files_;
 };
 

@@ -15,11 +15,20 @@
 //     the foreign-currency module (OMEXA01);
 //   * accounts in offices "001" to "003" (in OAHOA02 and in its copy for
 //     the accounting close, OAHOA110), about a quarter fixed term, with
-//     holders, balances drawn from a wide spread, and about four months of
-//     movements (deposits, withdrawals, the monthly interest credit) that
-//     lead from the balance at the start of those months (zero for an
-//     account opened since) to the balance; the period opening balance is
-//     the balance after the last interest credit;
+//     holders, balances drawn from a wide spread, and the movements that
+//     lead from zero to the balance: the opening deposit, and about four
+//     months of cash deposits and withdrawals ("0001" "1", "0002" "1")
+//     with the month-end capitalisations of the savings accounts (movement
+//     "01" "CAPITALIZACION INTERESES", as the capitalisation run writes
+//     it).  A savings account's period opening balance is its balance
+//     after the last capitalisation, so that it and the movements of the
+//     process month make its balance, and its next capitalisation date
+//     the end of the process month (demo_period_end): every savings
+//     account is current on the process date and, when the process date
+//     is a month end, due for the capitalisation run on it;
+//   * the first fixed-term deposit of each office opened on the process
+//     date for 10,000.00 over 180 days, its deposit still to be made
+//     (balance zero, no movement, its schedule rows pending);
 //   * the balance ranges of the balance-range scale: four ranges for every
 //     product, currency and holding type;
 //   * for each fixed-term account its schedule rows (rows due by the
@@ -27,8 +36,7 @@
 //     product-level TERM-RECORDs of its product and currency;
 //   * what operations on the accounts need (demo_operations.h): operation
 //     definitions, counters, calendar, hold and tax parameters, limits,
-//     interest-reversal rows and item series; the savings accounts' next
-//     period-end date makes them due on the process date.
+//     interest-reversal rows and item series;
 //   * the certificate template of the deposit certificate
 //     (demo_templates.h).
 // Loading runs in record-manager transactions of a few hundred accounts.

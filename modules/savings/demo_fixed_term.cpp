@@ -71,6 +71,8 @@ private:
                 continue;
             }
             if (account::product.get(a) != kFixedTermProduct) continue;
+            // A deposit opened on the process date has nothing due yet.
+            if (account::accrual_start_date.text(a) == process_) continue;
             const auto credit = credit_of.find(place);
             if (matures_today(account::number.num(a))) {
                 if (!mature(accounts, accounts_110, schedule, a, key)) return false;
@@ -121,8 +123,19 @@ private:
         for (status = schedule.call(rm::kGetGreaterOrEqual, r.span(), r.span(), 0, c_);
              status == rm::kOk && schedule::account_key.equals(r, account_key);
              status = schedule.call(rm::kGetGreaterOrEqual, r.span(), r.span(), 0, c_)) {
-            if (schedule::due_date.text(r) <= process_) {
+            if (schedule::due_date.text(r) < process_) {
                 schedule::due_date.set(r, schedule::due_date.num(r) + 1);  // the next row
+                continue;
+            }
+            if (schedule::due_date.text(r) == process_) {
+                // A row that already ends on the process date: open again,
+                // nothing paid, for the renewal.
+                schedule::row_state.set(r, "1");
+                schedule::interest_paid.set(r, Decimal(0, 2));
+                schedule::payment_date.set(r, std::int64_t{0});
+                if ((status = schedule.call(rm::kUpdate, r.span(), r.span(), 0, c_)) != rm::kOk)
+                    return failed("OAHOA87", status);
+                schedule::due_date.set(r, process_date + 1);
                 continue;
             }
             // The row that holds the process date: deleted, and written

@@ -15,6 +15,8 @@
 //     it deleted and the row that holds it ending on it, open, with the
 //     interest of its days; those whose number leaves 3 divided by 8 get an
 //     entry naming the same credit account (the others capitalise).
+// The deposits opened on the process date (demo_bank.h) are left as they
+// are.
 #pragma once
 
 #include <string>

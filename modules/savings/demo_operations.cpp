@@ -23,9 +23,8 @@ namespace vq::savings {
 
 std::int64_t demo_period_end(std::int64_t process_date) {
     dates::Ymd p = dates::from_yyyymmdd(process_date).value_or(dates::Ymd{2026, 12, 31});
-    dates::Ymd e{p.month == 1 ? p.year - 1 : p.year, p.month == 1 ? 12 : p.month - 1, 1};
-    e.day = std::min(p.day, dates::days_in_month(e.year, e.month));
-    return dates::as_number(e);
+    p.day = dates::days_in_month(p.year, p.month);
+    return dates::as_number(p);
 }
 
 namespace {
@@ -45,12 +44,12 @@ struct Definition {
 
 constexpr Definition kDefinitions[] = {
     {"00010", "ABONO DE INTERESES", "005", "01", "2", "N", "4"},
+    {"00011", "DEPOSITO EN EFECTIVO", "001", "01", "2", "S", "3"},
     {"00020", "PAGO DE CHEQUE", "001", "02", "1", "S", "2"},
+    {"00021", "RETIRO EN EFECTIVO", "001", "02", "1", "S", "3"},
     {"00030", "CANCELACION DE CUENTA", "001", "03", "1", "S", "2"},
-    {"00040", "RETIRO EN EFECTIVO", "001", "04", "1", "S", "3"},
-    {"00050", "DEPOSITO EN EFECTIVO", "001", "05", "2", "S", "3"},
     {"00060", "DEPOSITO CON CHEQUE", "001", "06", "2", "S", "1"},
-    {"00070", "RETIRO POR TRANSFERENCIA", "001", "07", "1", "S", "2"},
+    {"00070", "RETIRO CON CHEQUE", "001", "07", "1", "S", "2"},
     {"00150", "CHEQUE DE GERENCIA", "001", "15", "1", "S", "2"},
     {"00180", "LIQUIDACION ANTICIPADA", "001", "18", "1", "S", "2"},
     {"00200", "EMISION DE TALONARIO", "001", "20", "1", "S", "2"},
@@ -161,7 +160,7 @@ private:
         tax_parameter::institution_code.set(p, institution_);
         tax_parameter::rate.set(p, Decimal::parse("0.0050"));
         tax_parameter::exempt_classes.set(p, "04");
-        tax_parameter::exempt_movement_codes.set(p, "01");
+        tax_parameter::exempt_movement_codes.set(p, "");
         return put("OITFA03", p);
     }
 

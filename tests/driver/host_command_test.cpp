@@ -23,18 +23,20 @@ TEST(PostCommand, ADepositAndAWithdrawalOnTheDemoBank) {
     testkit::TempDir root;
     const std::string r = " --root '" + root.path().string() + "'";
     ASSERT_EQ(testkit::run_host("setup --demo --accounts 20" + r).status, 0);
-    const std::string account = " --account 002-001-000-0000004-3";
+    const std::string account = " --account 002-003-000-0000009-4";
 
-    testkit::HostRun deposit = testkit::run_host("post" + r + account + " --operation 0005/0 --amount 1000.00 --time 09300000");
+    // A cash deposit and a cash withdrawal pay their tax out of the
+    // account: 7,059.79 + 1,000.00 - 0.05, then - 250.00 - 0.01.
+    testkit::HostRun deposit = testkit::run_host("post" + r + account + " --operation 0001/1 --amount 1000.00 --time 09300000");
     EXPECT_EQ(deposit.status, 0) << deposit.err;
     EXPECT_EQ(deposit.out, fixture("post_deposit.txt"));
     testkit::HostRun withdrawal =
-        testkit::run_host("post" + r + account + " --operation 0004/0 --amount 250.00 --time 09310000");
+        testkit::run_host("post" + r + account + " --operation 0002/1 --amount 250.00 --time 09310000");
     EXPECT_EQ(withdrawal.status, 0) << withdrawal.err;
     EXPECT_EQ(withdrawal.out, fixture("post_withdrawal.txt"));
 
     // The driver's failure: its message, and nothing kept.
-    testkit::HostRun failed = testkit::run_host("post" + r + " --account 002-009-000-0000004-3 --operation 0005/0 --amount 1");
+    testkit::HostRun failed = testkit::run_host("post" + r + " --account 002-009-000-0000004-3 --operation 0001/1 --amount 1");
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.out.find("message   OAHOR191: OAHOA50 funcion 00005 resultado 4 en la cuenta 002-009-000-0000004-3"),
               std::string::npos)
@@ -48,11 +50,11 @@ TEST(PostCommand, ADepositAndAWithdrawalOnTheDemoBank) {
         const char* err;
     } refusals[] = {
         {" --operation 0009/0 --amount 1", 1, "operation 0009/0 is not defined in OPERA01 (result 4)"},
-        {" --operation 0005/0 --amount 1.005", 1, "the amount must be positive with at most 2 decimals"},
-        {" --operation 0005/0 --amount -3", 1, "the amount must be positive"},
-        {" --operation 0005/0 --amount diez", 1, "the amount 'diez' is not a number"},
-        {" --operation 0005/0 --amount 1 --item 12", 1, "the item number must be 10 digits"},
-        {" --operation 0005/0", 2, "--amount is required"},
+        {" --operation 0001/1 --amount 1.005", 1, "the amount must be positive with at most 2 decimals"},
+        {" --operation 0001/1 --amount -3", 1, "the amount must be positive"},
+        {" --operation 0001/1 --amount diez", 1, "the amount 'diez' is not a number"},
+        {" --operation 0001/1 --amount 1 --item 12", 1, "the item number must be 10 digits"},
+        {" --operation 0001/1", 2, "--amount is required"},
     };
     for (const Refusal& k : refusals) {
         const testkit::HostRun run = testkit::run_host("post" + r + account + k.arguments);
@@ -60,8 +62,8 @@ TEST(PostCommand, ADepositAndAWithdrawalOnTheDemoBank) {
         EXPECT_NE(run.err.find(k.err), std::string::npos) << k.arguments << ": " << run.err;
     }
     // The refusals left the account as the withdrawal left it.
-    testkit::HostRun again = testkit::run_host("post" + r + account + " --operation 0005/0 --amount 0.00 --time 09320000");
-    EXPECT_NE(again.out.find("account   balance 6,944.63"), std::string::npos) << again.out;
+    testkit::HostRun again = testkit::run_host("post" + r + account + " --operation 0001/1 --amount 0.00 --time 09320000");
+    EXPECT_NE(again.out.find("account   balance 7,809.73"), std::string::npos) << again.out;
 }
 
 // A charge collected after the operation's commit fails (its debit-note
@@ -130,32 +132,32 @@ TEST(PostCommand, AnEarlySettlementAndACancellationOnTheDemoBank) {
     ASSERT_EQ(testkit::run_host("setup --demo --accounts 20" + r).status, 0);
 
     testkit::HostRun settled =
-        testkit::run_host("post" + r + " --account 002-002-000-0000006-0 --operation 0018/0 --amount 0 --time 09300000");
+        testkit::run_host("post" + r + " --account 002-002-000-0000008-6 --operation 0018/0 --amount 0 --time 09300000");
     EXPECT_EQ(settled.status, 0) << settled.err;
     EXPECT_EQ(settled.out, fixture("post_early_settlement.txt"));
 
     // The cancellation's tax movement carries the time of the day, so the
     // output is compared line by line where it does not.
     testkit::HostRun cancelled =
-        testkit::run_host("post" + r + " --account 002-002-000-0000008-6 --operation 0003/0 --amount 0 --time 09300000");
+        testkit::run_host("post" + r + " --account 001-002-000-0000002-7 --operation 0003/0 --amount 0 --time 09300000");
     EXPECT_EQ(cancelled.status, 0) << cancelled.err;
     for (const char* line : {
-             "operation 0003/0 code 03 CANCELACION DE CUENTA account 002-002-000-0000008-6\nresult    return code 0, error flag 0\n",
-             " 01 PAGO INTERES              credit         1,864.03  value 20261231  operation 000156\n",
-             " 29 IMP.TRANSAC.FINANCIERA    debit              2.88  value 20261231  operation 000156\n",
-             "  20261231 99999999 03 CANCELACION DE CUENTA     debit         57,761.15  value 20261231  operation 000156\n",
+             "operation 0003/0 code 03 CANCELACION DE CUENTA account 001-002-000-0000002-7\nresult    return code 0, error flag 0\n",
+             " 01 PAGO INTERES              credit         1,960.26  value 20261231  operation 000197\n",
+             " 29 IMP.TRANSAC.FINANCIERA    debit              6.21  value 20261231  operation 000197\n",
+             "  20261231 99999999 03 CANCELACION DE CUENTA     debit        124,354.05  value 20261231  operation 000197\n",
              "account   balance 0.00 held 0.00 reason-02 held 0.00 accrued interest 0.00 last operation 20261231\n",
-             "IMPORTE 57,764.03 SALDO 57,764.03\n",
+             "IMPORTE 124,360.26 SALDO 124,360.26\n",
          })
         EXPECT_NE(cancelled.out.find(line), std::string::npos) << line << "\n" << cancelled.out;
 
     // The cancelled deposit takes no further operation: refused, exit 1,
     // the driver's message shown.
     testkit::HostRun after =
-        testkit::run_host("post" + r + " --account 002-002-000-0000008-6 --operation 0005/0 --amount 10 --time 09310000");
+        testkit::run_host("post" + r + " --account 001-002-000-0000002-7 --operation 0001/1 --amount 10 --time 09310000");
     EXPECT_EQ(after.status, 1);
     const std::string why =
-        "OAHOR191: la cuenta 002-002-000-0000008-6 esta cancelada (proxima capitalizacion 99999999); no admite operaciones";
+        "OAHOR191: la cuenta 001-002-000-0000002-7 esta cancelada (proxima capitalizacion 99999999); no admite operaciones";
     EXPECT_NE(after.out.find("result    return code 0, error flag 1\nmessage   " + why + "\n"), std::string::npos)
         << after.out;
     EXPECT_NE(after.err.find(why), std::string::npos) << after.err;

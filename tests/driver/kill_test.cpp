@@ -4,10 +4,11 @@
 // and every other left nothing.  The account's balance is its opening
 // balance plus the movements kept; each kept operation has its two
 // movements (the amount and its tax), its two journal lines, its voucher
-// line and close, its two ledger copies and its record images; nothing of
-// any other operation is anywhere.  Every kept operation has its driver
-// entry in the run log (written in the operation's commit), and no killed
-// operation left one.  The figures (kills, operations kept) are printed.
+// line and close, its two ledger copies (a deposit's: the account's class
+// gets none of a withdrawal) and its record images; nothing of any other
+// operation is anywhere.  Every kept operation has its driver entry in the
+// run log (written in the operation's commit), and no killed operation
+// left one.  The figures (kills, operations kept) are printed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -50,7 +51,7 @@ extern char** environ;
 namespace vq {
 namespace {
 
-constexpr const char* kAccount = "000100200100000000043";  // 002-001-000-0000004-3
+constexpr const char* kAccount = "000100200300000000094";  // 002-003-000-0000009-4
 constexpr int kKills = 100;
 
 // Starts the host command with `args` and kills it after `delay`; true
@@ -102,6 +103,7 @@ bool post_and_kill(const std::vector<std::string>& args, std::chrono::microsecon
 struct Holdings {
     Decimal balance;
     std::map<std::string, int> movements, journal_lines, voucher_lines, movement_images, ledger_copies;
+    std::map<std::string, bool> deposits;  // the operations that credit the account
     Decimal movement_effect;  // credits less debits
     int voucher_closes = 0;
     int account_images = 0;
@@ -125,6 +127,7 @@ Holdings read_holdings(const std::filesystem::path& root) {
         const fld::CBytes m(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
         if (raw.compare(0, 21, kAccount) != 0 || movement::movement_date.text(m) != "20261231") continue;
         ++h.movements[std::string(movement::operation_number.text(m))];
+        if (movement::movement_code.equals(m, "01")) h.deposits[std::string(movement::operation_number.text(m))] = true;
         const Decimal a = movement::amount.get(m);
         h.movement_effect += movement::debit_credit_class.equals(m, movement::kCredit) ? a : -a;
     }
@@ -176,8 +179,8 @@ TEST(PostingUnderKill, AnOperationIsWhollyKeptOrNotAtAll) {
     auto args_of = [&](int i) {
         const bool deposit = i % 3 != 2;
         return std::vector<std::string>{"post",      "--root",      root.path().string(),
-                                        "--account", "002-001-000-0000004-3",
-                                        "--operation", deposit ? "0005/0" : "0004/0",
+                                        "--account", "002-003-000-0000009-4",
+                                        "--operation", deposit ? "0001/1" : "0002/1",
                                         "--amount",  deposit ? "1000.00" : "250.00"};
     };
     constexpr int kWhole = 3;
@@ -210,7 +213,9 @@ TEST(PostingUnderKill, AnOperationIsWhollyKeptOrNotAtAll) {
         EXPECT_EQ(h.journal_lines.count(number) ? h.journal_lines.at(number) : 0, 2) << "journal of " << number;
         EXPECT_EQ(h.voucher_lines.count(number) ? h.voucher_lines.at(number) : 0, 1) << "voucher of " << number;
         EXPECT_EQ(h.movement_images.count(number) ? h.movement_images.at(number) : 0, 2) << "images of " << number;
-        EXPECT_EQ(h.ledger_copies.count(number) ? h.ledger_copies.at(number) : 0, 2) << "copies of " << number;
+        // A savings account of class "03" gets no ledger copy of a withdrawal.
+        EXPECT_EQ(h.ledger_copies.count(number) ? h.ledger_copies.at(number) : 0, h.deposits.count(number) ? 2 : 0)
+            << "copies of " << number;
     }
     for (const auto* by_number : {&h.journal_lines, &h.voucher_lines, &h.movement_images, &h.ledger_copies})
         for (const auto& [number, count] : *by_number)

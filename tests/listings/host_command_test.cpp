@@ -20,16 +20,16 @@ TEST(ListingCommands, TheScaleTheBalanceListingAndASelectionFileOfTheDemoBank) {
     EXPECT_NE(scale_text.find("ESCALA DE CUANTIA  AL CIERRE"), std::string::npos) << scale_text;
     EXPECT_NE(scale_text.find("      0 A              1,000 |"), std::string::npos) << "the demo's ranges are used";
 
-    // The demo's savings accounts are due on its process date: their next
-    // period end has passed, which stops the listing with its message.
-    vq::testkit::HostRun overdue = vq::testkit::run_host("reports balances --root " + root);
+    // The demo's savings accounts are current on its process date: the
+    // listing runs through at the default date.
+    vq::testkit::HostRun balances = vq::testkit::run_host("reports balances --root " + root + " --offices 001,002");
+    EXPECT_EQ(balances.status, 0) << balances.err;
+    EXPECT_NE(balances.err.find("report 00000002.1"), std::string::npos) << balances.err;
+    // A day past their period end, their capitalisation is overdue, which
+    // stops the listing with its message.
+    vq::testkit::HostRun overdue = vq::testkit::run_host("reports balances --root " + root + " --date 20270101");
     EXPECT_EQ(overdue.status, 1) << overdue.err;
     EXPECT_NE(overdue.err.find("000001835"), std::string::npos) << overdue.err;
-    // As of their period end the listing runs through.
-    vq::testkit::HostRun balances =
-        vq::testkit::run_host("reports balances --root " + root + " --date 20261130 --offices 001,002");
-    EXPECT_EQ(balances.status, 0) << balances.err;
-    EXPECT_NE(balances.err.find("report 00000003.1"), std::string::npos) << balances.err;
     const std::string& listing = balances.out;
     EXPECT_NE(listing.find("LISTADO DE SALDOS DEPOSITOS"), std::string::npos);
     EXPECT_EQ(listing.find("\n003-"), std::string::npos) << "office 003 was not chosen";

@@ -1,6 +1,7 @@
-// What the demo bank holds for operations: due accounts, definitions and
-// parameters the operation programs read, and side rows that agree with the
-// accounts.
+// What the demo bank holds for operations: accounts current and due for
+// capitalisation on the process date, balances their movements make,
+// definitions and parameters the operation programs read, and side rows
+// that agree with the accounts.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 
 #include "layouts/account_record.h"
 #include "layouts/item_records.h"
+#include "layouts/movement_record.h"
 #include "layouts/operation_records.h"
 #include "layouts/operations_module_records.h"
 #include "layouts/product_records.h"
@@ -70,40 +72,81 @@ protected:
     static inline std::unique_ptr<testkit::HostFixture> fixture_;
 };
 
-// The due test of the operation driver on a date that is not fixed term:
-// the next period-end date with its month raised by the frequency, kept to
-// two digits, compared as text with the process date.
-bool due(std::string_view next_end, std::string_view frequency, std::string_view process) {
-    const int month = std::stoi(std::string(next_end.substr(4, 2))) + std::stoi(std::string(frequency));
-    std::string d(next_end);
-    d.replace(4, 2, std::to_string(100 + month % 100).substr(1));
-    return next_end != "19999999" && next_end <= "99999900" && !(process < std::string_view(d));
-}
+constexpr std::string_view kProcessDate = "20261231";
 
-TEST_F(DemoOperations, EveryAccountIsDueOnTheProcessDate) {
+// Every savings account is current on the process date and due for the
+// capitalisation run on it (the demo's savings products capitalise
+// monthly, and the process date ends its month); the fixed-term deposits,
+// which that run does not capitalise, are current too.
+TEST_F(DemoOperations, EverySavingsAccountIsCurrentAndDueForCapitalisationOnTheProcessDate) {
     int savings = 0, fixed = 0;
     for (const auto& a : accounts()) {
         const std::string end(account::next_period_end_date.text(a));
+        EXPECT_NE(end, "19999999") << account::display_key(a);
+        EXPECT_LE(end, std::string("99999900")) << account::display_key(a);
+        EXPECT_GE(end, kProcessDate) << account::display_key(a) << ": its capitalisation is overdue";
         if (account::product.equals(a, "002")) {
-            EXPECT_NE(end, "19999999");
-            EXPECT_LE(end, std::string("99999900"));
-            ++fixed;
+            ++fixed;  // the capitalisation run passes them by, whatever their date
         } else {
-            EXPECT_TRUE(due(end, "01", "20261231")) << account::display_key(a) << " " << end;
+            EXPECT_EQ(end, kProcessDate) << account::display_key(a);
             ++savings;
         }
     }
     EXPECT_GT(savings, 10);
     EXPECT_GT(fixed, 5);
-    for (auto [process, end] : {std::pair{20261231, 20261130}, {20260430, 20260330}, {20260131, 20251231},
-                                {20260331, 20260228}, {20240331, 20240229}}) {
+    for (auto [process, end] : {std::pair{20261231, 20261231}, {20261215, 20261231}, {20260401, 20260430},
+                                {20240210, 20240229}, {20230210, 20230228}})
         EXPECT_EQ(savings::demo_period_end(process), end) << process;
-        EXPECT_TRUE(due(std::to_string(end), "01", std::to_string(process))) << process;
+}
+
+// What a statement shows: every balance is what the account's movements
+// add up to from nothing, and the period opening balance plus the
+// movements after it (a savings account's since its last capitalisation,
+// the end of the month before the process date's; a fixed-term deposit's
+// since its deposit) is the balance.
+TEST_F(DemoOperations, EveryBalanceIsItsOpeningBalancePlusItsMovements) {
+    std::map<std::string, std::vector<movement::Record>> moved;
+    for (const auto& m : all<movement::Record>("OAHOA04", {48, 42, 42}))
+        moved[std::string(movement::account_key.get(m))].push_back(m);
+    int checked = 0, opened_today = 0, with_period_movements = 0;
+    for (const auto& a : accounts()) {
+        const std::string key(account::key.get(a));
+        const bool fixed = account::product.equals(a, "002");
+        const std::string period_start = fixed ? std::string(account::accrual_start_date.text(a)) : "20261130";
+        Decimal all_of_them(0, 2), in_period(0, 2);
+        int period_movements = 0;
+        for (const auto& m : moved[key]) {
+            const Decimal amount = movement::amount.get(m);
+            const Decimal signed_amount = movement::debit_credit_class.equals(m, movement::kCredit) ? amount : -amount;
+            // Cash movements are "01" and "02"; "04" to "07" are operations
+            // on items, which the demo's history has none of.
+            const std::string code(movement::movement_code.get(m));
+            EXPECT_TRUE(code == "01" || code == "02") << key << " " << code;
+            EXPECT_EQ(movement::debit_credit_class.equals(m, movement::kCredit), code == "01") << key;
+            all_of_them += signed_amount;
+            if (movement::movement_date.text(m) > period_start) {
+                in_period += signed_amount;
+                ++period_movements;
+            }
+        }
+        EXPECT_EQ(all_of_them, account::balance.get(a)) << key;
+        EXPECT_EQ(account::period_opening_balance.get(a) + in_period, account::balance.get(a)) << key;
+        if (fixed && account::accrual_start_date.text(a) == kProcessDate) {
+            // Opened on the process date, its deposit still to be made.
+            EXPECT_TRUE(account::balance.get(a).is_zero()) << key;
+            EXPECT_TRUE(moved[key].empty()) << key;
+            ++opened_today;
+        }
+        with_period_movements += period_movements > 0;
+        ++checked;
     }
+    EXPECT_EQ(checked, 80);
+    EXPECT_EQ(opened_today, 3) << "one new deposit in each office";
+    EXPECT_GT(with_period_movements, 10);
 }
 
 TEST_F(DemoOperations, TheOperationsModuleKnowsTheDemosOperations) {
-    for (const char* key : {"000100050", "000100040", "000100030", "000100180", "000100200", "000100220",
+    for (const char* key : {"000100011", "000100021", "000100030", "000100180", "000100200", "000100220",
                             "000109872", "000109971"}) {
         operation::Record op;
         operation::key.set(op, key);
@@ -111,6 +154,22 @@ TEST_F(DemoOperations, TheOperationsModuleKnowsTheDemosOperations) {
         ASSERT_EQ(access::call(ca(), "OPERA01", rm::kGetEqual, op.span(), {a1, a2}, 0, -2), rm::kOk) << key;
         EXPECT_EQ(operation::definition.get(op), std::string_view(key).substr(4)) << key;
     }
+    // The cash deposit and withdrawal are plain movements "01" and "02"
+    // (their tax is debited to the account); the codes "04" to "07" are
+    // only operations on items, never cash (kind digit "3").
+    int definitions = 0;
+    for (const auto& op : all<operation::Record>("OPERA01", {29, 29})) {
+        const std::string definition(operation::definition.get(op)), code(operation::code.get(op));
+        if (definition == "00011" || definition == "00021") {
+            EXPECT_EQ(code, definition == "00011" ? "01" : "02");
+            EXPECT_EQ(operation::kind_digit.get(op), "3");
+        }
+        if (code >= "04" && code <= "07") {
+            EXPECT_NE(operation::kind_digit.get(op), "3") << definition;
+        }
+        ++definitions;
+    }
+    EXPECT_GT(definitions, 10);
     operation_counter::Record k;
     operation_counter::key.set(k, "00010012026");
     ASSERT_EQ(access::call(ca(), "OPERA05", rm::kGetEqual, k.span(), {}, 0, 0), rm::kOk);

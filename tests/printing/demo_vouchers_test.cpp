@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "printing_kit.h"
 #include "testkit/testkit.h"
@@ -17,7 +18,7 @@ TEST(DemoVouchers, ADepositsTellerAndNarrowVouchers) {
     const std::string r = " --root '" + root.path().string() + "'";
     ASSERT_EQ(testkit::run_host("setup --demo --accounts 20" + r).status, 0);
     const testkit::HostRun post = testkit::run_host(
-        "post" + r + " --account 002-001-000-0000004-3 --operation 0005/0 --amount 1000.00 --time 09300000 --vouchers");
+        "post" + r + " --account 002-001-000-0000004-3 --operation 0001/1 --amount 1000.00 --time 09300000 --vouchers");
     ASSERT_EQ(post.status, 0) << post.err;
     const std::string prints = post.out.substr(post.out.find("prints\n"));
     EXPECT_EQ(prints, fixture("demo_prints.txt"));
@@ -34,20 +35,22 @@ TEST(DemoVouchers, ADepositsTellerAndNarrowVouchers) {
     EXPECT_EQ(shown, fixture("demo_vouchers.txt"));
 }
 
-// A deposit on a fixed-term account of the demo bank with its certificate
-// and its interest payment schedule: the certificate from the demo's
-// template, then, with the template taken away, in the fixed layout.
+// The opening deposits of two fixed-term deposits the demo bank opened on
+// its process date, with their certificates and interest payment
+// schedules: the first certificate from the demo's template, then, with
+// the template taken away, the second in the fixed layout.
 TEST(DemoVouchers, ADepositsCertificateAndSchedule) {
     testkit::TempDir root;
     const std::string r = " --root '" + root.path().string() + "'";
     ASSERT_EQ(testkit::run_host("setup --demo" + r).status, 0);
-    const std::string post =
-        "post" + r + " --account 002-002-002-0000117-1 --operation 0005/0 --amount 2500.00 --time 09300000 --certificate";
     std::string shown;
-    for (int n = 1; n <= 2; ++n) {
-        if (n == 2) std::filesystem::remove(root.path() / "VARQ" / "modelos" / "Certificado.Txt");
-        const testkit::HostRun posted = testkit::run_host(post);
+    for (const char* account : {"001-002-000-0000035-3", "002-002-000-0000092-2"}) {
+        if (std::string_view(account) == "002-002-000-0000092-2")
+            std::filesystem::remove(root.path() / "VARQ" / "modelos" / "Certificado.Txt");
+        const testkit::HostRun posted = testkit::run_host("post" + r + " --account " + account +
+                                                          " --operation 0001/1 --amount 10000.00 --time 09300000 --certificate");
         ASSERT_EQ(posted.status, 0) << posted.err;
+        EXPECT_NE(posted.out.find("account   balance 10,000.00"), std::string::npos) << posted.out;
         shown += posted.out.substr(posted.out.find("certificate\n"));
     }
     const testkit::HostRun list = testkit::run_host("prints list" + r);

@@ -200,18 +200,16 @@ TEST(DemoBank, TheSameSeedGivesTheSameBankAndItsMovementsAddUp) {
     std::map<std::string, std::vector<fld::CBytes>> rows;
     for (const auto& s : one.schedule) rows[std::string(schedule::account_key.get(cb(s)))].push_back(cb(s));
 
-    // The history starts on the first of the month four months before the
-    // process date (31-12-2026): accounts opened since then hold exactly
-    // what their movements add up to.
+    // Every account holds exactly what its movements add up to, from its
+    // opening deposit on (an account opened before the four months of
+    // history has its opening deposit on its opening day).
     int checked = 0, fixed_terms = 0;
     for (const auto& a : one.accounts) {
         auto r = cb(a);
         std::string key(account::key.get(r));
         EXPECT_FALSE(account::balance.get(r).is_negative()) << key;
-        if (account::accrual_start_date.num(r) >= 20260801) {
-            EXPECT_EQ(moved[key], account::balance.get(r)) << key;
-            ++checked;
-        }
+        EXPECT_EQ(moved[key], account::balance.get(r)) << key;
+        checked += account::accrual_start_date.num(r) < 20260801;
         if (account::product.get(r) != "002") continue;
         ++fixed_terms;
         // The schedule rows cover the term without gaps.

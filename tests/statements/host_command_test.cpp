@@ -30,7 +30,7 @@ TEST(StatementsCommand, PreparesPrintsAndListsTheDemoBanksStatements) {
     const std::string batch = testkit::read_file(dir.path() / "ESTADO20261231" / "ESTADOS.BAT");
     EXPECT_EQ(count_lines(batch), 6u);
     EXPECT_EQ(batch.rfind("C:\\VARQ\\SISTEMAS\\PROGRAMA\\MAILSEND -smtp smtp.bancodemo.pe -from estados@bancodemo.pe "
-                          "-to maria.huaman7@correo.pe -s ",
+                          "-to maria.espinoza7@correo.pe -s ",
                           0),
               0u)
         << batch;
