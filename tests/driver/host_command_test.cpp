@@ -92,16 +92,16 @@ TEST(PostCommand, AChargeThatFailsAfterThePostingIsToldApartFromAFailedPosting) 
     }
 
     const testkit::HostRun run = testkit::run_host("post" + r +
-                                                   " --account 002-001-000-0000004-3 --operation 0005/0 --amount 1000.00"
+                                                   " --account 002-001-000-0000004-3 --operation 0001/1 --amount 1000.00"
                                                    " --time 09300000");
     EXPECT_EQ(run.status, 3) << run.out << run.err;
     for (const char* line : {
              "result    return code 1000, error flag 1\n",
-             "message   OAHOR191: operacion 000155 registrada en la cuenta 002-001-000-0000004-3; cobro no realizado: "
+             "message   OAHOR191: operacion 000197 registrada en la cuenta 002-001-000-0000004-3; cobro no realizado: "
              "OAHOR156: OAHOA35 funcion 00002 resultado 12 en la cuenta 002-001-000-0000004-3 cargo del 01/12/2026\n",
              "\nposted    the operation is posted; the charge stays queued\nmovements\n"
-             "  20261231 09300000 05 DEPOSITO EN EFECTIVO      credit         1,000.00  value 20261231  operation 000155\n",
-             "account   balance 7,194.62 ",
+             "  20261231 09300000 01 DEPOSITO EN EFECTIVO      credit         1,000.00  value 20261231  operation 000197\n",
+             "account   balance 15,003.54 ",
          })
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     EXPECT_NE(run.err.find("registrada en la cuenta 002-001-000-0000004-3; cobro no realizado"), std::string::npos)
@@ -119,7 +119,7 @@ TEST(PostCommand, AChargeThatFailsAfterThePostingIsToldApartFromAFailedPosting) 
     for (const std::string& raw : testkit::records(path("OAHOA02"), account::kSize, c))
         if (raw.compare(0, 21, kKey) == 0) {
             EXPECT_EQ(account::balance.get(fld::CBytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size())),
-                      Decimal::parse("7194.62"));
+                      Decimal::parse("15003.54"));
         }
     savings::close_all_files(c);
 }

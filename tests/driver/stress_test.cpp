@@ -43,8 +43,8 @@ namespace {
 
 constexpr int kStations = 4;
 constexpr int kPostsPerStation = 16;
-const char* const kAccounts[] = {"002-001-000-0000004-3", "002-001-000-0000005-1"};
-const char* const kKeys[] = {"000100200100000000043", "000100200100000000051"};
+const char* const kAccounts[] = {"002-003-000-0000009-4", "002-003-000-0000010-8"};
+const char* const kKeys[] = {"000100200300000000094", "000100200300000000108"};
 
 struct Post {
     int account = 0;
@@ -80,8 +80,8 @@ void prepare_bank(const std::filesystem::path& root) {
     fee_parameter::Record f;
     fee_parameter::institution_code.set(f, "0001");
     fee_parameter::currency.set(f, "000");
-    fee_parameter::operation_identifier.set(f, "0005");
-    fee_parameter::operation_type.set(f, "0");
+    fee_parameter::operation_identifier.set(f, "0001");
+    fee_parameter::operation_type.set(f, "1");
     fee_parameter::origin_letter.set(f, "V");  // a blank origin journals as V
     fee_parameter::filler.set(f, " ");
     fee_parameter::fee_text.set(f, "COMISION OPER");
@@ -183,7 +183,7 @@ TEST(PostingFromSeveralStations, WhatEveryPostSaysAgreesWithTheFiles) {
                     p.account = (s + i) % 2;
                     p.deposit = i % 3 != 2;
                     p.run = testkit::run_host("post" + r + " --account " + kAccounts[p.account] + " --operation " +
-                                              (p.deposit ? "0005/0 --amount 100.00" : "0004/0 --amount 25.00"));
+                                              (p.deposit ? "0001/1 --amount 100.00" : "0002/1 --amount 25.00"));
                     posts[s].push_back(std::move(p));
                 }
             });
@@ -229,7 +229,7 @@ TEST(PostingFromSeveralStations, WhatEveryPostSaysAgreesWithTheFiles) {
             }
             ASSERT_TRUE(end.by_number.count(number)) << "operation " << number << " was told posted and is not kept";
             EXPECT_EQ(codes, end.by_number.at(number)) << out;
-            EXPECT_EQ(codes.count(p.deposit ? "05" : "04"), 1u) << out;
+            EXPECT_EQ(codes.count(p.deposit ? "01" : "02"), 1u) << out;
         }
     std::printf("[ stress ] %d stations, %d posts in %ld ms: %d posted (%d with a charge kept out by a lock), %d failed "
                 "(%d kept out by a lock)\n",
@@ -239,7 +239,7 @@ TEST(PostingFromSeveralStations, WhatEveryPostSaysAgreesWithTheFiles) {
     // Every operation kept is one a post told its teller about.
     int kept = 0;
     for (const auto& [number, codes] : end.by_number)
-        if (codes.count("05") || codes.count("04")) {
+        if (codes.count("01") || codes.count("02")) {
             ++kept;
             EXPECT_TRUE(numbers_told.count(number)) << "operation " << number << " kept, its post said it failed";
         }
