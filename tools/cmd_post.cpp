@@ -152,6 +152,8 @@ int count_accounting_entries(char drive) {
     return n;
 }
 
+std::string account_key_of(const PostArgs& a) { return account_key(a.account, a.session.institution); }
+
 // Documents of the operation just posted, printed by `print` with the
 // seven items a printing program receives: the operation's definition
 // read afresh (the driver marks its copy not to print), the block as the
@@ -237,7 +239,7 @@ int post(PostArgs& a) {
     const char drive = a.session.drive;
 
     jobs::PostRequest& r = a.request;
-    r.account_key = account_key(a.account, a.session.institution);
+    r.account_key = account_key_of(a);
     const std::size_t slash = a.operation.find('/');
     r.definition = a.operation.substr(0, slash);
     r.variant = slash == std::string::npos ? "0" : a.operation.substr(slash + 1);

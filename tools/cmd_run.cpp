@@ -79,8 +79,15 @@ int run_program(RunArgs& a) {
         shown_account = account::display_key(acc);
         const auto found = files.read_product(acc);
         if (found != jobs::AccountRecords::Found::Both) {
-            std::fprintf(stderr, "varq-host run: account %s has no %s record\n", shown_account.c_str(),
-                         found == jobs::AccountRecords::Found::NoProduct ? "product" : "product-class");
+            const bool of_product = found == jobs::AccountRecords::Found::NoProduct;
+            const int read = of_product ? files.product_status() : files.class_status();
+            if (read == rm::kKeyNotFound)
+                std::fprintf(stderr, "varq-host run: account %s has no %s record\n", shown_account.c_str(),
+                             of_product ? "product" : "product-class");
+            else
+                std::fprintf(stderr, "varq-host run: account %s: %s answers %d reading its %s\n",
+                             shown_account.c_str(), of_product ? "OAHOA01" : "OAHOA50", read,
+                             of_product ? "product" : "product class");
             return 1;
         }
         product::Record product = files.product();

@@ -85,9 +85,9 @@ CLI::Validator digits_up_to(std::size_t width, std::string what) {
 
 CLI::Validator code(std::size_t width) {
     return check([width](const std::string& text) -> std::string {
-        return text.size() == width && all_codes(text)
-                   ? std::string()
-                   : "must be a code of " + std::to_string(width) + " letters or digits";
+        if (text.size() == width && all_codes(text)) return {};
+        return width == 1 ? "must be one letter or digit"
+                          : "must be a code of " + std::to_string(width) + " letters or digits";
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "driver_kit.h"
 #include "platform/rm/btrieve.h"
+#include "tools/jobs/account_records.h"
 #include "testkit/testkit.h"
 
 namespace vq {
@@ -78,6 +79,18 @@ TEST(PostCommand, EachFailedReadOfTheDefinitionSaysWhatItWas) {
     jobs::Posting p;
     std::string error;
     EXPECT_TRUE(jobs::prepare(bank.ca(), bank.request(driver_kit::kSavingsKey, "00050", "1.00"), p, error)) << error;
+
+    // The same for an account's product: a failed read is told from a
+    // product not on file.
+    bank.put_account(driver_kit::account_of(driver_kit::kSavingsKey, "500.00"));
+    jobs::AccountRecords files(bank.ca());
+    account::Record account;
+    ASSERT_EQ(files.read(driver_kit::kSavingsKey, account), rm::kOk);
+    rm::inject_status("oahoa01", rm::kGetEqual, rm::kIoError, 1);
+    EXPECT_EQ(files.read_product(account), jobs::AccountRecords::Found::NoProduct);
+    EXPECT_EQ(files.product_status(), rm::kIoError);
+    rm::clear_injections();
+    files.close();
 }
 
 // A fixed-term deposit's interest settled before its maturity, and another

@@ -116,7 +116,7 @@ TEST(HostCommand, AHostileValueIsAUsageErrorAndChangesNothing) {
         {insure + " --rate 1.00001", "--rate must have at most 4 decimals"},
         {insure + " --limit -5", "--limit must not be negative"},
         {insure + " --charge X", "--charge must be S or N"},
-        {insure + " --kind AB", "--kind must be a code of 1 letters or digits"},
+        {insure + " --kind AB", "--kind must be one letter or digit"},
         {insure + " --office 1234", "--office must be an office code of up to 3 digits"},
         {insure + " --voucher-number 1234567", "--voucher-number must be a voucher number of up to 6 digits"},
         {insure + " --counterpart " + std::string(31, '1'), "--counterpart must be 1 to 30 characters"},
