@@ -335,7 +335,7 @@ void add_reports(Commands& commands) {
     CLI::App* show = commands.add("show", "the whole text of one report as it prints", reports);
     show->add_option("NUMBER", a->number, "the report's number")
         ->required()
-        ->check(digits_in_range(0, 99'999'999, "a report number of up to 8 digits"));
+        ->check(digits_up_to(8, "a report number of up to 8 digits"));
     add_root_option(*show, a->root);
     show->add_flag("--practice", a->practice, "the report of run mode 2 with that number");
     show->add_option("--page", a->page, "only this page")

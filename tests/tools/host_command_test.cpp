@@ -57,6 +57,7 @@ TEST(HostCommand, AHostileValueIsAUsageErrorAndChangesNothing) {
         {"run OAHOR140" + root + " --institution '0 01'", "varq-host run: --institution must be a code of 4"},
         {"run OAHOR140" + root + " --description '" + long_text + "'", "--description must be up to 100"},
         {"reports show 1" + root + " --page 0", "varq-host reports show: --page must be a page number"},
+        {"reports show 000000001" + root, "varq-host reports show: NUMBER must be a report number of up to 8"},
         {"rm", "varq-host rm: A subcommand is required"},
         {"rm info", "varq-host rm info: FILE is required"},
 
