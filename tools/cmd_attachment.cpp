@@ -41,20 +41,6 @@ struct AttachmentArgs {
     std::string text;
 };
 
-CLI::Validator amount_form() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            try {
-                const Decimal d = Decimal::parse(text);
-                if (d.is_negative() || d.scale() > 2 || d.rescale(2).units() >= pow10_128(15))
-                    return "must be an amount from 0 with at most 2 decimals";
-            } catch (const std::exception&) {
-                return "must be an amount such as 1000.00";
-            }
-            return {};
-        },
-        "AMOUNT");
-}
 
 // The holder's accounts on key 5, with their balances and held amounts.
 void show_accounts(ca::CommonArea c, const AttachmentArgs& a) {
@@ -116,16 +102,12 @@ void add_holder_options(CLI::App& cmd, AttachmentArgs& a) {
     add_session_options(cmd, a.session);
     cmd.add_option("--document-type", a.document_type, "the holder's document type, 2 characters")
         ->required()
-        ->check(CLI::Validator(
-            [](std::string& t) { return t.size() == 2 && t.find(' ') == std::string::npos ? std::string()
-                                                                                            : std::string("must be 2 characters"); },
-            "TYPE"));
+        ->type_name("TYPE")
+        ->check(code(2));
     cmd.add_option("--document", a.document, "the holder's document number, up to 18 characters")
         ->required()
-        ->check(CLI::Validator(
-            [](std::string& t) { return !t.empty() && t.size() <= 18 ? std::string()
-                                                                     : std::string("must be 1 to 18 characters"); },
-            "NUMBER"));
+        ->type_name("NUMBER")
+        ->check(text_up_to(18, 1));
 }
 
 void add_attachment(Commands& commands) {
@@ -135,14 +117,13 @@ void add_attachment(Commands& commands) {
     auto apply = std::make_shared<AttachmentArgs>();
     CLI::App* cmd = commands.add("apply", "hold the attached amount over the holder's accounts", group);
     add_holder_options(*cmd, *apply);
-    cmd->add_option("--amount", apply->amount, "the attached amount, such as 1000.00")->required()->check(amount_form());
+    cmd->add_option("--amount", apply->amount, "the attached amount, such as 1000.00")->required()->type_name("AMOUNT")->check(amount(13));
     cmd->add_option("--attachment-date", apply->attachment_date, "the attachment's date (the process date if none)")
         ->check(date_yyyymmdd());
     cmd->add_option("--expiry", apply->expiry, "the holds' expiry date (none if not given)")->check(date_yyyymmdd());
     cmd->add_option("--text", apply->text, "the attachment's text, up to 50 characters")
-        ->check(CLI::Validator(
-            [](std::string& t) { return t.size() <= 50 ? std::string() : std::string("must be up to 50 characters"); },
-            "TEXT"));
+        ->type_name("TEXT")
+        ->check(text_up_to(50));
     commands.on_run(cmd, [apply] { return attachment(*apply); });
 
     auto lift = std::make_shared<AttachmentArgs>();

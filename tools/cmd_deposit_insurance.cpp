@@ -126,41 +126,25 @@ int empty_notes(host::SessionOptions& so) {
     return 0;
 }
 
-CLI::Validator one_of(std::string a, std::string b) {
-    return CLI::Validator(
-        [a, b](std::string& text) { return text == a || text == b ? std::string() : "must be " + a + " or " + b; },
-        "");
-}
-
 void add_deposit_insurance(Commands& commands) {
     auto a = std::make_shared<InsuranceArgs>();
     CLI::App* run = commands.add("deposit-insurance", "run the deposit-insurance fund charge (OAHOR97 and its chain)");
     add_session_options(*run, a->session);
     run->add_option("--rate", a->rate, "fund rate in percent, 3 integer and 4 decimal digits")
-        ->check(CLI::Validator(
-            [](std::string& t) {
-                return t.find_first_not_of("0123456789.") == std::string::npos && !t.empty() ? std::string()
-                                                                                              : "must be a rate";
-            },
-            ""));
-    run->add_option("--limit", a->limit, "insured limit in local currency")
-        ->check(CLI::Validator(
-            [](std::string& t) {
-                return t.find_first_not_of("0123456789.") == std::string::npos && !t.empty() ? std::string()
-                                                                                              : "must be an amount";
-            },
-            ""));
-    run->add_option("--charge", a->charge, "S: the clients are charged; N: they are not")->check(one_of("S", "N"));
-    run->add_option("--vouchers", a->vouchers, "S: vouchers are posted; N: none")->check(one_of("S", "N"));
-    run->add_option("--kind", a->kind, "voucher kind (one character)")
-        ->check(CLI::Validator([](std::string& t) { return t.size() == 1 ? std::string() : "must be one character"; },
-                               ""));
+        ->type_name("RATE")
+        ->check(amount(3, 4));
+    run->add_option("--limit", a->limit, "insured limit in local currency")->type_name("AMOUNT")->check(amount(13));
+    run->add_option("--charge", a->charge, "S: the clients are charged; N: they are not")->check(one_of({"S", "N"}));
+    run->add_option("--vouchers", a->vouchers, "S: vouchers are posted; N: none")->check(one_of({"S", "N"}));
+    run->add_option("--kind", a->kind, "voucher kind (one character)")->check(code(1));
     run->add_option("--voucher-number", a->voucher_number, "voucher number to start from (000000: the counter)")
-        ->check(digits_in_range(0, 999999, "a voucher number of up to 6 digits"));
-    run->add_option("--counterpart", a->counterpart, "ledger account of each voucher's second line");
-    run->add_option("--alternate", a->alternate, "ledger account of the first line when the clients are not charged");
+        ->check(digits_up_to(6, "a voucher number of up to 6 digits"));
+    run->add_option("--counterpart", a->counterpart, "ledger account of each voucher's second line")
+        ->check(text_up_to(30, 1));
+    run->add_option("--alternate", a->alternate, "ledger account of the first line when the clients are not charged")
+        ->check(text_up_to(30, 1));
     run->add_option("--office", a->office, "office of the run; 000 for all")
-        ->check(digits_in_range(0, 999, "an office code of 3 digits"));
+        ->check(digits_up_to(3, "an office code of up to 3 digits"));
     commands.on_run(run, [a] { return run_insurance(*a); });
 
     auto so = std::make_shared<host::SessionOptions>();

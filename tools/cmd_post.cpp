@@ -4,7 +4,7 @@
 // operation block handed to the operation driver OAHOR191 (tools/jobs/
 // operation_post.h), and then what the operation left:
 //
-//   operation 0005/0 code 05 DEPOSITO EN EFECTIVO account 001-001-000-0000012-7
+//   operation 0001/1 code 01 DEPOSITO EN EFECTIVO account 001-001-000-0000012-7
 //   result    return code 0, error flag 0
 //   movements the account's movements the call wrote
 //   account   balance, held amounts, accrued interest, last operation date
@@ -164,13 +164,7 @@ int count_accounting_entries(char drive) {
     return n;
 }
 
-std::string account_key_of(const PostArgs& a) {
-    if (a.account.find('-') == std::string::npos) return a.account;
-    std::string key = a.session.institution;
-    for (char ch : a.account)
-        if (ch != '-') key += ch;
-    return key;
-}
+std::string account_key_of(const PostArgs& a) { return account_key(a.account, a.session.institution); }
 
 // Documents of the operation just posted, printed by `print` with the
 // seven items a printing program receives: the operation's definition
@@ -361,32 +355,49 @@ void add_post(Commands& commands) {
     add_session_options(*cmd, a->session);
     cmd->add_option("--account", a->account, "OOO-PPP-CCC-NNNNNNN-K under --institution, or its 21-character key")
         ->required()
-        ->type_name("KEY");
+        ->type_name("KEY")
+        ->check(account_form());
     cmd->add_option("--operation", a->operation, "the operation's definition and variant in OPERA01 (0001/1 the demo's cash deposit)")
         ->required()
-        ->type_name("DDDD/V");
-    cmd->add_option("--amount", a->amount, "the amount, with at most 2 decimals")->required()->type_name("AMOUNT");
+        ->type_name("DDDD/V")
+        ->check(operation_definition());
+    cmd->add_option("--amount", a->amount, "the amount, with at most 2 decimals")
+        ->required()
+        ->type_name("AMOUNT")
+        ->check(amount(13));
     jobs::PostRequest& r = a->request;
     cmd->add_option("--operation-date", r.operation_date, "the operation date (default none)")
         ->type_name("YYYYMMDD")
         ->check(date_yyyymmdd());
-    cmd->add_option("--time", r.operation_time, "the operation time (default the system time)")->type_name("HHMMSSCC");
+    cmd->add_option("--time", r.operation_time, "the operation time (default the system time)")
+        ->type_name("HHMMSSCC")
+        ->check(time_hhmmsscc());
     cmd->add_option("--start-date", r.start_date, "accrual start of an account the driver creates (default the process date)")
         ->type_name("YYYYMMDD")
         ->check(date_yyyymmdd());
-    cmd->add_option("--office", r.operating_office, "the operating office (default the account's)")->type_name("OOO");
+    cmd->add_option("--office", r.operating_office, "the operating office (default the account's)")
+        ->type_name("OOO")
+        ->check(digits(3, "an office of 3 digits"));
     cmd->add_option("--number", r.operation_number, "the operation number (default 000000: numbered by the settlement)")
-        ->type_name("NNNNNN");
-    cmd->add_option("--item", r.reference_4, "the item number (codes 02, 15, 20 and 04 to 07)")->type_name("NNNNNNNNNN");
-    cmd->add_option("--items", r.item_count, "the series size of code 20")->type_name("NNN");
-    cmd->add_option("--reference2", r.reference_2, "operation reference 2")->type_name("XXX");
-    cmd->add_option("--reference3", r.reference_3, "operation reference 3")->type_name("TEXT");
-    cmd->add_option("--detail", r.detail_code, "the detail code")->type_name("NN");
-    cmd->add_option("--text", r.description, "the description of the request (15 characters)")->type_name("TEXT");
+        ->type_name("NNNNNN")
+        ->check(digits(6, "an operation number of 6 digits"));
+    cmd->add_option("--item", r.reference_4, "the item number (codes 02, 15, 20 and 04 to 07)")
+        ->type_name("NNNNNNNNNN")
+        ->check(digits(10, "an item number of 10 digits"));
+    cmd->add_option("--items", r.item_count, "the series size of code 20")
+        ->type_name("NNN")
+        ->check(digits(3, "a series size of 3 digits"));
+    cmd->add_option("--reference2", r.reference_2, "operation reference 2")->type_name("XXX")->check(text_up_to(3));
+    cmd->add_option("--reference3", r.reference_3, "operation reference 3")->type_name("TEXT")->check(text_up_to(20));
+    cmd->add_option("--detail", r.detail_code, "the detail code")
+        ->type_name("NN")
+        ->check(digits(2, "a detail code of 2 digits"));
+    cmd->add_option("--text", r.description, "the description of the request (15 characters)")
+        ->type_name("TEXT")
+        ->check(text_up_to(15));
     cmd->add_option("--origin", a->origin, "the origin letter of the journal (default blank: V)")
         ->type_name("L")
-        ->check(CLI::Validator(
-            [](std::string& t) -> std::string { return t.size() == 1 ? std::string() : "must be one letter"; }, ""));
+        ->check(letter());
     cmd->add_flag("--batch", r.batch, "the block carries the batch marker B");
     cmd->add_flag("--vouchers", a->vouchers,
                   "then print the teller voucher and the narrow voucher (see 'varq-host prints')");

@@ -67,12 +67,7 @@ int purge(PurgeArgs& a) {
     finish_session(a.session);
     host::Session session(a.session);
     ca::CommonArea c = session.ca();
-    std::string key = a.account;
-    if (key.find('-') != std::string::npos) {
-        key = a.session.institution;
-        for (char ch : a.account)
-            if (ch != '-') key += ch;
-    }
+    const std::string key = account_key(a.account, a.session.institution);
     account::Record record;
     {
         jobs::AccountRecords files(c);
@@ -113,7 +108,8 @@ void add_purge(Commands& commands) {
     add_session_options(*cmd, a->session);
     cmd->add_option("--account", a->account, "OOO-PPP-CCC-NNNNNNN-K under --institution, or its 21-character key")
         ->required()
-        ->type_name("KEY");
+        ->type_name("KEY")
+        ->check(account_form());
     commands.on_run(cmd, [a] { return purge(*a); });
 }
 

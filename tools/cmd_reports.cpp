@@ -231,22 +231,6 @@ struct BalancesArgs {
     std::string offices, products, currencies;  // comma-separated codes
 };
 
-CLI::Validator three_characters() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string { return text.size() == 3 ? std::string() : "must be 3 characters"; }, "");
-}
-
-CLI::Validator code_list() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            std::stringstream in(text);
-            for (std::string code; std::getline(in, code, ',');)
-                if (code.size() != 3) return "must be codes of 3 characters separated by commas";
-            return {};
-        },
-        "");
-}
-
 std::vector<std::string> codes_of(const std::string& list) {
     std::vector<std::string> out;
     std::stringstream in(list);
@@ -351,7 +335,7 @@ void add_reports(Commands& commands) {
     CLI::App* show = commands.add("show", "the whole text of one report as it prints", reports);
     show->add_option("NUMBER", a->number, "the report's number")
         ->required()
-        ->check(digits_in_range(0, 99'999'999, "a report number of up to 8 digits"));
+        ->check(digits_up_to(8, "a report number of up to 8 digits"));
     add_root_option(*show, a->root);
     show->add_flag("--practice", a->practice, "the report of run mode 2 with that number");
     show->add_option("--page", a->page, "only this page")
@@ -377,13 +361,9 @@ void add_reports(Commands& commands) {
     add_session_options(*s, scale->session);
     s->add_option("--currency", scale->currency, "the accounts' currency (default 000)")
         ->type_name("CCC")
-        ->check(three_characters());
+        ->check(code(3));
     s->add_option("--title", scale->title, "a sub-title of up to 20 characters for the title line")
-        ->check(CLI::Validator(
-            [](std::string& t) -> std::string {
-                return t.size() <= 20 ? std::string() : "must be up to 20 characters";
-            },
-            ""));
+        ->check(text_up_to(20));
     commands.on_run(s, [scale] { return run_scale(*scale); });
 
     auto balances = std::make_shared<BalancesArgs>();
@@ -391,16 +371,16 @@ void add_reports(Commands& commands) {
         commands.add("balances", "run the balance listing OAHOR58 over selection files it writes first", reports);
     add_session_options(*b, balances->session);
     b->add_option("--option", balances->option, "S: detail lines only for the accounts that moved on the process date")
-        ->check(CLI::IsMember({"S"}));
+        ->check(one_of({"S"}));
     b->add_option("--offices", balances->offices, "offices to list (default every office)")
         ->type_name("LIST")
-        ->check(code_list());
+        ->check(code_list(3));
     b->add_option("--products", balances->products, "products to list (default every product)")
         ->type_name("LIST")
-        ->check(code_list());
+        ->check(code_list(3));
     b->add_option("--currencies", balances->currencies, "currencies to list (default every currency)")
         ->type_name("LIST")
-        ->check(code_list());
+        ->check(code_list(3));
     commands.on_run(b, [balances] { return run_balances(*balances); });
 }
 

@@ -45,29 +45,6 @@ int interest_items(std::string_view program) {
     return 0;
 }
 
-// "001-101-000-0000001-5" (office, product, currency, number, check) under
-// the session's institution, or the 21 characters of the ACCOUNT-KEY.
-std::string account_key(const std::string& given, const std::string& institution) {
-    if (given.find('-') == std::string::npos) return given;
-    std::string key = institution;
-    for (char ch : given)
-        if (ch != '-') key += ch;
-    return key;
-}
-
-CLI::Validator account_form() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            const bool key = text.size() == account::kKeySize && text.find('-') == std::string::npos;
-            bool shown = text.size() == 21;
-            for (std::size_t i : {3u, 7u, 11u, 19u}) shown = shown && text[i] == '-';
-            shown = shown && std::count(text.begin(), text.end(), '-') == 4;
-            return key || shown ? std::string()
-                                : "must be an account as OOO-PPP-CCC-NNNNNNN-K or its 21-character key";
-        },
-        "");
-}
-
 int run_program(RunArgs& a) {
     if (!host::is_registered(a.program)) {
         std::fprintf(stderr, "varq-host run: no program named %s (varq-host programs lists the names)\n",
@@ -102,8 +79,15 @@ int run_program(RunArgs& a) {
         shown_account = account::display_key(acc);
         const auto found = files.read_product(acc);
         if (found != jobs::AccountRecords::Found::Both) {
-            std::fprintf(stderr, "varq-host run: account %s has no %s record\n", shown_account.c_str(),
-                         found == jobs::AccountRecords::Found::NoProduct ? "product" : "product-class");
+            const bool of_product = found == jobs::AccountRecords::Found::NoProduct;
+            const int read = of_product ? files.product_status() : files.class_status();
+            if (read == rm::kKeyNotFound)
+                std::fprintf(stderr, "varq-host run: account %s has no %s record\n", shown_account.c_str(),
+                             of_product ? "product" : "product-class");
+            else
+                std::fprintf(stderr, "varq-host run: account %s: %s answers %d reading its %s\n",
+                             shown_account.c_str(), of_product ? "OAHOA01" : "OAHOA50", read,
+                             of_product ? "product" : "product class");
             return 1;
         }
         product::Record product = files.product();

@@ -56,17 +56,12 @@ void add_selection(Commands& commands) {
     add_session_options(*write, a->session);
     write->add_option("--file", a->file, "which file: oficinas, productos or monedas")
         ->required()
-        ->check(CLI::IsMember({"oficinas", "productos", "monedas"}));
+        ->check(one_of({"oficinas", "productos", "monedas"}));
     write->add_option("--name", a->name, "the file's own name in the temporary folder")
         ->required()
-        ->check(CLI::Validator(
-            [](std::string& n) -> std::string {
-                return n.size() <= selection::kMaturityNameSize - selection::kNameStart ? std::string() : "is too long";
-            },
-            ""));
+        ->check(plain_file_name(selection::kMaturityNameSize - selection::kNameStart));
     write->add_option("CODE", a->codes, "the chosen codes, 3 characters each")
-        ->check(CLI::Validator(
-            [](std::string& t) -> std::string { return t.size() == 3 ? std::string() : "must be 3 characters"; }, ""));
+        ->check(code(3));
     commands.on_run(write, [a] { return write_selection(*a); });
 }
 

@@ -26,19 +26,6 @@ struct StatementArgs {
     jobs::StatementRequest request;
 };
 
-CLI::Validator shown_account() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            bool shown = text.size() == 21;
-            for (std::size_t i = 0; shown && i < text.size(); ++i) {
-                const bool separator = i == 3 || i == 7 || i == 11 || i == 19;
-                shown = separator ? text[i] == '-' : std::isalnum(static_cast<unsigned char>(text[i])) != 0;
-            }
-            return shown ? std::string() : "must be an account as OOO-PPP-CCC-NNNNNNN-K";
-        },
-        "");
-}
-
 int statements(StatementArgs& a) {
     finish_session(a.session);
     host::Session session(a.session);
@@ -78,7 +65,7 @@ void add_statements(Commands& commands) {
     add_session_options(*cmd, a->session);
     CLI::Option* account = cmd->add_option("--account", a->request.account, "one account, OOO-PPP-CCC-NNNNNNN-K")
                                ->type_name("ACCOUNT")
-                               ->check(shown_account());
+                               ->check(account_form(AccountForm::ShownOnly));
     cmd->add_option("--from", a->request.start_date, "the first day of the one account's statement (YYYYMMDD)")
         ->type_name("YYYYMMDD")
         ->check(date_yyyymmdd())

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/session.h"
 
@@ -40,15 +41,55 @@ private:
 using GroupFn = void (*)(Commands&);
 bool register_group(std::string_view name, GroupFn add);
 
-// Value checks for options.  Each refusal reads "--name <text>" on
-// standard error, with exit status 2.
+// Value checks for options, one per kind of value; every command checks
+// its values with these, so a value out of range is a usage error (status
+// 2, nothing done) and reads the same whichever command refused it.  Each
+// refusal reads "--name <text>" on standard error.
 //   digits_in_range: a whole number in display digits from lo to hi; the
 //     text is "must be <what>".
+//   digits: exactly `width` display digits ("must be <what>").
+//   digits_up_to: 1 to `width` display digits ("must be <what>").
+//   code: exactly `width` letters or digits (an institution, office,
+//     product or currency code, a document type).
+//   code_list: codes of `width` letters or digits separated by commas.
+//   text_up_to: at most `width` characters and no control character (a
+//     description, a reference, a title); `at_least` 1 refuses an empty one.
+//   letter: one upper-case letter.
+//   one_of: one of the words given.
+//   amount: an amount of money from 0, with at most `decimals` decimals and
+//     `integer_digits` digits before the point (the width of its field).
+//   account_form: an account as OOO-PPP-CCC-NNNNNNN-K (its codes letters or
+//     digits, the number 7 digits, the check character a digit or an
+//     upper-case letter) or, unless `shown_only`, its 21-character key of
+//     the same shape.
+//   operation_definition: DDDD or DDDD/V, the definition code and variant.
 //   folder: an existing folder.
 //   date_yyyymmdd: a real date YYYYMMDD.
+//   time_hhmmsscc: a time of day HHMMSSCC (hours 00-23, minutes and seconds
+//     00-59, hundredths 00-99).
+//   plain_file_name: a file's own name of 1 to `width` characters: letters,
+//     digits, '_', '-' and '.', not beginning with '.' (never "." or "..",
+//     never a folder or a hidden file).
 CLI::Validator digits_in_range(long long lo, long long hi, std::string what);
+CLI::Validator digits(std::size_t width, std::string what);
+CLI::Validator digits_up_to(std::size_t width, std::string what);
+CLI::Validator code(std::size_t width);
+CLI::Validator code_list(std::size_t width);
+CLI::Validator text_up_to(std::size_t width, std::size_t at_least = 0);
+CLI::Validator letter();
+CLI::Validator one_of(std::vector<std::string> words);
+CLI::Validator amount(int integer_digits, int decimals = 2);
+enum class AccountForm { ShownOrKey, ShownOnly };
+CLI::Validator account_form(AccountForm form = AccountForm::ShownOrKey);
+CLI::Validator operation_definition();
 CLI::Validator folder();
 CLI::Validator date_yyyymmdd();
+CLI::Validator time_hhmmsscc();
+CLI::Validator plain_file_name(std::size_t width);
+
+// The 21-character ACCOUNT-KEY of an account given as `account` accepts:
+// the shown form under `institution`, or the key as given.
+std::string account_key(const std::string& given, const std::string& institution);
 
 // The session options of a sub-command that calls programs, filled into
 // `so`: --root (required; an existing folder unless `root_made_by_command`,

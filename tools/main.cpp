@@ -39,8 +39,9 @@
 //   A group with sub-commands of its own ("rm info|save|load") adds them
 //   with `commands.add(name, description, parent)` and requires one with
 //   `parent->require_subcommand(1)`.  Values are checked where they are
-//   declared (tools/command.h: digits_in_range, folder, date_yyyymmdd, or
-//   any CLI::Validator), so a bad value is a usage error before anything is
+//   declared, with the check of their kind in tools/command.h (an amount,
+//   an account, a date, a time, a code, a text of a field's width, a plain
+//   file name, ...), so a bad value is a usage error before anything is
 //   done; the action reports its own failures on standard error and
 //   returns 1.  Listings go to standard output and nothing else does:
 //   progress lines (only when standard error is a terminal) and timings go

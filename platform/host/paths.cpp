@@ -79,12 +79,27 @@ bool stays_inside(std::filesystem::path path, const Root& root) {
 
 }  // namespace
 
+std::filesystem::path real_root(const std::filesystem::path& root) {
+    // Without a trailing separator, so one folder has one spelling whether
+    // it existed when it was resolved or not.
+    auto folder_form = [](std::filesystem::path p) {
+        p = p.lexically_normal();
+        if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+        return p;
+    };
+    std::error_code ec;
+    std::filesystem::path given = std::filesystem::absolute(root, ec);
+    if (ec) given = root;
+    given = folder_form(given);
+    std::filesystem::path real = std::filesystem::weakly_canonical(given, ec);
+    return ec ? given : folder_form(real);
+}
+
 void set_drive_root(char drive_letter, const std::filesystem::path& root) {
+    std::filesystem::path resolved = real_root(root);
     Mapping& m = mapping();
     std::lock_guard lock(m.mu);
-    std::error_code ec;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(root, ec), ec);
-    m.roots[norm(drive_letter)] = Root{root, ec ? root : resolved};
+    m.roots[norm(drive_letter)] = Root{root, std::move(resolved)};
     ++m.version;
 }
 void set_default_drive(char drive_letter) {
@@ -104,6 +119,13 @@ std::optional<std::filesystem::path> drive_root(char drive_letter) {
     auto it = m.roots.find(norm(drive_letter));
     if (it == m.roots.end()) return std::nullopt;
     return it->second.mapped;
+}
+std::optional<std::filesystem::path> drive_real_root(char drive_letter) {
+    Mapping& m = mapping();
+    std::lock_guard lock(m.mu);
+    auto it = m.roots.find(norm(drive_letter));
+    if (it == m.roots.end()) return std::nullopt;
+    return it->second.resolved;
 }
 void clear_drive_roots() {
     Mapping& m = mapping();

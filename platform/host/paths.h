@@ -28,10 +28,20 @@ namespace vq::host {
 // SQLite's files beside the store.
 inline constexpr std::string_view kRecordStorePrefix = "vq-records.";
 
+// The real folder of a data root: absolute, with every symbolic link on
+// its way resolved (a root given as a link, or below a folder that is one,
+// is the folder it leads to).  The part that does not exist yet is kept as
+// spelled.  Resolved once when a root is mapped or its store is opened, so
+// the store is always reached by a path with no link in it, while links
+// inside the root are judged as resolve_path says.
+std::filesystem::path real_root(const std::filesystem::path& root);
+
 void set_drive_root(char drive_letter, const std::filesystem::path& root);
 void set_default_drive(char drive_letter);
 char default_drive();
 std::optional<std::filesystem::path> drive_root(char drive_letter);
+// The drive's root as real_root resolved it when it was mapped.
+std::optional<std::filesystem::path> drive_real_root(char drive_letter);
 void clear_drive_roots();
 // A number that changes whenever a drive is mapped anew or the default
 // drive changes: a caller that remembers a file it opened under a root

@@ -152,6 +152,10 @@
 //     record whose key bytes disagree with its index entry, or a get next
 //     or previous that would not move on in key order, answers 2 instead
 //     of a record (a damaged file never walks in a circle).
+//   * A store removed from its root (or replaced there) while sessions
+//     have its files open takes no more writes: an insert, update or
+//     delete answers 2, and so does the end of a transaction begun before
+//     the removal; nothing answers 0 for a write into the removed file.
 //   * Insertion counters only grow: a record inserted after the last one
 //     was deleted never takes its number, so a walk standing on a deleted
 //     record meets every record inserted after it.

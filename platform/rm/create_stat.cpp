@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host/paths.h"
 #include "platform/rm/le16.h"
 #include "platform/rm/records.h"
 #include "platform/rm/transactions.h"
@@ -108,7 +109,8 @@ RootState root_state(const std::filesystem::path& root) {
     using namespace detail;
     // Read without opening the store for writing: asking changes nothing.
     ReadOnlyStore ro;
-    if (int st = ro.open(root); st != kOk) return st == kFileNotFound ? RootState::kNone : RootState::kIncomplete;
+    if (int st = ro.open(host::real_root(root)); st != kOk)
+        return st == kFileNotFound ? RootState::kNone : RootState::kIncomplete;
     sqlite3_stmt* q = nullptr;
     RootState state = RootState::kIncomplete;  // a store that cannot be read is no finished one
     if (sqlite3_prepare_v2(ro.db, "SELECT value FROM vq_root WHERE name = 'state'", -1, &q, nullptr) == SQLITE_OK &&
@@ -126,7 +128,7 @@ int begin_root_setup(const std::filesystem::path& root) {
     std::lock_guard lock(e.mutex);
     e.after_fork_check();
     int status;
-    auto store = e.store(root, Store::Open::kCreate, status, "incomplete");
+    auto store = e.store(host::real_root(root), Store::Open::kCreate, status, "incomplete");
     if (!store) return status;
     // The store stays open for the whole set-up (its files are made one by
     // one, most of them with no session open on the root in between).
@@ -142,7 +144,7 @@ int complete_root_setup(const std::filesystem::path& root) {
     std::lock_guard lock(e.mutex);
     e.after_fork_check();
     int status;
-    auto store = e.store(root, Store::Open::kExisting, status);
+    auto store = e.store(host::real_root(root), Store::Open::kExisting, status);
     if (!store) return status;
     e.setting_up.erase(store->key);
     // This commit's flush takes every commit of the set-up with it.

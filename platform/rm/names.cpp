@@ -44,7 +44,9 @@ std::optional<FileName> file_name(std::string_view text) {
         letter = rest[0];
         rest.remove_prefix(2);
     }
-    auto root = host::drive_root(letter);
+    // The store is reached through the root's real folder: SQLite refuses
+    // a store path with a link anywhere on it.
+    auto root = host::drive_real_root(letter);
     if (!root) return std::nullopt;
 
     FileName name;

@@ -376,6 +376,13 @@ void Store::fresh_read() {
 int Store::begin_write() {
     if (writing) return kOk;
     if (int st = lock.acquire(kBusyWaitMs); st != kOk) return st;
+    // A store removed from its root (or replaced there) while this
+    // connection had it open takes no more writes: they would go to a file
+    // no one can open again and be lost.
+    if (!still_at_root()) {
+        lock.release();
+        return kIoError;
+    }
     // Walks kept open stand in an older read: the write starts from the
     // newest.
     quiesce(db);
@@ -395,7 +402,11 @@ int Store::end_write(bool commit, bool release) {
     if (!writing) return kOk;
     quiesce(db);
     int status = kOk;
-    if (commit) {
+    if (commit && !still_at_root()) {
+        // Removed from the root since the write began: nothing of it is
+        // committed to a file that is gone.
+        status = kIoError;
+    } else if (commit) {
         if (!commit_) commit_.prepare(db, "COMMIT");
         int rc = commit_ ? run(commit_.get()) : SQLITE_ERROR;
         if (rc != SQLITE_OK) status = status_of(rc) == kOk ? kIoError : status_of(rc);

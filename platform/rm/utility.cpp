@@ -3,6 +3,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/host/paths.h"
 #include "platform/rm/utility.h"
 #include "platform/rm/records.h"
 #include "platform/rm/sessions.h"
@@ -51,7 +52,7 @@ std::optional<StoredName> stored_name_of_local(const std::filesystem::path& loca
     if (ec || !full.has_filename()) return std::nullopt;
     for (std::filesystem::path root = full.parent_path(); !root.empty(); root = root.parent_path()) {
         if (std::filesystem::is_regular_file(store_path(root), ec)) {
-            StoredName name{root, {}};
+            StoredName name{host::real_root(root), {}};
             for (const auto& part : full.lexically_relative(root)) {
                 if (!name.identity.empty()) name.identity += "\\";
                 for (char c : part.string())

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "driver_kit.h"
 #include "layouts/account_record.h"
 #include "layouts/fee_records.h"
 #include "modules/savings/file_access.h"
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/file_definitions.h"
+#include "tools/jobs/account_records.h"
 #include "testkit/testkit.h"
 
 namespace vq {
@@ -43,25 +45,13 @@ TEST(PostCommand, ADepositAndAWithdrawalOnTheDemoBank) {
         << failed.out;
     EXPECT_NE(failed.err.find("OAHOA50 funcion 00005 resultado 4"), std::string::npos) << failed.err;
 
-    // Refused before anything is posted.
-    struct Refusal {
-        const char* arguments;
-        int status;
-        const char* err;
-    } refusals[] = {
-        {" --operation 0009/0 --amount 1", 1, "operation 0009/0 is not defined in OPERA01 (result 4)"},
-        {" --operation 0001/1 --amount 1.005", 1, "the amount must be positive with at most 2 decimals"},
-        {" --operation 0001/1 --amount -3", 1, "the amount must be positive"},
-        {" --operation 0001/1 --amount diez", 1, "the amount 'diez' is not a number"},
-        {" --operation 0001/1 --amount 1 --item 12", 1, "the item number must be 10 digits"},
-        {" --operation 0001/1", 2, "--amount is required"},
-    };
-    for (const Refusal& k : refusals) {
-        const testkit::HostRun run = testkit::run_host("post" + r + account + k.arguments);
-        EXPECT_EQ(run.status, k.status) << k.arguments;
-        EXPECT_NE(run.err.find(k.err), std::string::npos) << k.arguments << ": " << run.err;
-    }
-    // The refusals left the account as the withdrawal left it.
+    // An operation not defined: refused before anything is posted (values
+    // out of range are usage errors: tests/tools/host_command_test.cpp).
+    const testkit::HostRun undefined = testkit::run_host("post" + r + account + " --operation 0009/0 --amount 1");
+    EXPECT_EQ(undefined.status, 1);
+    EXPECT_NE(undefined.err.find("operation 0009/0 is not defined in OPERA01 (result 4)"), std::string::npos)
+        << undefined.err;
+    // The refusal left the account as the withdrawal left it.
     testkit::HostRun again = testkit::run_host("post" + r + account + " --operation 0001/1 --amount 0.00 --time 09320000");
     EXPECT_NE(again.out.find("account   balance 7,809.73"), std::string::npos) << again.out;
 }
@@ -122,6 +112,50 @@ TEST(PostCommand, AChargeThatFailsAfterThePostingIsToldApartFromAFailedPosting) 
                       Decimal::parse("15003.54"));
         }
     savings::close_all_files(c);
+}
+
+// A read of the operation's definition that fails says how it failed:
+// "not defined" only for a definition that is not on file; a full disk, a
+// damaged file or another station holding it say so, and nothing is
+// prepared to post.
+TEST(PostCommand, EachFailedReadOfTheDefinitionSaysWhatItWas) {
+    driver_kit::Bank bank;
+    struct Case {
+        int status;
+        std::string message;
+    } cases[] = {
+        {rm::kKeyNotFound, "operation 0005/0 is not defined in OPERA01 (result 4)"},
+        {rm::kIoError, "operation 0005/0: OPERA01 answers 2 reading its definition (the data could not be read or "
+                       "written: a full disk or a damaged store)"},
+        {rm::kNotRecordManagerFile, "OPERA01 answers 30 reading its definition (the file of operation definitions is "
+                                    "damaged or not a record-manager file)"},
+        {rm::kLocked, "OPERA01 answers 84 reading its definition (another station holds the file; try again)"},
+        {rm::kFileNotFound, "OPERA01 answers 12 reading its definition (the file of operation definitions is not on "
+                            "the data root)"},
+    };
+    for (const Case& c : cases) {
+        rm::inject_status("opera01", rm::kGetEqual, c.status, 1);
+        jobs::Posting p;
+        std::string error;
+        EXPECT_FALSE(jobs::prepare(bank.ca(), bank.request(driver_kit::kSavingsKey, "00050", "1.00"), p, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.status << ": " << error;
+        rm::clear_injections();
+    }
+    jobs::Posting p;
+    std::string error;
+    EXPECT_TRUE(jobs::prepare(bank.ca(), bank.request(driver_kit::kSavingsKey, "00050", "1.00"), p, error)) << error;
+
+    // The same for an account's product: a failed read is told from a
+    // product not on file.
+    bank.put_account(driver_kit::account_of(driver_kit::kSavingsKey, "500.00"));
+    jobs::AccountRecords files(bank.ca());
+    account::Record account;
+    ASSERT_EQ(files.read(driver_kit::kSavingsKey, account), rm::kOk);
+    rm::inject_status("oahoa01", rm::kGetEqual, rm::kIoError, 1);
+    EXPECT_EQ(files.read_product(account), jobs::AccountRecords::Found::NoProduct);
+    EXPECT_EQ(files.product_status(), rm::kIoError);
+    rm::clear_injections();
+    files.close();
 }
 
 // A fixed-term deposit's interest settled before its maturity, and another

@@ -152,6 +152,44 @@ TEST_F(Faults, LinksThatLeadOutOfTheRootAreRefused) {
     EXPECT_EQ(testkit::read_file(outside.path() / "secret.txt"), "secret\n");
 }
 
+// The store is removed from the root while sessions have its files open
+// (the store alone, or with its log and lock files): an insert, alone or
+// in a transaction, answers 2 instead of 0, and a transaction that began
+// before the removal does not commit.  Nothing is reported as written to
+// a file no one can open again.
+TEST_F(Faults, AStoreRemovedUnderOpenSessionsTakesNoWrites) {
+    namespace fs = std::filesystem;
+    for (const bool with_companions : {false, true}) {
+        SCOPED_TRACE(with_companions ? "the store and its companions" : "the store alone");
+        ASSERT_EQ(rm::create(kPath, rm::FileDefinition(10, 512).key({{1, 4}}, rm::kFlagModifiable)), 0);
+        File alone, in_transaction;
+        ASSERT_EQ(alone.open(kPath), 0);
+        ASSERT_EQ(in_transaction.open(kPath), 0);
+        Bytes first = bytes("0001......");
+        ASSERT_EQ(alone.insert(first), 0);
+        ASSERT_EQ(in_transaction.simple(rm::kBeginTransaction), 0);
+        Bytes begun = bytes("0002......");
+        ASSERT_EQ(in_transaction.insert(begun), 0);
+
+        for (const fs::directory_entry& e : fs::directory_iterator(host.root.path())) {
+            const std::string name = e.path().filename().string();
+            if (name == "vq-records.db" || (with_companions && name.starts_with("vq-records.")))
+                fs::remove(e.path());
+        }
+        Bytes later = bytes("0003......");
+        EXPECT_EQ(in_transaction.simple(rm::kEndTransaction), rm::kIoError) << "a transaction begun before";
+        EXPECT_EQ(alone.insert(later), rm::kIoError);
+        Bytes changed = bytes("0001CHANGE");
+        EXPECT_EQ(alone.update(changed), rm::kIoError);
+        ASSERT_EQ(alone.simple(rm::kBeginTransaction), 0);
+        EXPECT_EQ(alone.insert(later), rm::kIoError) << "inside a transaction";
+        EXPECT_EQ(alone.simple(rm::kAbortTransaction), 0);
+        EXPECT_FALSE(fs::exists(host.root.path() / "vq-records.db")) << "nothing wrote a store anew";
+        alone.close();
+        in_transaction.close();
+    }
+}
+
 // A session stands on the last record of a chain of equal keys; another
 // deletes it and inserts a record with the same key: the walk meets the
 // new record, whose insertion counter is past the deleted one's.

@@ -34,18 +34,18 @@ AccountRecords::Found AccountRecords::read_product(const account::Record& a) {
     if (product_key != held_product_key_) {
         used_products_ = true;
         product::key.set(product_, product_key);
-        product_found_ = access::call(c_, "OAHOA01", rm::kGetEqual, product_, {product_area_}, 0, -2) == rm::kOk;
+        product_status_ = access::call(c_, "OAHOA01", rm::kGetEqual, product_, {product_area_}, 0, -2);
         held_product_key_ = product_key;
     }
     const std::string class_key = product_key.substr(0, product_class::key.width);
     if (class_key != held_class_key_) {
         used_classes_ = true;
         product_class::key.set(class_, class_key);
-        class_found_ = access::call(c_, "OAHOA50", rm::kGetEqual, class_, {class_area_}, 0, -2) == rm::kOk;
+        class_status_ = access::call(c_, "OAHOA50", rm::kGetEqual, class_, {class_area_}, 0, -2);
         held_class_key_ = class_key;
     }
-    if (!product_found_) return Found::NoProduct;
-    if (!class_found_) return Found::NoProductClass;
+    if (product_status_ != rm::kOk) return Found::NoProduct;
+    if (class_status_ != rm::kOk) return Found::NoProductClass;
     return Found::Both;
 }
 

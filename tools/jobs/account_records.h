@@ -9,7 +9,8 @@
 //   * Every read answers the routine's result (access::Result); nothing is
 //     thrown.  A product or class that is not on file is said so by
 //     `read_product`, and the previous account's records are not handed
-//     on.
+//     on; `product_status` and `class_status` tell a record not on file
+//     (4) from a read that failed.
 //   * `close` sends one close to each routine it reached; the destructor
 //     does it for a reader still open.
 #pragma once
@@ -44,6 +45,11 @@ public:
     // previous account's reads.
     enum class Found { Both, NoProduct, NoProductClass };
     Found read_product(const account::Record& account);
+    // The result of the read of the product, and of the class, that
+    // `read_product` last relied on (0 found, 4 not on file, or the
+    // failure).
+    int product_status() const { return product_status_; }
+    int class_status() const { return class_status_; }
     const product::Record& product() const { return product_; }
     // The class record as held: the interest call is handed this one
     // record from account to account, as the capitalisation runs hand
@@ -63,7 +69,7 @@ private:
     fld::Record<product::kKeySize> product_area_;
     fld::Record<product_class::kKeyAreaSize> class_area_;
     std::string held_product_key_, held_class_key_;
-    bool product_found_ = false, class_found_ = false;
+    int product_status_ = -1, class_status_ = -1;
     bool used_accounts_ = false, used_products_ = false, used_classes_ = false;
 };
 

@@ -23,6 +23,25 @@ bool all_digits(const std::string& s, std::size_t n) {
     return true;
 }
 
+// What a failed read of the definitions file means to the teller, by the
+// record manager's status (the definition not being there is said apart).
+std::string read_failure(int status) {
+    switch (status) {
+    case rm::kIoError:
+        return "the data could not be read or written: a full disk or a damaged store";
+    case rm::kNotOpen:
+    case rm::kFileNotFound:
+        return "the file of operation definitions is not on the data root";
+    case rm::kNotRecordManagerFile:
+        return "the file of operation definitions is damaged or not a record-manager file";
+    case rm::kConflict:
+    case rm::kLocked:
+        return "another station holds the file; try again";
+    default:
+        return "record manager status " + std::to_string(status);
+    }
+}
+
 bool refuse(std::string& error, const std::string& why) {
     error = why;
     return false;
@@ -73,9 +92,12 @@ bool prepare(ca::CommonArea c, const PostRequest& r, Posting& p, std::string& er
     std::memset(area_2, ' ', sizeof area_2);
     const int read = access::call(c, kDefinitions, rm::kGetEqual, op.span(), {area_1, area_2}, 0, -2);
     access::call(c, kDefinitions, rm::kClose, op.span(), {area_1, area_2}, 0, 0);
-    if (read != rm::kOk)
+    if (read == rm::kKeyNotFound)
         return refuse(error, "operation " + r.definition + "/" + r.variant + " is not defined in OPERA01 (result " +
                                  std::to_string(read) + ")");
+    if (read != rm::kOk)
+        return refuse(error, "operation " + r.definition + "/" + r.variant + ": OPERA01 answers " +
+                                 std::to_string(read) + " reading its definition (" + read_failure(read) + ")");
 
     fld::Bytes q(p.request.data(), p.request.size());
     std::memset(q.data(), ' ', q.size());
