@@ -16,6 +16,8 @@
 //   certificate  with --certificate: the deposit certificate and the
 //             interest payment schedule of a fixed-term deposit, as print
 //             files
+//   settlement voucher  with --settlement-voucher: the settlement voucher
+//             of an account cancellation (OAHOR179A), as print files
 //
 // or, when the driver reports a failure, its message (then nothing of the
 // operation is kept: the driver rolls it back).  Nothing printed depends on
@@ -66,6 +68,7 @@ struct PostArgs {
     std::string origin = " ";
     bool vouchers = false;
     bool certificate = false;
+    bool settlement_voucher = false;
 };
 
 // An amount as the listing shows it: every digit of a 15-digit amount,
@@ -220,6 +223,13 @@ void print_vouchers(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting&
     });
 }
 
+// The settlement voucher of an account cancellation, OAHOR179A, which
+// rebuilds its amounts from the movements the operation posted (and hands
+// over to the narrow voucher itself by the user's voucher variant).
+void print_settlement_voucher(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting& p) {
+    print_documents(c, r, p, "settlement voucher", [&](const host::Args& args) { host::call("OAHOR179A", args); });
+}
+
 // What the client of a fixed-term deposit takes home: the deposit
 // certificate OAHOR180 (from the installation's template when there is
 // one, else in the fixed layout) and the interest payment schedule
@@ -324,6 +334,7 @@ int post(PostArgs& a) {
     }
     if (a.vouchers) print_vouchers(c, r, p);
     if (a.certificate) print_certificate(c, r, p);
+    if (a.settlement_voucher) print_settlement_voucher(c, r, p);
     return 0;
 }
 
@@ -364,6 +375,8 @@ void add_post(Commands& commands) {
                   "then print the teller voucher and the narrow voucher (see 'varq-host prints')");
     cmd->add_flag("--certificate", a->certificate,
                   "then print the deposit certificate and the interest payment schedule (see 'varq-host prints')");
+    cmd->add_flag("--settlement-voucher", a->settlement_voucher,
+                  "then print the settlement voucher of an account cancellation (OAHOR179A; see 'varq-host prints')");
     commands.on_run(cmd, [a] { return post(*a); });
 }
 
