@@ -128,16 +128,24 @@ int signature(DocumentArgs& a) {
     ca::CommonArea c = session.ca();
     account::Record acc;
     if (!read_account(c, "signature", key_of(a), acc)) return 1;
-    // The office record of the account's office, as the menu holds it;
-    // blank when the office is not on file.
+    // The menu's record of the account's office: the card prints the 30
+    // characters at its offset 7 as the office name, so it holds the
+    // office's name (SCONA05, 25 characters) followed by blanks; blank when
+    // the office is not on file.
     office::Record office_record;
     std::uint8_t office_area[office::kKeyAreaSize];
     std::memset(office_area, ' ', sizeof office_area);
     office::institution_code.set(office_record, account::institution.get(acc));
     office::office_code.set(office_record, account::office.get(acc));
-    if (access::call(c, "SCONA05", rm::kGetEqual, office_record, {office_area}, 0, -2) != rm::kOk)
-        office::name.set(office_record, "");
+    const bool office_found =
+        access::call(c, "SCONA05", rm::kGetEqual, office_record, {office_area}, 0, -2) == rm::kOk;
     access::call(c, "SCONA05", rm::kClose, office_record, {office_area});
+    std::vector<std::uint8_t> office_item(office::kSize, ' ');
+    if (office_found) {
+        const std::string_view name = office::name.get(office_record);
+        std::copy(office_record.bytes, office_record.bytes + office::name.offset, office_item.begin());
+        std::copy(name.begin(), name.end(), office_item.begin() + static_cast<std::ptrdiff_t>(office::name.offset));
+    }
     co_holder::Record co_holders;
     std::vector<std::uint8_t> client(512, ' ');
     std::uint8_t unused[8];
@@ -145,7 +153,7 @@ int signature(DocumentArgs& a) {
     std::uint8_t client_switch[1] = {'0'};
     return print_and_show(c, "signature", "OAHOR215",
                           {c.area(), host::area(unused), host::area(acc.span()), host::area(co_holders.span()),
-                           host::area(office_record.span()), host::Area{client.data(), client.size()},
+                           host::Area{office_item.data(), office_item.size()}, host::Area{client.data(), client.size()},
                            host::area(unused), host::area(client_switch)});
 }
 
