@@ -1,0 +1,109 @@
+// The programs the suite's menu and teller screen call for one account or
+// one selection, reached through the host command on a demo bank, each
+// shown as the person reads it and compared with its expected output.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "demo_kit.h"
+#include "testkit/expected_output.h"
+
+namespace vq::demo_test {
+namespace {
+
+// A savings account and a fixed-term deposit of the demo bank.
+constexpr const char* kSavings = " --account 001-001-000-0000001-9";
+constexpr const char* kDeposit = " --account 001-002-000-0000005-1";
+
+TEST(ProgramCommands, TheOpeningDocumentAndTheSignatureCardOfAnAccount) {
+    DemoBank bank;
+    const testkit::HostRun opening = bank.run(std::string("documents opening") + kSavings);
+    EXPECT_EQ(opening.status, 0) << opening.err;
+    EXPECT_EXPECTED_OUTPUT(opening.out, "tools/documents_opening.txt");
+    const testkit::HostRun card = bank.run(std::string("documents signature") + kSavings);
+    EXPECT_EQ(card.status, 0) << card.err;
+    EXPECT_EXPECTED_OUTPUT(card.out, "tools/documents_signature.txt");
+    // What was shown is what was printed.
+    EXPECT_EQ(bank.run("prints show 2").out, card.out.substr(card.out.find('\n') + 1));
+
+    const testkit::HostRun missing = bank.run("documents opening --account 009-001-000-0000001-9");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("(not on file)"), std::string::npos) << missing.err;
+    EXPECT_EQ(last_print(bank), 2) << "nothing printed for an account not on file";
+}
+
+TEST(ProgramCommands, TheCertificateValuesOfADepositLeaveTheAccountAsItWas) {
+    DemoBank bank;
+    const std::string saved = (bank.dir.path() / "accounts.txt").string();
+    ASSERT_EQ(bank.run("rm save OAHOA02 '" + saved + "'").status, 0);
+    const std::string before = testkit::read_file(saved);
+    const testkit::HostRun values = bank.run(std::string("documents values") + kDeposit + " --amount 10000.00");
+    EXPECT_EQ(values.status, 0) << values.err;
+    EXPECT_EXPECTED_OUTPUT(values.out, "tools/documents_values.txt");
+    ASSERT_EQ(bank.run("rm save OAHOA02 '" + saved + "'").status, 0);
+    EXPECT_EQ(testkit::read_file(saved), before) << "the account file is not rewritten";
+    for (const char* amount : {" --amount -5", " --amount 1.005", " --amount diez", " --amount 10000000000000.00"}) {
+        const testkit::HostRun refused = bank.run(std::string("documents values") + kDeposit + amount);
+        EXPECT_EQ(refused.status, 2) << amount;
+        EXPECT_EQ(refused.out, "") << amount;
+    }
+}
+
+TEST(ProgramCommands, TheSettlementVoucherOfACancellation) {
+    DemoBank bank;
+    const testkit::HostRun cancelled = bank.run(
+        "post --account 001-002-000-0000006-0 --operation 0003/0 --amount 0 --time 09300000 --settlement-voucher");
+    ASSERT_EQ(cancelled.status, 0) << cancelled.err;
+    const std::size_t at = cancelled.out.find("settlement voucher\n");
+    ASSERT_NE(at, std::string::npos) << cancelled.out;
+    const std::string voucher = bank.run("prints show 1").out;
+    EXPECT_EXPECTED_OUTPUT(cancelled.out.substr(at) + "== 1\n" + voucher, "tools/settlement_voucher.txt");
+}
+
+TEST(ProgramCommands, TheMaturityReportOverTheSelectionFiles) {
+    DemoBank bank;
+    const testkit::HostRun every = bank.run("reports maturity --option T --offices 001");
+    EXPECT_EQ(every.status, 0) << every.err;
+    EXPECT_NE(every.err.find("report 00000001.1"), std::string::npos) << every.err;
+    EXPECT_EXPECTED_OUTPUT(with_time_of_day_masked(every.out), "tools/reports_maturity.txt");
+    EXPECT_EQ(every.out.find("\n 002-"), std::string::npos) << "office 002 was not chosen";
+    // Without an option: only the deposits matured before the process date
+    // in its month, every one of them listed under "V" too.
+    const testkit::HostRun month = bank.run("reports maturity");
+    EXPECT_EQ(month.status, 0) << month.err;
+    const testkit::HostRun matured = bank.run("reports maturity --option V");
+    EXPECT_EQ(matured.status, 0) << matured.err;
+    EXPECT_LE(month.out.size(), matured.out.size());
+    EXPECT_LT(matured.out.size(), every.out.size());
+    EXPECT_EQ(bank.run("reports maturity --option X").status, 2);
+    EXPECT_EQ(bank.run("reports maturity --offices 1").status, 2);
+}
+
+TEST(ProgramCommands, TheMovementSelectionIntoItsWorkFile) {
+    DemoBank bank;
+    const testkit::HostRun december = bank.run("movements select --from 20261201 --to 20261231 --offices 001,003");
+    EXPECT_EQ(december.status, 0) << december.err;
+    EXPECT_EXPECTED_OUTPUT(december.out, "tools/movements_select.txt");
+    // The work file is emptied before each selection: a narrower one
+    // holds only its own movements.
+    const testkit::HostRun one_day = bank.run("movements select --from 20261220 --to 20261220 --leave-out-01");
+    EXPECT_EQ(one_day.status, 0) << one_day.err;
+    EXPECT_NE(one_day.out.find(" movements selected from 20/12/2026 to 20/12/2026\n"), std::string::npos);
+    EXPECT_EQ(one_day.out.find(" 19/12/2026 "), std::string::npos) << one_day.out;
+    const testkit::HostRun backwards = bank.run("movements select --from 20261231 --to 20261201");
+    EXPECT_EQ(backwards.status, 0);
+    EXPECT_EQ(backwards.out, "0 movements selected from 31/12/2026 to 01/12/2026\n");
+    EXPECT_NE(backwards.err.find("is after --to"), std::string::npos) << backwards.err;
+    EXPECT_EQ(bank.run("movements select --from 20261301 --to 20261231").status, 2);
+    EXPECT_EQ(bank.run("movements select --to 20261231").status, 2);
+}
+
+TEST(ProgramCommands, TheClientPositionOfAnAccountsHolder) {
+    DemoBank bank;
+    const testkit::HostRun position = bank.run(std::string("clients position") + kSavings);
+    EXPECT_EQ(position.status, 0) << position.err;
+    EXPECT_EXPECTED_OUTPUT(position.out, "tools/clients_position.txt");
+}
+
+}  // namespace
+}  // namespace vq::demo_test
