@@ -69,6 +69,7 @@ struct PostArgs {
     bool vouchers = false;
     bool certificate = false;
     bool settlement_voucher = false;
+    std::string voucher_variant;  // empty: as the session leaves it
 };
 
 // An amount as the listing shows it: every digit of a 15-digit amount,
@@ -332,6 +333,9 @@ int post(PostArgs& a) {
         const long added = count - (it == images_before.end() ? 0 : it->second);
         if (added > 0) std::printf("  %-12s %ld\n", file.c_str(), added);
     }
+    // The user's voucher variant, as the teller's station sets it before the
+    // documents print ("5" or "7": the narrow vouchers and schedule).
+    if (!a.voucher_variant.empty()) ca::voucher_variant_code.set(c, a.voucher_variant);
     if (a.vouchers) print_vouchers(c, r, p);
     if (a.certificate) print_certificate(c, r, p);
     if (a.settlement_voucher) print_settlement_voucher(c, r, p);
@@ -377,6 +381,11 @@ void add_post(Commands& commands) {
                   "then print the deposit certificate and the interest payment schedule (see 'varq-host prints')");
     cmd->add_flag("--settlement-voucher", a->settlement_voucher,
                   "then print the settlement voucher of an account cancellation (OAHOR179A; see 'varq-host prints')");
+    cmd->add_option("--voucher-variant", a->voucher_variant,
+                    "the user's voucher variant for the documents (5 or 7: the narrow voucher and schedule)")
+        ->type_name("V")
+        ->check(CLI::Validator(
+            [](std::string& t) -> std::string { return t.size() == 1 ? std::string() : "must be one character"; }, ""));
     commands.on_run(cmd, [a] { return post(*a); });
 }
 

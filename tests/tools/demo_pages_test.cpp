@@ -73,12 +73,17 @@ TEST(DemoPages, TheTellersVouchersAndDocuments) {
     DemoBank bank;
     struct Step {
         std::string command;
-        std::vector<std::string> names;  // one per print file made
+        std::vector<std::string> names;  // one per print file made; "-" not compared
     } steps[] = {
         {"post --account 001-001-000-0000001-9 --operation 0005/0 --amount 1000.00 --time 09300000 --vouchers",
          {"teller_voucher", "narrow_voucher", "narrow_voucher_copy"}},
         {"post --account 001-002-000-0000005-1 --operation 0005/0 --amount 2500.00 --time 09310000 --certificate",
          {"certificate", "payment_schedule"}},
+        // A user whose vouchers are narrow ("7") also gets the narrow
+        // schedule.
+        {"post --account 001-002-000-0000005-1 --operation 0005/0 --amount 100.00 --time 09311000 --certificate "
+         "--voucher-variant 7",
+         {"-", "narrow_schedule", "-"}},
         {"post --account 001-002-000-0000006-0 --operation 0003/0 --amount 0 --time 09320000 --settlement-voucher",
          {"settlement_voucher"}},
         {"documents opening --account 001-001-000-0000001-9", {"opening_document"}},
@@ -90,6 +95,7 @@ TEST(DemoPages, TheTellersVouchersAndDocuments) {
         ASSERT_EQ(run.status, 0) << step.command << "\n" << run.out << run.err;
         ASSERT_EQ(last_print(bank) - before, static_cast<long>(step.names.size())) << step.command << "\n" << run.out;
         for (std::size_t i = 0; i < step.names.size(); ++i) {
+            if (step.names[i] == "-") continue;
             const std::string number = std::to_string(before + 1 + static_cast<long>(i));
             const testkit::HostRun shown = bank.run("prints show " + number);
             EXPECT_EQ(shown.status, 0) << shown.err;

@@ -105,5 +105,65 @@ TEST(ProgramCommands, TheClientPositionOfAnAccountsHolder) {
     EXPECT_EXPECTED_OUTPUT(position.out, "tools/clients_position.txt");
 }
 
+TEST(ProgramCommands, TheInterestPlanOfADepositToItsMaturity) {
+    DemoBank bank;
+    const testkit::HostRun planned = bank.run(std::string("plan") + kDeposit);
+    EXPECT_EQ(planned.status, 0) << planned.err;
+    EXPECT_EXPECTED_OUTPUT(planned.out, "tools/plan.txt");
+    // The plan file is the caller's and is never emptied: a second call
+    // keeps the rows it holds and shows them once.
+    const testkit::HostRun again = bank.run(std::string("plan") + kDeposit);
+    EXPECT_EQ(again.out, planned.out);
+    const testkit::HostRun outside = bank.run(std::string("plan") + kDeposit + " --file 'C:\\VARQ\\..\\..\\PLAN.DAT'");
+    EXPECT_EQ(outside.status, 1);
+    EXPECT_NE(outside.err.find("no permitido"), std::string::npos) << outside.err;
+}
+
+// A copy of the settlement voucher, as the teller reprints it: the
+// operation rebuilt from its movements, the amounts as first printed and
+// the word "COPIA".
+TEST(ProgramCommands, AReprintOfASettlementVoucher) {
+    DemoBank bank;
+    const testkit::HostRun cancelled = bank.run(
+        "post --account 001-002-000-0000006-0 --operation 0003/0 --amount 0 --time 09300000 --settlement-voucher");
+    ASSERT_EQ(cancelled.status, 0) << cancelled.err;
+    const std::size_t at = cancelled.out.find("  operation ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string number = cancelled.out.substr(at + 12, 6);
+    const std::string first = bank.run("prints show 1").out;
+    const testkit::HostRun copy = bank.run("vouchers reprint --account 001-002-000-0000006-0 --posted 20261231 --number " +
+                                           number + " --settlement");
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_NE(copy.out.find("COPIA"), std::string::npos) << copy.out;
+    for (const char* line : {"     SALDO A PAGAR ", "     Saldo Capital ", "     Abono Interes "}) {
+        const std::size_t in_first = first.find(line);
+        ASSERT_NE(in_first, std::string::npos) << line;
+        const std::string printed = first.substr(in_first, first.find('\n', in_first) - in_first);
+        EXPECT_NE(copy.out.find(printed), std::string::npos) << printed << "\n" << copy.out;
+    }
+    const testkit::HostRun none =
+        bank.run("vouchers reprint --account 001-002-000-0000006-0 --posted 20261231 --number 999999 --settlement");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("OAHOR219 refuses operation 999999"), std::string::npos) << none.err;
+    EXPECT_EQ(last_print(bank), 2) << "nothing printed for an operation not found";
+    EXPECT_EQ(bank.run("vouchers reprint --account 001-002-000-0000006-0 --posted 20261231 --number 12").status, 2);
+}
+
+TEST(ProgramCommands, ANewSavingsDataFileIsMadeButNeverOverAnExistingOne) {
+    DemoBank bank;
+    const testkit::HostRun made = bank.run("files create OAHOA04 --path 'C:\\VARQ\\DATOS\\NUEVO04.DAT'");
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "OAHOR01 OAHOA04 result 00\nC:\\VARQ\\DATOS\\NUEVO04.DAT record length 171 page size 1024, 5 keys\n");
+    const std::string saved = (bank.dir.path() / "accounts.txt").string();
+    ASSERT_EQ(bank.run("rm save OAHOA02 '" + saved + "'").status, 0);
+    const std::string accounts = testkit::read_file(saved);
+    const testkit::HostRun over = bank.run("files create OAHOA02 --path 'C:\\VARQ\\DATOS\\OAHOA02.DAT'");
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.err.find("already holds a file; nothing was created"), std::string::npos) << over.err;
+    ASSERT_EQ(bank.run("rm save OAHOA02 '" + saved + "'").status, 0);
+    EXPECT_EQ(testkit::read_file(saved), accounts);
+    EXPECT_EQ(bank.run("files create NOSUCH --path 'C:\\X.DAT'").status, 2);
+}
+
 }  // namespace
 }  // namespace vq::demo_test
