@@ -26,6 +26,7 @@
 #include "platform/host/runtime.h"
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
+#include "tools/account_option.h"
 #include "tools/command.h"
 #include "tools/jobs/account_records.h"
 
@@ -37,14 +38,6 @@ struct PositionArgs {
     std::string account;
 };
 
-std::string key_of(const PositionArgs& a) {
-    if (a.account.find('-') == std::string::npos) return a.account;
-    std::string key = a.session.institution;
-    for (char ch : a.account)
-        if (ch != '-') key += ch;
-    return key;
-}
-
 int position_of(PositionArgs& a) {
     finish_session(a.session);
     host::Session session(a.session);
@@ -52,7 +45,7 @@ int position_of(PositionArgs& a) {
     account::Record acc;
     {
         jobs::AccountRecords files(c);
-        const int read = files.read(key_of(a), acc);
+        const int read = files.read(account_key(a.account, a.session.institution), acc);
         files.close();
         if (read != rm::kOk) {
             std::fprintf(stderr, "varq-host clients position: account %s: %s answers %d%s\n", a.account.c_str(),
@@ -109,9 +102,7 @@ void add_clients(Commands& commands) {
     CLI::App* position =
         commands.add("position", "the savings position OAHOR154 of the holder of one account", clients);
     add_session_options(*position, a->session);
-    position->add_option("--account", a->account, "OOO-PPP-CCC-NNNNNNN-K under --institution, or its 21-character key")
-        ->required()
-        ->type_name("KEY");
+    add_account_option(*position, a->account);
     commands.on_run(position, [a] { return position_of(*a); });
 }
 

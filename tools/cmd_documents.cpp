@@ -39,6 +39,7 @@
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/access_call.h"
+#include "tools/account_option.h"
 #include "tools/command.h"
 #include "tools/jobs/account_records.h"
 
@@ -50,28 +51,6 @@ struct DocumentArgs {
     std::string account;
     std::string amount;
 };
-
-// The 21-character ACCOUNT-KEY of "OOO-PPP-CCC-NNNNNNN-K" under the
-// session's institution, or the key itself.
-std::string key_of(const DocumentArgs& a) {
-    if (a.account.find('-') == std::string::npos) return a.account;
-    std::string key = a.session.institution;
-    for (char ch : a.account)
-        if (ch != '-') key += ch;
-    return key;
-}
-
-CLI::Validator account_form() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            const bool key = text.size() == account::kKeySize && text.find('-') == std::string::npos;
-            bool shown = text.size() == 21;
-            for (std::size_t i : {3u, 7u, 11u, 19u}) shown = shown && text[i] == '-';
-            return key || shown ? std::string()
-                                : "must be an account as OOO-PPP-CCC-NNNNNNN-K or its 21-character key";
-        },
-        "");
-}
 
 // The account as it stands on file; false (with the reason on standard
 // error) when it cannot be read.
@@ -113,7 +92,7 @@ int opening(DocumentArgs& a) {
     host::Session session(a.session);
     ca::CommonArea c = session.ca();
     account::Record acc;
-    if (!read_account(c, "opening", key_of(a), acc)) return 1;
+    if (!read_account(c, "opening", account_key(a.account, a.session.institution), acc)) return 1;
     co_holder::Record co_holders;
     std::uint8_t unused[8];
     std::memset(unused, ' ', sizeof unused);
@@ -127,7 +106,7 @@ int signature(DocumentArgs& a) {
     host::Session session(a.session);
     ca::CommonArea c = session.ca();
     account::Record acc;
-    if (!read_account(c, "signature", key_of(a), acc)) return 1;
+    if (!read_account(c, "signature", account_key(a.account, a.session.institution), acc)) return 1;
     // The menu's record of the account's office: the card prints the 30
     // characters at its offset 7 as the office name, so it holds the
     // office's name (SCONA05, 25 characters) followed by blanks; blank when
@@ -186,7 +165,7 @@ int values(DocumentArgs& a) {
     host::Session session(a.session);
     ca::CommonArea c = session.ca();
     account::Record acc;
-    if (!read_account(c, "values", key_of(a), acc)) return 1;
+    if (!read_account(c, "values", account_key(a.account, a.session.institution), acc)) return 1;
     char deposit[16];
     std::snprintf(deposit, sizeof deposit, "%015lld", static_cast<long long>(amount.units_at(2)));
     char interest[15], final_amount[15], opening_date[8], holder[100], words[150], term[4], maturity[8], rate[9],
@@ -236,10 +215,7 @@ void add_documents(Commands& commands) {
         auto a = std::make_shared<DocumentArgs>();
         CLI::App* cmd = commands.add(name, what, documents);
         add_session_options(*cmd, a->session);
-        cmd->add_option("--account", a->account, "OOO-PPP-CCC-NNNNNNN-K under --institution, or its 21-character key")
-            ->required()
-            ->type_name("KEY")
-            ->check(account_form());
+        add_account_option(*cmd, a->account);
         if (std::string(name) == "values")
             cmd->add_option("--amount", a->amount, "the deposit, with at most 2 decimals")
                 ->required()

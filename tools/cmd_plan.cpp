@@ -30,6 +30,7 @@
 #include "platform/host/runtime.h"
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
+#include "tools/account_option.h"
 #include "tools/command.h"
 #include "tools/jobs/account_records.h"
 
@@ -47,14 +48,6 @@ struct PlanArgs {
     std::string file;
 };
 
-std::string key_of(const PlanArgs& a) {
-    if (a.account.find('-') == std::string::npos) return a.account;
-    std::string key = a.session.institution;
-    for (char ch : a.account)
-        if (ch != '-') key += ch;
-    return key;
-}
-
 std::string money(const Decimal& d) {
     const std::string edited = edit::numeric(d, "--,---,---,---,--9.99");
     return edited.substr(edited.find_first_not_of(' '));
@@ -71,7 +64,7 @@ int plan(PlanArgs& a) {
     ca::CommonArea c = session.ca();
     account::Record acc;
     jobs::AccountRecords files(c);
-    const std::string key = key_of(a);
+    const std::string key = account_key(a.account, a.session.institution);
     if (const int read = files.read(key, acc); read != rm::kOk) {
         std::fprintf(stderr, "varq-host plan: account %s: %s answers %d%s\n", a.account.c_str(),
                      files.account_routine().c_str(), read, read == rm::kKeyNotFound ? " (not on file)" : "");
@@ -124,9 +117,7 @@ void add_plan(Commands& commands) {
     auto a = std::make_shared<PlanArgs>();
     CLI::App* cmd = commands.add("plan", "the interest plan of one account to its maturity (OAHOR244) into a plan file");
     add_session_options(*cmd, a->session);
-    cmd->add_option("--account", a->account, "OOO-PPP-CCC-NNNNNNN-K under --institution, or its 21-character key")
-        ->required()
-        ->type_name("KEY");
+    add_account_option(*cmd, a->account);
     cmd->add_option("--file", a->file, "the plan file, a host path (default C:\\VARQ\\EXPORTAR\\PLAN<user>.DAT)")
         ->type_name("PATH");
     commands.on_run(cmd, [a] { return plan(*a); });

@@ -28,6 +28,7 @@
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/access_call.h"
+#include "tools/account_option.h"
 #include "tools/command.h"
 #include "tools/jobs/account_records.h"
 
@@ -61,21 +62,13 @@ void fresh_block(block::Record& b, std::string_view institution, const std::stri
     block::operation_time.set(b, std::int64_t{0});
 }
 
-std::string key_of(const ReprintArgs& a) {
-    if (a.account.find('-') == std::string::npos) return a.account;
-    std::string key = a.session.institution;
-    for (char ch : a.account)
-        if (ch != '-') key += ch;
-    return key;
-}
-
 int reprint(ReprintArgs& a) {
     finish_session(a.session);
     host::Session session(a.session);
     ca::CommonArea c = session.ca();
     account::Record acc;
     jobs::AccountRecords files(c);
-    if (const int read = files.read(key_of(a), acc); read != rm::kOk) {
+    if (const int read = files.read(account_key(a.account, a.session.institution), acc); read != rm::kOk) {
         std::fprintf(stderr, "varq-host vouchers reprint: account %s: %s answers %d%s\n", a.account.c_str(),
                      files.account_routine().c_str(), read, read == rm::kKeyNotFound ? " (not on file)" : "");
         return 1;
@@ -158,9 +151,7 @@ void add_vouchers(Commands& commands) {
     CLI::App* cmd = commands.add(
         "reprint", "reprint the voucher of a posted operation (OAHOR219, then OAHOR179 or OAHOR179A)", vouchers);
     add_session_options(*cmd, a->session);
-    cmd->add_option("--account", a->account, "OOO-PPP-CCC-NNNNNNN-K under --institution, or its 21-character key")
-        ->required()
-        ->type_name("KEY");
+    add_account_option(*cmd, a->account);
     cmd->add_option("--posted", a->date, "the posting date of the operation's movements")
         ->required()
         ->type_name("YYYYMMDD")

@@ -15,6 +15,32 @@ namespace {
 constexpr const char* kSavings = " --account 001-001-000-0000001-9";
 constexpr const char* kDeposit = " --account 001-002-000-0000005-1";
 
+// Refused before anything is called: a usage error, with the usage line.
+TEST(ProgramCommands, BadOptionsAreUsageErrors) {
+    DemoBank bank;
+    const char* refused[] = {
+        "documents opening --account 0001",
+        "documents signature",
+        "documents values --account 001-002-000-0000005-1",
+        "clients position --account 001-001-000-00000019",
+        "plan --account 1-1-1-1-1",
+        "vouchers reprint --account 001-002-000-0000006-0 --posted 20261231",
+        "vouchers reprint --account 001-002-000-0000006-0 --posted 20261232 --number 000001",
+        "reports maturity --currencies 0001",
+        "movements select --from 20261201",
+        "files create OAHOA02",
+        "post --account 001-001-000-0000001-9 --operation 0005/0 --amount 1 --voucher-variant 77",
+    };
+    for (const char* arguments : refused) {
+        const testkit::HostRun r = bank.run(arguments);
+        EXPECT_EQ(r.status, 2) << arguments << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << arguments;
+        EXPECT_NE(r.err.find("\nusage: varq-host"), std::string::npos) << arguments << "\n" << r.err;
+    }
+    EXPECT_EQ(last_print(bank), 0);
+    EXPECT_TRUE(last_report(bank).number.empty());
+}
+
 TEST(ProgramCommands, TheOpeningDocumentAndTheSignatureCardOfAnAccount) {
     DemoBank bank;
     const testkit::HostRun opening = bank.run(std::string("documents opening") + kSavings);
