@@ -15,6 +15,21 @@ namespace {
 constexpr const char* kSavings = " --account 001-001-000-0000001-9";
 constexpr const char* kDeposit = " --account 001-002-000-0000005-1";
 
+// The programs the README's table runs by name, each on the demo bank.
+TEST(ProgramCommands, TheProgramsCalledByNameRunOnTheDemoBank) {
+    DemoBank bank;
+    const std::string savings(kSavings), deposit(kDeposit);
+    const std::string runs[] = {
+        "run OAHOR140" + savings,  "run OAHOR141" + savings,  "run OAHOR209" + deposit, "run OAHOR209A" + deposit,
+        "run OAHOR241",            "run OAHOR88",             "run OAHOR245",           "run OAHOT157A",
+        "run OAHOT166A",           "run OAHOT168A",           "run OAHOR57",            "statements" + savings + " --from 20261201",
+    };
+    for (const std::string& arguments : runs) {
+        const testkit::HostRun r = bank.run(arguments);
+        EXPECT_EQ(r.status, 0) << arguments << "\n" << r.out << r.err;
+    }
+}
+
 // Refused before anything is called: a usage error, with the usage line.
 TEST(ProgramCommands, BadOptionsAreUsageErrors) {
     DemoBank bank;
