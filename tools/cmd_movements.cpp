@@ -151,7 +151,8 @@ int select_movements(SelectArgs& a) {
 }
 
 void add_movements(Commands& commands) {
-    CLI::App* movements = commands.add("movements", "the movements of a date range, as other modules' reports take them");
+    CLI::App* movements =
+        commands.add("movements", "the movements of a date range, as other modules' reports take them");
     movements->require_subcommand(1);
     auto a = std::make_shared<SelectArgs>();
     CLI::App* select = commands.add(

@@ -54,7 +54,8 @@ std::string money(const Decimal& d) {
 }
 
 int plan(PlanArgs& a) {
-    if (a.file.empty()) a.file = std::string(1, a.session.drive) + ":\\VARQ\\EXPORTAR\\PLAN" + a.session.user_number + ".DAT";
+    if (a.file.empty())
+        a.file = std::string(1, a.session.drive) + ":\\VARQ\\EXPORTAR\\PLAN" + a.session.user_number + ".DAT";
     if (a.file.size() > kPlanNameSize) {
         std::fprintf(stderr, "varq-host plan: --file must be a host path of up to %zu characters\n", kPlanNameSize);
         return 2;
@@ -104,7 +105,8 @@ int plan(PlanArgs& a) {
             std::printf("  due %s from %s state %s interest %16s paid %16s\n",
                         edit::date_slashed(schedule::due_date.text(r), false).c_str(),
                         edit::date_slashed(schedule::period_start_date.text(r), false).c_str(),
-                        std::string(schedule::row_state.get(r)).c_str(), money(schedule::period_interest.get(r)).c_str(),
+                        std::string(schedule::row_state.get(r)).c_str(),
+                        money(schedule::period_interest.get(r)).c_str(),
                         money(schedule::interest_paid.get(r)).c_str());
         }
         f.close();
@@ -115,7 +117,8 @@ int plan(PlanArgs& a) {
 
 void add_plan(Commands& commands) {
     auto a = std::make_shared<PlanArgs>();
-    CLI::App* cmd = commands.add("plan", "the interest plan of one account to its maturity (OAHOR244) into a plan file");
+    CLI::App* cmd =
+        commands.add("plan", "the interest plan of one account to its maturity (OAHOR244) into a plan file");
     add_session_options(*cmd, a->session);
     add_account_option(*cmd, a->account);
     cmd->add_option("--file", a->file, "the plan file, a host path (default C:\\VARQ\\EXPORTAR\\PLAN<user>.DAT)")

@@ -20,9 +20,10 @@ TEST(ProgramCommands, TheProgramsCalledByNameRunOnTheDemoBank) {
     DemoBank bank;
     const std::string savings(kSavings), deposit(kDeposit);
     const std::string runs[] = {
-        "run OAHOR140" + savings,  "run OAHOR141" + savings,  "run OAHOR209" + deposit, "run OAHOR209A" + deposit,
-        "run OAHOR241",            "run OAHOR88",             "run OAHOR245",           "run OAHOT157A",
-        "run OAHOT166A",           "run OAHOT168A",           "run OAHOR57",            "statements" + savings + " --from 20261201",
+        "run OAHOR140" + savings, "run OAHOR141" + savings, "run OAHOR209" + deposit, "run OAHOR209A" + deposit,
+        "run OAHOR241",           "run OAHOR88",            "run OAHOR245",           "run OAHOT157A",
+        "run OAHOT166A",          "run OAHOT168A",          "run OAHOR57",
+        "statements" + savings + " --from 20261201",
     };
     for (const std::string& arguments : runs) {
         const testkit::HostRun r = bank.run(arguments);
@@ -172,8 +173,9 @@ TEST(ProgramCommands, AReprintOfASettlementVoucher) {
     ASSERT_NE(at, std::string::npos);
     const std::string number = cancelled.out.substr(at + 12, 6);
     const std::string first = bank.run("prints show 1").out;
-    const testkit::HostRun copy = bank.run("vouchers reprint --account 001-002-000-0000006-0 --posted 20261231 --number " +
-                                           number + " --settlement");
+    const testkit::HostRun copy =
+        bank.run("vouchers reprint --account 001-002-000-0000006-0 --posted 20261231 --number " + number +
+                 " --settlement");
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_NE(copy.out.find("COPIA"), std::string::npos) << copy.out;
     for (const char* line : {"     SALDO A PAGAR ", "     Saldo Capital ", "     Abono Interes "}) {
@@ -194,7 +196,9 @@ TEST(ProgramCommands, ANewSavingsDataFileIsMadeButNeverOverAnExistingOne) {
     DemoBank bank;
     const testkit::HostRun made = bank.run("files create OAHOA04 --path 'C:\\VARQ\\DATOS\\NUEVO04.DAT'");
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(made.out, "OAHOR01 OAHOA04 result 00\nC:\\VARQ\\DATOS\\NUEVO04.DAT record length 171 page size 1024, 5 keys\n");
+    EXPECT_EQ(made.out,
+              "OAHOR01 OAHOA04 result 00\n"
+              "C:\\VARQ\\DATOS\\NUEVO04.DAT record length 171 page size 1024, 5 keys\n");
     const std::string saved = (bank.dir.path() / "accounts.txt").string();
     ASSERT_EQ(bank.run("rm save OAHOA02 '" + saved + "'").status, 0);
     const std::string accounts = testkit::read_file(saved);
