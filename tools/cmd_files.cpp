@@ -8,7 +8,8 @@
 // file's definition.
 //
 // A file that already exists at the path is never created over: the
-// command refuses it before OAHOR01 is called, so no records are lost.
+// command refuses it before OAHOR01 is called, so no records are lost; so
+// is a path whose open answers anything but "file not found".
 //
 // Exit status 1 when the path already holds a file or OAHOR01 answers
 // other than "00"; 2 when NAME is not a savings file of the table.
@@ -49,11 +50,16 @@ int create_file(CreateArgs& a) {
     host::Session session(a.session);
     ca::CommonArea c = session.ca();
     {
+        // A create replaces a file's records: only a path that holds no file
+        // at all is handed on.
         rm::File existing;
-        if (existing.open(a.path, c) == rm::kOk) {
-            existing.close(c);
-            std::fprintf(stderr, "varq-host files create: %s already holds a file; nothing was created\n",
-                         a.path.c_str());
+        const int opened = existing.open(a.path, c);
+        if (opened == rm::kOk) existing.close(c);
+        if (opened != rm::kFileNotFound) {
+            std::fprintf(stderr, "varq-host files create: %s %s; nothing was created\n", a.path.c_str(),
+                         opened == rm::kOk ? "already holds a file"
+                                           : ("cannot be opened to see whether it holds a file (status " +
+                                              std::to_string(opened) + ")").c_str());
             return 1;
         }
     }
