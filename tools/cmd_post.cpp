@@ -16,6 +16,8 @@
 //   certificate  with --certificate: the deposit certificate and the
 //             interest payment schedule of a fixed-term deposit, as print
 //             files
+//   settlement voucher  with --settlement-voucher: the settlement voucher
+//             of an account cancellation (OAHOR179A), as print files
 //
 // or, when the driver reports a failure, its message (then nothing of the
 // operation is kept: the driver rolls it back).  When the operation is
@@ -78,6 +80,8 @@ struct PostArgs {
     std::string origin = " ";
     bool vouchers = false;
     bool certificate = false;
+    bool settlement_voucher = false;
+    std::string voucher_variant;  // empty: as the session leaves it
 };
 
 // An amount as the listing shows it: every digit of a 15-digit amount,
@@ -226,6 +230,13 @@ void print_vouchers(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting&
     });
 }
 
+// The settlement voucher of an account cancellation, OAHOR179A, which
+// rebuilds its amounts from the movements the operation posted (and hands
+// over to the narrow voucher itself by the user's voucher variant).
+void print_settlement_voucher(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting& p) {
+    print_documents(c, r, p, "settlement voucher", [&](const host::Args& args) { host::call("OAHOR179A", args); });
+}
+
 // What the client of a fixed-term deposit takes home: the deposit
 // certificate OAHOR180 (from the installation's template when there is
 // one, else in the fixed layout) and the interest payment schedule
@@ -344,8 +355,12 @@ int post(PostArgs& a) {
         const long added = count - (it == images_before.end() ? 0 : it->second);
         if (added > 0) std::printf("  %-12s %ld\n", file.c_str(), added);
     }
+    // The user's voucher variant, as the teller's station sets it before the
+    // documents print ("5" or "7": the narrow vouchers and schedule).
+    if (!a.voucher_variant.empty()) ca::voucher_variant_code.set(c, a.voucher_variant);
     if (a.vouchers) print_vouchers(c, r, p);
     if (a.certificate) print_certificate(c, r, p);
+    if (a.settlement_voucher) print_settlement_voucher(c, r, p);
     return charge_failed ? 3 : 0;
 }
 
@@ -403,6 +418,13 @@ void add_post(Commands& commands) {
                   "then print the teller voucher and the narrow voucher (see 'varq-host prints')");
     cmd->add_flag("--certificate", a->certificate,
                   "then print the deposit certificate and the interest payment schedule (see 'varq-host prints')");
+    cmd->add_flag("--settlement-voucher", a->settlement_voucher,
+                  "then print the settlement voucher of an account cancellation (OAHOR179A; see 'varq-host prints')");
+    cmd->add_option("--voucher-variant", a->voucher_variant,
+                    "the user's voucher variant for the documents (5 or 7: the narrow voucher and schedule)")
+        ->type_name("V")
+        ->check(CLI::Validator(
+            [](std::string& t) -> std::string { return t.size() == 1 ? std::string() : "must be one character"; }, ""));
     commands.on_run(cmd, [a] { return post(*a); });
 }
 

@@ -21,6 +21,10 @@
 //       writes the three selection files (by default every office of
 //       SCONA05 and every product and currency of OAHOA01), runs the
 //       balance listing (OAHOR58) over them and shows the report it spooled.
+//   varq-host reports maturity --root DIR [--option T|V] [--offices LIST] [--products LIST]
+//                              [--currencies LIST] [session options]
+//       the same selection files, then the maturity report of the
+//       fixed-term deposits (OAHOT05) and the report it spooled.
 //   The listings' exit status is 1 when the program ends with its error
 //   flag set (its message on standard error).
 #include <cstdio>
@@ -28,7 +32,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,15 +39,13 @@
 #include "layouts/common_area.h"
 #include "procedures/selection_files.h"
 #include "procedures/access_call.h"
-#include "modules/menu/selection_writer.h"
-#include "layouts/system_records.h"
-#include "layouts/product_records.h"
 #include "modules/savings/file_access.h"
 #include "platform/host/runtime.h"
 #include "procedures/spool.h"
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
 #include "tools/command.h"
+#include "tools/jobs/selection_set.h"
 
 namespace vq::tool {
 namespace {
@@ -248,62 +249,47 @@ int run_scale(ScaleArgs& a) {
     return run_and_show(session, "scale", "OAHOT22A", {session.area(), host::area(selection)});
 }
 
-// Every office of SCONA05 and every product and currency of OAHOA01 of
-// the institution, for the selection files not given.
-void every_code(ca::CommonArea c, std::set<std::string>& offices, std::set<std::string>& products,
-                std::set<std::string>& currencies) {
-    const std::string institution(ca::institution_code.get(c));
-    office::Record o;
-    std::uint8_t office_area[office::kKeyAreaSize];
-    std::memset(office_area, ' ', sizeof office_area);
-    for (int f = rm::kGetFirst; access::call(c, "SCONA05", f, o, {office_area}) == rm::kOk; f = rm::kGetNext)
-        if (office::institution_code.equals(o, institution)) offices.insert(std::string(office::office_code.get(o)));
-    access::call(c, "SCONA05", rm::kClose, o, {office_area});
-    product::Record p;
-    std::uint8_t product_area[product::kKeySize];
-    std::memset(product_area, ' ', sizeof product_area);
-    for (int f = rm::kGetFirst; access::call(c, "OAHOA01", f, p, {product_area}) == rm::kOk; f = rm::kGetNext)
-        if (product::institution_code.equals(p, institution)) {
-            products.insert(std::string(product::product_code.get(p)));
-            currencies.insert(std::string(product::currency_code.get(p)));
-        }
-    access::call(c, "OAHOA01", rm::kClose, p, {product_area});
+// Writes the three selection files as the menu does (an option left out
+// chooses every code) into `set`; false, with the reason on standard
+// error, when one cannot be written.
+bool write_selections(ca::CommonArea c, const char* command, const std::string& offices,
+                      const std::string& products, const std::string& currencies, jobs::SelectionSet& set) {
+    std::string error;
+    if (set.write(c, codes_of(offices), codes_of(products), codes_of(currencies), error)) return true;
+    std::fprintf(stderr, "varq-host reports %s: %s\n", command, error.c_str());
+    return false;
 }
 
 int run_balances(BalancesArgs& a) {
     finish_session(a.session);
     host::Session session(a.session);
     ca::CommonArea c = session.ca();
-    std::set<std::string> all_offices, all_products, all_currencies;
-    every_code(c, all_offices, all_products, all_currencies);
-    auto chosen = [](const std::string& given, const std::set<std::string>& all) {
-        return given.empty() ? std::vector<std::string>(all.begin(), all.end()) : codes_of(given);
-    };
-    struct File {
-        selection::Kind kind;
-        std::vector<std::string> codes;
-        std::string own_name;
-        char area[selection::kListingNameSize];
-    };
-    const std::string user(ca::user_number.text(c));
-    File files[3] = {{selection::Kind::Offices, chosen(a.offices, all_offices), "OFI" + user, {}},
-                     {selection::Kind::Products, chosen(a.products, all_products), "PRO" + user, {}},
-                     {selection::Kind::Currencies, chosen(a.currencies, all_currencies), "MON" + user, {}}};
-    for (File& f : files) {
-        std::memset(f.area, ' ', sizeof f.area);
-        f.area[0] = session.options().drive;
-        std::memcpy(f.area + selection::kNameStart, f.own_name.data(), f.own_name.size());
-        std::string error;
-        std::string path = std::string(1, session.options().drive) + std::string(selection::kTempFolder) + f.own_name;
-        if (!menu::write_selection_file(path, f.kind, f.codes, error)) {
-            std::fprintf(stderr, "varq-host reports balances: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    jobs::SelectionSet files(selection::kListingNameSize);
+    if (!write_selections(c, "balances", a.offices, a.products, a.currencies, files)) return 1;
     char option = a.option.empty() ? ' ' : a.option[0];
     return run_and_show(session, "balances", "OAHOR58",
-                        {session.area(), host::Area{reinterpret_cast<std::uint8_t*>(&option), 1},
-                         host::area(files[0].area), host::area(files[1].area), host::area(files[2].area)});
+                        {session.area(), host::Area{reinterpret_cast<std::uint8_t*>(&option), 1}, files.offices(),
+                         files.products(), files.currencies()});
+}
+
+struct MaturityArgs {
+    host::SessionOptions session;
+    std::string option;
+    std::string offices, products, currencies;  // comma-separated codes
+};
+
+// The maturity report as the menu runs it: the selection files, then
+// OAHOT05 with their names (250 characters each) and the option.
+int run_maturity(MaturityArgs& a) {
+    finish_session(a.session);
+    host::Session session(a.session);
+    ca::CommonArea c = session.ca();
+    jobs::SelectionSet files(selection::kMaturityNameSize);
+    if (!write_selections(c, "maturity", a.offices, a.products, a.currencies, files)) return 1;
+    char option = a.option.empty() ? ' ' : a.option[0];
+    return run_and_show(session, "maturity", "OAHOT05",
+                        {session.area(), files.offices(), files.products(), files.currencies(),
+                         host::Area{reinterpret_cast<std::uint8_t*>(&option), 1}});
 }
 
 struct ReportsArgs {
@@ -382,6 +368,26 @@ void add_reports(Commands& commands) {
         ->type_name("LIST")
         ->check(code_list(3));
     commands.on_run(b, [balances] { return run_balances(*balances); });
+
+    auto maturity = std::make_shared<MaturityArgs>();
+    CLI::App* m = commands.add(
+        "maturity", "run the maturity report OAHOT05 of the fixed-term deposits over selection files it writes first",
+        reports);
+    add_session_options(*m, maturity->session);
+    m->add_option("--option", maturity->option,
+                  "T: every deposit; V: every deposit matured before the process date (default: those matured "
+                  "before it in the process month)")
+        ->check(CLI::IsMember({"T", "V"}));
+    m->add_option("--offices", maturity->offices, "offices to list (default every office)")
+        ->type_name("LIST")
+        ->check(code_list());
+    m->add_option("--products", maturity->products, "products to list (default every product)")
+        ->type_name("LIST")
+        ->check(code_list());
+    m->add_option("--currencies", maturity->currencies, "currencies to list (default every currency)")
+        ->type_name("LIST")
+        ->check(code_list());
+    commands.on_run(m, [maturity] { return run_maturity(*maturity); });
 }
 
 }  // namespace

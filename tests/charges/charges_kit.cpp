@@ -285,8 +285,4 @@ std::string amount_at(const std::string& record, std::size_t offset) {
         .str();
 }
 
-std::string fixture(const std::string& name) {
-    return testkit::read_file(std::string(VARQ_FIXTURES) + "/charges/" + name);
-}
-
 }  // namespace vq::charges_kit

@@ -98,6 +98,5 @@ struct Bank {
 
 std::string field(const std::string& record, std::size_t offset, std::size_t width);
 std::string amount_at(const std::string& record, std::size_t offset);  // packed 8, 2 decimals
-std::string fixture(const std::string& name);
 
 }  // namespace vq::charges_kit

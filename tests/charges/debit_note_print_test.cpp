@@ -11,6 +11,7 @@
 #include "platform/rm/btrieve.h"
 #include "procedures/note_print.h"
 #include "procedures/spool.h"
+#include "testkit/expected_output.h"
 #include "testkit/testkit.h"
 
 using namespace vq;
@@ -70,9 +71,7 @@ TEST(DebitNotePrint, PrintsEveryNoteOfTheQueueUnderBothTitles) {
 
     const std::string printed = "== " + title_of(bank, 1) + "\n" + bank.spooled(1) + "== " + title_of(bank, 2) +
                                 "\n" + bank.spooled(2);
-    const std::string expected = fixture("debit_notes.txt");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(printed, expected);
+    EXPECT_EXPECTED_OUTPUT(printed, "charges/debit_notes.txt");
     EXPECT_EQ(bank.records("OAHOA35").size(), 4u) << "the queue is read, never emptied";
     EXPECT_EQ(ca::context_word.get(bank.ca()), std::string(52, ' '));
     EXPECT_EQ(ca::current_program_name.get(bank.ca()), "OAHOR57" + std::string(28, ' '));

@@ -17,6 +17,7 @@
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "programa/charges/deposit_insurance.h"
+#include "testkit/expected_output.h"
 #include "testkit/testkit.h"
 
 using namespace vq;
@@ -500,7 +501,7 @@ TEST(DepositInsuranceReport, ReportMatchesItsExpectedText) {
     Block block;
     bank.run_chain("OAHOR98", block);
     EXPECT_EQ(bank.flag(), "0") << bank.message();
-    EXPECT_EQ(bank.spooled(1, '2'), fixture("deposit_insurance_report.txt"));
+    EXPECT_EXPECTED_OUTPUT(bank.spooled(1, '2'), "charges/deposit_insurance_report.txt");
 }
 
 // --- OAHOR99 --------------------------------------------------------------------
@@ -519,7 +520,7 @@ TEST(DepositInsuranceNotes, PrintsFourNotesAndCallsTheChargePosting) {
     Block block;
     bank.run_chain("OAHOR98", block);
     EXPECT_EQ(bank.flag(), "0") << bank.message();
-    EXPECT_EQ(bank.spooled(2, '2'), fixture("deposit_insurance_notes.txt"));
+    EXPECT_EXPECTED_OUTPUT(bank.spooled(2, '2'), "charges/deposit_insurance_notes.txt");
     EXPECT_EQ(bank.movements().size(), 4u) << "the charge posted after the notes";
     EXPECT_EQ(bank.records("OAHOA35").size(), 4u) << "the queue is never emptied";
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "charges_kit.h"
 #include "layouts/block_record.h"
 #include "layouts/common_area.h"
@@ -339,9 +340,7 @@ TEST(DormantFee, ReportReadsAsExpected) {
     bank.insert(other);
     bank.run("OAHOT35A");
     EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.str(bank.ca());
-    const std::string expected = fixture("dormant_fee_report.txt");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(bank.spooled(1), expected);
+    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "charges/dormant_fee_report.txt");
 }
 
 TEST(DormantFee, AnotherInstitutionEndsTheRunNormally) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "charges_kit.h"
 #include "layouts/common_area.h"
 #include "layouts/fee_records.h"
@@ -258,9 +259,7 @@ TEST(MaintenanceFee, ReportReadsAsExpected) {
     bank.insert(rich);
     bank.insert("OAHOA103", make_special(rich, "1234567.89"));
     bank.run("OAHOT32A");
-    const std::string expected = fixture("maintenance_fee_report.txt");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(bank.spooled(1), expected);
+    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "charges/maintenance_fee_report.txt");
 }
 
 TEST(MaintenanceFee, AnEmptyAccountFileEndsSilentlyWithoutNotes) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "testkit/expected_output.h"
 #include "capitalisation_kit.h"
 #include "layouts/common_area.h"
 
@@ -12,10 +13,6 @@ using namespace vq;
 using namespace vq::closeruns_test;
 
 namespace {
-
-std::string expected(const char* name) {
-    return testkit::read_file(std::string(VARQ_FIXTURES) + "/closeruns/" + name);
-}
 
 std::string shown(Bank& bank, const char* options) {
     return testkit::run_host("reports show 1 " + std::string(options) + " --root " + bank.root().string()).out;
@@ -30,9 +27,7 @@ TEST(CapitalisationListing, ThreeGroupsPagedInPracticeMode) {
     ca::wide_lines_per_page.set(bank.ca(), std::int64_t{12});
     bank.run("OAHOR88");
     ASSERT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.str(bank.ca());
-    const std::string text = expected("capitalisation_listing.txt");
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(shown(bank, "--practice"), text);
+    EXPECT_EXPECTED_OUTPUT(shown(bank, "--practice"), "closeruns/capitalisation_listing.txt");
 }
 
 TEST(CapitalisationListing, TheSecondEntryUnderItsOwnId) {
@@ -41,9 +36,7 @@ TEST(CapitalisationListing, TheSecondEntryUnderItsOwnId) {
     bank.load();
     bank.run("OAHOR245");
     ASSERT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.str(bank.ca());
-    const std::string text = expected("capitalisation_listing_245.txt");
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(shown(bank, ""), text);
+    EXPECT_EXPECTED_OUTPUT(shown(bank, ""), "closeruns/capitalisation_listing_245.txt");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "testkit/expected_output.h"
 #include "dormancy_kit.h"
 
 using namespace vq;
@@ -14,20 +15,8 @@ using namespace vq::dormancy_test;
 
 namespace {
 
-std::string expected_text(const char* name) {
-    return testkit::read_file(std::string(VARQ_FIXTURES) + "/dormancy/" + name);
-}
-
-// With VARQ_WRITE_FIXTURES set, the listing is written out for a person to
-// review instead of being compared.
 void compare(const std::string& listing, const char* name) {
-    if (std::getenv("VARQ_WRITE_FIXTURES") != nullptr) {
-        std::ofstream(std::string(VARQ_FIXTURES) + "/dormancy/" + name, std::ios::binary) << listing;
-        return;
-    }
-    const std::string expected = expected_text(name);
-    ASSERT_FALSE(expected.empty()) << name;
-    EXPECT_EQ(listing, expected);
+    EXPECT_EXPECTED_OUTPUT(listing, std::string("dormancy/") + name);
 }
 
 // Office "001" in soles: six accounts move (five dormant, one back to

@@ -1,3 +1,4 @@
+#include "testkit/expected_output.h"
 #include "charge_kit.h"
 
 #include <gtest/gtest.h>
@@ -114,9 +115,7 @@ std::string shown(const std::string& title, fld::CBytes record) {
 }
 
 void expect_fixture(const std::string& name, const std::string& found) {
-    const std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/charges/" + name);
-    EXPECT_EQ(found, expected) << name;
-    if (found != expected) std::ofstream(name + ".found") << found;
+    EXPECT_EXPECTED_OUTPUT(found, "charges/" + name);
 }
 
 }  // namespace vq::charge_kit

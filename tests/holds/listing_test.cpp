@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "holds_kit.h"
 #include "layouts/loan_record.h"
 #include "layouts/product_records.h"
@@ -162,9 +163,7 @@ protected:
 TEST_F(ListingTest, EveryReasonReadsAsExpected) {
     ASSERT_EQ(list(selection_of({}, /*all=*/true)), 0);
     EXPECT_EQ(flag(), "0") << ca::message_text.str(bank.ca());
-    const std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/holds/holds_listing.txt");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(report(1), expected);
+    EXPECT_EXPECTED_OUTPUT(report(1), "holds/holds_listing.txt");
     const auto runs = bank.run_records();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(fld::trimmed(runs[0].substr(262, 20)), "OAHOT19");

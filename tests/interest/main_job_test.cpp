@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "testkit/expected_output.h"
 #include "bank_fixture.h"
 #include "modules/savings/file_access.h"
 #include "tools/jobs/accrual_job.h"
@@ -227,10 +228,7 @@ TEST(MainJob, TheDemoBankListingIsTheBaseline) {
     ASSERT_EQ(setup.status, 0) << setup.err;
     const testkit::HostRun r = testkit::run_host("accrual --root " + root + " --date 20261231 --list 100");
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string expected =
-        testkit::read_file(std::string(VARQ_FIXTURES) + "/interest/accrual_demo_bank.txt");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EXPECTED_OUTPUT(r.out, "interest/accrual_demo_bank.txt");
     EXPECT_NE(r.err.find("accrual: 40 accounts computed in "), std::string::npos) << r.err;
 }
 

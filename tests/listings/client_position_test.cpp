@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "testkit/expected_output.h"
 #include "layouts/client_records.h"
 #include "layouts/common_area.h"
 #include "layouts/currency_record.h"
@@ -153,9 +154,7 @@ TEST(ClientPosition, LinesOfTheClientsAccountsInThreePhases) {
     EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
     std::string text;
     for (const std::string& l : lines(bank)) text += l + "\n";
-    const std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/listings/client_position.txt");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(text, expected);
+    EXPECT_EXPECTED_OUTPUT(text, "listings/client_position.txt");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(request.bytes) + 37, 2), "18") << "the mode is put back";
     EXPECT_EQ(bank.run_log("OAHOR154").size(), 1u);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "testkit/expected_output.h"
 #include "layouts/common_area.h"
 #include "layouts/fixed_term_entry_record.h"
 #include "layouts/ledger_copy_record.h"
@@ -230,9 +231,7 @@ TEST(InterestCredit, TheReport) {
     host::release_clock();
     ASSERT_EQ(f.flag(), "0") << f.message();
     const std::string actual = f.bank.spooled(1);
-    const std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/listings/interest_credit.txt");
-    if (expected != actual) std::ofstream("/tmp/interest_credit.actual.txt") << actual;
-    EXPECT_EQ(actual, expected);
+    EXPECT_EXPECTED_OUTPUT(actual, "listings/interest_credit.txt");
 }
 
 // The run's database: every file the run writes, record by record.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "testkit/expected_output.h"
 #include "layouts/common_area.h"
 #include "layouts/edited.h"
 #include "layouts/operations_module_records.h"
@@ -171,9 +172,7 @@ TEST(InterestProvision, ReportReadsAsExpected) {
     run_provision(bank);
     host::release_clock();
     EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
-    const std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/listings/interest_provision.txt");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(bank.spooled(1), expected);
+    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "listings/interest_provision.txt");
     EXPECT_EQ(bank.run_log("OAHOT36A").size(), 1u);
     EXPECT_TRUE(ca::context_word.get(bank.ca()).find_first_not_of(' ') == std::string_view::npos)
         << "the caller's context word is put back";

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "testkit/expected_output.h"
 #include "layouts/common_area.h"
 #include "layouts/currency_record.h"
 #include "layouts/edited.h"
@@ -127,9 +128,7 @@ TEST(MaturityReport, ReportReadsAsExpected) {
     run_report(bank);
     host::release_clock();
     EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
-    const std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/listings/maturity_report.txt");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(bank.spooled(1), expected);
+    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "listings/maturity_report.txt");
     EXPECT_EQ(bank.run_log("Oahot05a").size(), 1u);
     EXPECT_NE(bank.report_list().find("OAHOT05   VENCIMIENTOS DEL MES"), std::string::npos) << bank.report_list();
     EXPECT_EQ(ca::process_date.text(bank.ca()), kProcessDate) << "the process date is put back";

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "testkit/expected_output.h"
 #include "layouts/common_area.h"
 #include "layouts/fixed_term_entry_record.h"
 #include "layouts/hold_record.h"
@@ -790,9 +791,7 @@ TEST(Renewal, TheReport) {
     ASSERT_EQ(f.flag(), "0") << f.message();
     ASSERT_EQ(f.renewals().size(), 5u);
     const std::string actual = f.bank.spooled(1, '2');
-    const std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/listings/renewal.txt");
-    if (expected != actual) std::ofstream("/tmp/renewal.actual.txt") << actual;
-    EXPECT_EQ(actual, expected);
+    EXPECT_EXPECTED_OUTPUT(actual, "listings/renewal.txt");
 }
 
 TEST(Renewal, ARunThatRenewsNothingPrintsNothing) {

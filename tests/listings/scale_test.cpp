@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "testkit/expected_output.h"
 #include "layouts/balance_range_records.h"
 #include "layouts/common_area.h"
 #include "platform/host/clock.h"
@@ -127,9 +128,7 @@ TEST(BalanceRangeScale, ReportReadsAsExpected) {
     load_fixture(bank);
     run_scale(bank);
     host::release_clock();
-    const std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/listings/balance_range_scale.txt");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(bank.spooled(1), expected);
+    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "listings/balance_range_scale.txt");
     EXPECT_NE(bank.report_list().find("Oahot22a  ESCALA DE CUANTIA DE DEPOSITOS"), std::string::npos)
         << bank.report_list();
 }

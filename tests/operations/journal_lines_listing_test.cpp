@@ -8,6 +8,7 @@
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
 #include "operations/journal_kit.h"
+#include "testkit/expected_output.h"
 #include "testkit/testkit.h"
 
 namespace vq {
@@ -43,7 +44,7 @@ TEST(JournalLinesListing, TheHostCommandListsEveryLineInTheOrderStored) {
 
     const testkit::HostRun r = testkit::run_host("journal-lines --root '" + f.root.path().string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, testkit::read_file(std::string(VARQ_FIXTURES) + "/operations/journal_lines.txt"));
+    EXPECT_EXPECTED_OUTPUT(r.out, "operations/journal_lines.txt");
 }
 
 TEST(JournalLinesListing, ARootWithoutTheFileIsAFailure) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "layouts/product_records.h"
 #include "layouts/schedule_record.h"
 #include "layouts/statement_records.h"
@@ -92,7 +93,7 @@ TEST(Certificate, TheFixedLayoutOfACopyInPracticeMode) {
     ca::run_mode.set(d.desk.ca(), "2");
     ASSERT_EQ(d.call(), 0);
     EXPECT_EQ(ca::error_flag.str(d.desk.ca()), "0") << d.message();
-    EXPECT_EQ(d.desk.printed(1), fixture("certificate_fixed_copy.txt"));
+    EXPECT_EXPECTED_OUTPUT(d.desk.printed(1), "printing/certificate_fixed_copy.txt");
     const auto requests = d.desk.requests();
     ASSERT_EQ(requests.size(), 30u);  // 29 lines and the end
     for (std::size_t n = 0; n < 29; ++n) {
@@ -118,7 +119,7 @@ TEST(Certificate, WordsThatFitInSixtyGiveTwentyEightLines) {
     account::account_rate.set(d.t.account, Decimal::parse("5.50000"));  // no tier matches
     ASSERT_EQ(d.call(), 0);
     EXPECT_EQ(ca::error_flag.str(d.desk.ca()), "0") << d.message();
-    EXPECT_EQ(d.desk.printed(1), fixture("certificate_fixed.txt"));
+    EXPECT_EXPECTED_OUTPUT(d.desk.printed(1), "printing/certificate_fixed.txt");
     EXPECT_EQ(d.desk.requests().size(), 29u);
 }
 
@@ -141,7 +142,7 @@ TEST(Certificate, ACertificateFromTheTemplate) {
     ASSERT_EQ(d.call(), 0);
     host::set_observer({});
     EXPECT_EQ(ca::error_flag.str(d.desk.ca()), "0") << d.message();
-    EXPECT_EQ(d.desk.printed(1), fixture("certificate_template_print.txt"));
+    EXPECT_EXPECTED_OUTPUT(d.desk.printed(1), "printing/certificate_template_print.txt");
     const auto requests = d.desk.requests();
     std::string codes;
     for (const auto& r : requests) {

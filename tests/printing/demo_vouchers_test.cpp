@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "printing_kit.h"
+#include "testkit/expected_output.h"
 #include "testkit/testkit.h"
 
 namespace vq::print_test {
@@ -21,18 +22,18 @@ TEST(DemoVouchers, ADepositsTellerAndNarrowVouchers) {
         "post" + r + " --account 002-001-000-0000004-3 --operation 0001/1 --amount 1000.00 --time 09300000 --vouchers");
     ASSERT_EQ(post.status, 0) << post.err;
     const std::string prints = post.out.substr(post.out.find("prints\n"));
-    EXPECT_EQ(prints, fixture("demo_prints.txt"));
+    EXPECT_EXPECTED_OUTPUT(prints, "printing/demo_prints.txt");
 
     const testkit::HostRun list = testkit::run_host("prints list" + r);
     EXPECT_EQ(list.status, 0);
-    EXPECT_EQ(list.out, fixture("demo_prints_list.txt"));
+    EXPECT_EXPECTED_OUTPUT(list.out, "printing/demo_prints_list.txt");
     std::string shown;
     for (const char* n : {"1", "2", "3"}) {
         const testkit::HostRun show = testkit::run_host(std::string("prints show ") + n + r);
         EXPECT_EQ(show.status, 0) << show.err;
         shown += "== " + std::string(n) + "\n" + show.out;
     }
-    EXPECT_EQ(shown, fixture("demo_vouchers.txt"));
+    EXPECT_EXPECTED_OUTPUT(shown, "printing/demo_vouchers.txt");
 }
 
 // The opening deposits of two fixed-term deposits the demo bank opened on
@@ -61,7 +62,7 @@ TEST(DemoVouchers, ADepositsCertificateAndSchedule) {
         EXPECT_EQ(show.status, 0) << show.err;
         shown += "== " + std::string(n) + "\n" + show.out;
     }
-    EXPECT_EQ(shown, fixture("demo_certificate.txt"));
+    EXPECT_EXPECTED_OUTPUT(shown, "printing/demo_certificate.txt");
 }
 
 }  // namespace

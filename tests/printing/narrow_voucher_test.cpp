@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "layouts/side_records.h"
 #include "layouts/system_records.h"
 #include "layouts/tax_records.h"
@@ -66,7 +67,7 @@ TEST(NarrowVoucher, ADepositPrintsTwiceTheSecondMarkedCopiaAndKeepsEveryLine) {
     n.t.amounts("250.00", "100.00", "0", "0.02");
     EXPECT_EQ(n.call(), 0);
     EXPECT_EQ(ca::error_flag.str(n.desk.ca()), "0") << ca::message_text.str(n.desk.ca());
-    EXPECT_EQ(n.desk.printed(1) + "====\n" + n.desk.printed(2), fixture("narrow_deposit.txt"));
+    EXPECT_EXPECTED_OUTPUT(n.desk.printed(1) + "====\n" + n.desk.printed(2), "printing/narrow_deposit.txt");
 
     const auto requests = n.desk.requests();
     ASSERT_FALSE(requests.empty());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "layouts/statement_records.h"
 #include "layouts/system_records.h"
 #include "platform/host/runtime.h"
@@ -68,7 +69,7 @@ TEST(OpeningDocument, AnIndividualAccountPrintsItsFifteenLines) {
     Opening o("1");
     EXPECT_EQ(o.call(), 0);
     EXPECT_EQ(ca::error_flag.str(o.desk.ca()), "0");
-    EXPECT_EQ(o.printed(), fixture("opening_individual.txt"));
+    EXPECT_EXPECTED_OUTPUT(o.printed(), "printing/opening_individual.txt");
     EXPECT_EQ(o.desk.run_log(), std::vector<std::string>{"OAHOR170"});
     EXPECT_EQ(ca::current_program_name.str(o.desk.ca()), "OAHOR170");
 }
@@ -80,7 +81,7 @@ TEST(OpeningDocument, AJointAccountListsEachCoHolderWithADocumentNumber) {
     o.stored_co_holder(3, "06", "2051234567", "INVERSIONES DEL NORTE Y DEL SUR SOCIEDAD");
     o.store_co_holders();
     EXPECT_EQ(o.call(), 0);
-    EXPECT_EQ(o.printed(), fixture("opening_joint.txt"));
+    EXPECT_EXPECTED_OUTPUT(o.printed(), "printing/opening_joint.txt");
     // The co-holder record was read into the caller's area.
     EXPECT_EQ(co_holder::name_1.str(o.co_holders), "RAMIREZ SOTO ANA MARIA");
 }

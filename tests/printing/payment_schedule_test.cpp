@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "layouts/schedule_record.h"
 #include "layouts/system_records.h"
 #include "platform/host/runtime.h"
@@ -69,7 +70,7 @@ TEST(PaymentSchedule, TheNarrowScheduleOfTheDeposit) {
     d.rows(3);
     ASSERT_EQ(d.call("OAHOR236"), 0);
     EXPECT_EQ(ca::error_flag.str(d.desk.ca()), "0") << ca::message_text.str(d.desk.ca());
-    EXPECT_EQ(d.desk.printed(1), fixture("schedule_narrow.txt"));
+    EXPECT_EXPECTED_OUTPUT(d.desk.printed(1), "printing/schedule_narrow.txt");
     const auto requests = d.desk.requests();
     ASSERT_EQ(requests.size(), 15u);  // eleven heading lines, three rows, the total; no "98"
     for (const auto& r : requests) {
@@ -87,7 +88,7 @@ TEST(PaymentSchedule, TheWideScheduleStartsPageTwoAtTheNinthRow) {
     d.rows(12);
     ASSERT_EQ(d.call("OAHOR231"), 0);
     EXPECT_EQ(ca::error_flag.str(d.desk.ca()), "0") << ca::message_text.str(d.desk.ca());
-    EXPECT_EQ(d.desk.printed(1), fixture("schedule_wide.txt"));
+    EXPECT_EXPECTED_OUTPUT(d.desk.printed(1), "printing/schedule_wide.txt");
     const auto requests = d.desk.requests();
     ASSERT_EQ(requests.size(), 9u + 8u + 9u + 4u + 1u);
     EXPECT_EQ(end_calls(requests), 0);

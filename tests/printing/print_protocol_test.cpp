@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "layouts/system_records.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
@@ -207,7 +208,7 @@ TEST(Printer, EachDocumentGoesToItsOwnOwnerOnlyPrintFile) {
     ASSERT_TRUE(other.print_line(desk.ca(), "OTRO"));
 
     const auto folder = desk.root() / "VARQ" / "IMPRESOS";
-    EXPECT_EQ(testkit::read_file(folder / "DOC000001.TXT"), fixture("print_file.txt"));
+    EXPECT_EXPECTED_OUTPUT(testkit::read_file(folder / "DOC000001.TXT"), "printing/print_file.txt");
     struct stat st{};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "layouts/movement_record.h"
 #include "layouts/system_records.h"
 #include "layouts/tax_records.h"
@@ -73,7 +74,7 @@ TEST(SettlementVoucher, TheTwentyFiveLinesFromTheOperationsMovements) {
     s.operation_movements();
     EXPECT_EQ(s.call(), 0);
     EXPECT_EQ(ca::error_flag.str(s.desk.ca()), "0") << ca::message_text.str(s.desk.ca());
-    EXPECT_EQ(s.desk.printed(1), fixture("settlement.txt"));
+    EXPECT_EXPECTED_OUTPUT(s.desk.printed(1), "printing/settlement.txt");
     EXPECT_EQ(ca::current_program_name.str(s.desk.ca()), "Oahor179a");
 
     // The sums stay in the block, the capital balance in the account.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "layouts/client_records.h"
 #include "layouts/statement_records.h"
 #include "layouts/system_records.h"
@@ -91,7 +92,7 @@ TEST(SignatureCard, TheFirstDocumentOfAnIndividualWithItsClientRecord) {
     EXPECT_EQ(card.call(), 0);
     EXPECT_EQ(ca::error_flag.str(card.desk.ca()), "0");
     ASSERT_EQ(card.desk.print_files().size(), 1u);  // no second document
-    EXPECT_EQ(card.desk.printed(1), fixture("signature_individual.txt"));
+    EXPECT_EXPECTED_OUTPUT(card.desk.printed(1), "printing/signature_individual.txt");
     EXPECT_EQ(card.desk.run_log(), std::vector<std::string>{"OAHOR215"});
 }
 
@@ -137,7 +138,7 @@ TEST(SignatureCard, TheSignersOfAJointAccountEndAtTheFirstEntryWithoutADocument)
     EXPECT_EQ(card.call(), 0);
     ASSERT_EQ(card.desk.print_files().size(), 2u);
     EXPECT_EQ(card.lines(1)[10], "MODALIDAD FIRMA  : MANCOMUNADA                                 SEXO :");
-    EXPECT_EQ(card.desk.printed(2), fixture("signature_signers.txt"));
+    EXPECT_EXPECTED_OUTPUT(card.desk.printed(2), "printing/signature_signers.txt");
 }
 
 TEST(SignatureCard, AMinorsRepresentativeSignsInOneBoxWithoutDocument) {

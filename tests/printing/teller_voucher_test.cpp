@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "layouts/edited.h"
 #include "layouts/movement_record.h"
 #include "layouts/schedule_record.h"
@@ -102,7 +103,7 @@ TEST(TellerVoucher, TheWideLayoutOfADepositWithItsLastMovements) {
     v.t.amounts("400.00", "0", "0", "0.02");
     EXPECT_EQ(v.call(), 0);
     EXPECT_EQ(ca::error_flag.str(v.desk.ca()), "0") << ca::message_text.str(v.desk.ca());
-    EXPECT_EQ(v.desk.printed(1), fixture("teller_wide.txt"));
+    EXPECT_EXPECTED_OUTPUT(v.desk.printed(1), "printing/teller_wide.txt");
 
     const auto requests = v.desk.requests();
     ASSERT_FALSE(requests.empty());
@@ -149,7 +150,7 @@ TEST(TellerVoucher, TheShortLayoutOfAWithdrawal) {
     v.t.code("04");
     v.t.amounts("120.00", "0", "30.00", "0.01");
     EXPECT_EQ(v.call(), 0);
-    EXPECT_EQ(v.desk.printed(1), fixture("teller_short.txt"));
+    EXPECT_EXPECTED_OUTPUT(v.desk.printed(1), "printing/teller_short.txt");
 }
 
 TEST(TellerVoucher, TheShortLayoutThroughTheAccountsOwnSideRecordOnly) {

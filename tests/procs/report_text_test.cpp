@@ -9,6 +9,7 @@
 #include "procedures/spool.h"
 #include "platform/host/clock.h"
 #include "spool_kit.h"
+#include "testkit/expected_output.h"
 #include "testkit/testkit.h"
 
 using namespace vq;
@@ -83,9 +84,8 @@ TEST(ReportText, TwoPageReportReadsAsExpected) {
     host::release_clock();
 
     const std::string root = s.fx.root.path().string();
-    const std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/procs/two_page_report.txt");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(run_host("reports show 1 --root " + root), expected);
+    const std::string expected = testkit::expected_output("procs/two_page_report.txt");
+    EXPECT_EXPECTED_OUTPUT(run_host("reports show 1 --root " + root), "procs/two_page_report.txt");
 
     const std::string list = run_host("reports list --root " + root);
     EXPECT_NE(list.find("00000001.1  20261231 1830     2      18  OAHOR88   SALDOS DE AHORROS"), std::string::npos)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "testkit/expected_output.h"
 #include "layouts/decimal.h"
 #include "procedures/integra_log.h"
 #include "procedures/operation_voucher.h"
@@ -320,7 +321,7 @@ TEST(SettlementVouchers, TheJournalListsTheVoucher) {
     ASSERT_EQ(bank.flag(), "0") << bank.message();
     const testkit::HostRun run = testkit::run_host("journal --root '" + bank.root().string() + "'");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, testkit::read_file(std::filesystem::path(VARQ_FIXTURES) / "settlement" / "journal.txt"));
+    EXPECT_EXPECTED_OUTPUT(run.out, "settlement/journal.txt");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "testkit/expected_output.h"
 #include "statement_kit.h"
 
 namespace vq::stmt_test {
@@ -26,7 +27,7 @@ TEST(StatementsCommand, PreparesPrintsAndListsTheDemoBanksStatements) {
 
     const testkit::HostRun first = testkit::run_host("statements --root '" + root + "'");
     EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(with_root_shown_as(first.out, root, "ROOT"), fixture("demo_statements.txt"));
+    EXPECT_EXPECTED_OUTPUT(with_root_shown_as(first.out, root, "ROOT"), "statements/demo_statements.txt");
     const std::string batch = testkit::read_file(dir.path() / "ESTADO20261231" / "ESTADOS.BAT");
     EXPECT_EQ(count_lines(batch), 6u);
     EXPECT_EQ(batch.rfind("C:\\VARQ\\SISTEMAS\\PROGRAMA\\MAILSEND -smtp smtp.bancodemo.pe -from estados@bancodemo.pe "

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "testkit/expected_output.h"
 #include "platform/host/runtime.h"
 #include "programa/statements/statement_mail.h"
 #include "programa/statements/statement_report.h"
@@ -136,8 +137,8 @@ TEST(MailedStatement, HtmlAndBatchFileReadAsExpected) {
     host::run_outermost("OAHOR29A", {bank.ca().area()});
     EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.str(bank.ca());
 
-    EXPECT_EQ(bank.read("00110100000050005.htm"), fixture("mailed_statement.htm"));
-    EXPECT_EQ(bank.read("ESTADOS.BAT"), fixture("ESTADOS.BAT"));
+    EXPECT_EXPECTED_OUTPUT(bank.read("00110100000050005.htm"), "statements/mailed_statement.htm");
+    EXPECT_EXPECTED_OUTPUT(bank.read("ESTADOS.BAT"), "statements/ESTADOS.BAT");
     EXPECT_EQ(mode_of(bank.folder()), 0700);
     EXPECT_EQ(mode_of(bank.folder() / "00110100000050005.htm"), 0600);
     EXPECT_EQ(mode_of(bank.folder() / "ESTADOS.BAT"), 0600);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "testkit/expected_output.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "statement_kit.h"
@@ -70,7 +71,7 @@ TEST(StatementPrint, ThreeAccountsReadAsExpected) {
     load_three_accounts(bank);
     host::run_outermost("OAHOR29A", {bank.ca().area()});
     EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.str(bank.ca());
-    EXPECT_EQ(bank.report(1), fixture("three_accounts.txt"));
+    EXPECT_EXPECTED_OUTPUT(bank.report(1), "statements/three_accounts.txt");
 }
 
 // The closing values start afresh with each account: the holds of the

@@ -232,8 +232,4 @@ std::filesystem::path Bank::folder() const {
 
 std::string Bank::read(const std::string& name_in_folder) const { return testkit::read_file(folder() / name_in_folder); }
 
-std::string fixture(const std::string& name) {
-    return testkit::read_file(std::filesystem::path(VARQ_FIXTURES) / "statements" / name);
-}
-
 }  // namespace vq::stmt_test

@@ -82,7 +82,4 @@ struct Bank {
     std::string read(const std::string& name_in_folder) const;
 };
 
-// The expected-output file tests/fixtures/statements/<name>.
-std::string fixture(const std::string& name);
-
 }  // namespace vq::stmt_test
