@@ -53,16 +53,6 @@ std::vector<std::string> codes_of(const std::string& list) {
     return out;
 }
 
-CLI::Validator code_list() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            for (const std::string& code : codes_of(text))
-                if (code.size() != 3) return "must be codes of 3 characters separated by commas";
-            return {};
-        },
-        "");
-}
-
 // Deletes every record of the work file in one transaction; the failing
 // status, or 0.
 int empty_work_file(ca::CommonArea c) {
@@ -168,13 +158,13 @@ void add_movements(Commands& commands) {
         ->check(date_yyyymmdd());
     select->add_option("--offices", a->offices, "offices to select (default every office)")
         ->type_name("LIST")
-        ->check(code_list());
+        ->check(code_list(3));
     select->add_option("--products", a->products, "products to select (default every product)")
         ->type_name("LIST")
-        ->check(code_list());
+        ->check(code_list(3));
     select->add_option("--currencies", a->currencies, "currencies to select (default every currency)")
         ->type_name("LIST")
-        ->check(code_list());
+        ->check(code_list(3));
     select->add_flag("--leave-out-01", a->leave_out_01, "leave out the code-01 movements of operation 000000");
     select->add_flag("--leave-out-26", a->leave_out_26, "leave out the code-26 movements of operation 000000");
     commands.on_run(select, [a] { return select_movements(*a); });

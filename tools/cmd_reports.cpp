@@ -380,13 +380,13 @@ void add_reports(Commands& commands) {
         ->check(CLI::IsMember({"T", "V"}));
     m->add_option("--offices", maturity->offices, "offices to list (default every office)")
         ->type_name("LIST")
-        ->check(code_list());
+        ->check(code_list(3));
     m->add_option("--products", maturity->products, "products to list (default every product)")
         ->type_name("LIST")
-        ->check(code_list());
+        ->check(code_list(3));
     m->add_option("--currencies", maturity->currencies, "currencies to list (default every currency)")
         ->type_name("LIST")
-        ->check(code_list());
+        ->check(code_list(3));
     commands.on_run(m, [maturity] { return run_maturity(*maturity); });
 }
 
