@@ -221,7 +221,7 @@ private:
     void read_currency() {
         const std::string code = currency_.substr(1);
         if (code == deposit_insurance::kLocalCurrency) {
-            currency_name_ = std::string(ca::session_office_name.get(c_));
+            currency_name_ = std::string(ca::national_currency_name.get(c_));
             return;
         }
         currency::institution_code.set(w_.currency, institution());

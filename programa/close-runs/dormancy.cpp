@@ -110,7 +110,7 @@ Failure Breaks::read_currency(std::string_view institution, std::string_view cod
             currency::institution_code.set(k, institution);
             currency::currency_code.set(k, code);
         }
-        h_.currency_name = std::string(ca::session_office_name.get(c_));
+        h_.currency_name = std::string(ca::national_currency_name.get(c_));
         return {};
     }
     prepare(k);

@@ -281,7 +281,7 @@ private:
 
     bool read_currency_name(std::string_view code) {
         if (code == "000") {
-            r_.currency_name = std::string(ca::session_office_name.get(c_));
+            r_.currency_name = std::string(ca::national_currency_name.get(c_));
             return true;
         }
         currency::institution_code.set(r_.currency, institution_);

@@ -51,7 +51,7 @@ void Breaks::read_office(ca::CommonArea c, run::Frame& f, Areas& r, std::string_
 void Breaks::read_currency(ca::CommonArea c, run::Frame& f, Areas& r, std::string_view records_of) {
     const std::string code = currency.substr(1);
     if (code == currency::kNational) {
-        currency_name = std::string(ca::session_office_name.get(c));
+        currency_name = std::string(ca::national_currency_name.get(c));
         return;
     }
     currency::institution_code.set(r.currency, records_of);

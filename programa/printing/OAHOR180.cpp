@@ -110,7 +110,7 @@ public:
         ca::print_key_second.set(c_, "0" + std::string(block::operating_office.get(p_.block)));
         read_place();
         currency_symbol_ = account::currency.equals(account_, currency::kNational)
-                               ? std::string(ca::session_office_code4.get(c_))
+                               ? std::string(ca::national_currency_symbol.get(c_))
                                : std::string(currency::symbol.get(p_.currency)) + " ";
         print::look_up_setup(c_, w_.frame, w_.setup);
         amount_in_words();
@@ -261,7 +261,7 @@ private:
     std::string currency_name() {
         fld::Bytes cur = p_.currency;
         if (account::currency.equals(account_, currency::kNational)) {
-            currency::name.set(cur, ca::session_office_name.get(c_));
+            currency::name.set(cur, ca::national_currency_name.get(c_));
         } else {
             currency::institution_code.set(cur, account::institution.get(account_));
             currency::currency_code.set(cur, account::currency.get(account_));

@@ -296,7 +296,7 @@ void read_header(ca::CommonArea c, Working& w) {
 
 std::string currency_description(ca::CommonArea c, Working& w) {
     const std::string_view code = account::currency.get(w.account);
-    if (code == "000") return std::string(ca::session_office_name.get(c));
+    if (code == "000") return std::string(ca::national_currency_name.get(c));
     w.currency.fill(' ');
     currency::institution_code.set(w.currency, account::institution.get(w.account));
     currency::currency_code.set(w.currency, code);

@@ -52,7 +52,7 @@ struct Fixture {
         ca::lines_per_page.set(bank.ca(), std::int64_t{60});
         ca::institution_name.set(bank.ca(),
                                  "CAJA MUNICIPAL DE AHORRO Y CREDITO DE DEMOSTRACION S.A. - OFICINA CENTRAL DE OPERACIONES");
-        ca::session_office_name.set(bank.ca(), "NUEVOS SOLES");
+        ca::national_currency_name.set(bank.ca(), "NUEVOS SOLES");
         bank.office("001", "AGENCIA MIRAFLORES");
         bank.insert("OAHOA01", make_product("002", "000", '1', "6.0000", "01", "PLAZO FIJO SOLES"));
         bank.insert("OAHOA01", make_product("010", "000", '1', "2.0000", "01", "AHORRO SOLES"));

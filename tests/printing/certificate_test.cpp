@@ -34,8 +34,8 @@ struct Deposit {
     explicit Deposit(const char* holder_type = "1") {
         t.account = make_account(holder_type);
         desk.user_printer_setup();
-        ca::session_office_code4.set(desk.ca(), "S/. ");  // the local currency's symbol and name
-        ca::session_office_name.set(desk.ca(), "NUEVOS SOLES");
+        ca::national_currency_symbol.set(desk.ca(), "S/. ");  // the local currency's symbol and name
+        ca::national_currency_name.set(desk.ca(), "NUEVOS SOLES");
         block::office_name.set(t.block, "OFICINA PRINCIPAL");
         operation::description.set(t.operation, "APERTURA PLAZO FIJO");
         make_term_deposit(t);
