@@ -23,7 +23,9 @@
 // interest is what the account's pending schedule rows due by maturity
 // still owe (accrued less settled interest); the final amount adds it to
 // the deposit.  The fixed layout shows the rate of the account's term
-// tier.  The caller's records keep what the call leaves in them, as the
+// tier.  In the amount in words the asterisks SCONR17 leaves are filled
+// with the currency's name (the national currency's for "000"), later
+// ones blanked, on both layouts.  The caller's records keep what the call leaves in them, as the
 // suite's callers expect: the product's 0x866 and first tier rate from
 // the tier match, the account fields the engine writes, the currency name
 // {MONEDA} reads.
@@ -61,6 +63,7 @@
 #include "platform/host/runtime.h"
 #include "procedures/failure.h"
 #include "procedures/interest_call.h"
+#include "procedures/note_print.h"
 #include "procedures/printing.h"
 #include "procedures/run_frame.h"
 #include "programa/printing/certificate.h"
@@ -147,6 +150,8 @@ private:
         host::cancel("SCONR17");
         ca::current_program_name.set(c_, kProgram);
         words_.assign(reinterpret_cast<const char*>(w_.words), sizeof w_.words);
+        // The asterisks hold the place of the currency's name.
+        note_print::fill_currency_name(words_, currency_name());
     }
 
     // "<drive>:\VARQ\modelos\" of the data drive; the drive must be a
