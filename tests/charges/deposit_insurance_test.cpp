@@ -381,6 +381,15 @@ TEST(DepositInsuranceReport, PostsOneVoucherPerGroupNumberedPerOffice) {
     const std::vector<std::string> notes = bank.records("OAHOA35");
     ASSERT_EQ(notes.size(), 5u);
     EXPECT_EQ(notes[4].substr(debit_note::operation_number.offset, 6), "000002");
+    // and print it: each note its own office's, not the last one in the block.
+    const std::string printed = bank.spooled(2);
+    auto count = [&](const std::string& text) {
+        int found = 0;
+        for (std::size_t at = printed.find(text); at != std::string::npos; at = printed.find(text, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("NOTA CARGO :    00001"), 8) << printed;  // four notes, two copies each
+    EXPECT_EQ(count("NOTA CARGO :    00002"), 2) << printed;
     // The running count on the total lines.
     const std::string report = bank.spooled(1);
     EXPECT_NE(report.find("TOTAL          N\xA7 CUENTAS"), std::string::npos) << report;
