@@ -68,7 +68,7 @@ void HeadingTexts::build(std::string_view process_date, const run::Frame& f) {
     time = std::string(started.substr(0, 2)) + ":" + std::string(started.substr(2, 2));
     if (time[0] == '0') time[0] = ' ';
     day = p.substr(6, 2);
-    month = dates::month_name(std::stoi(p.substr(4, 2)));
+    month = dates::title_month_name(std::stoi(p.substr(4, 2)));
     year = p.substr(0, 4);
 }
 

@@ -372,6 +372,15 @@ TEST(DepositInsuranceReport, PostsOneVoucherPerGroupNumberedPerOffice) {
     EXPECT_EQ(lines[0].line.substr(0, 34), "0001000001001000000" + std::string(kProcessDate) + "F000001");
     EXPECT_EQ(lines[0].line.substr(69, 35), "FONDO SEGURO DEPOSITO" + std::string(14, ' '));
     EXPECT_EQ(fld::trimmed(lines[0].line.substr(238, 150)), "Cargo Fondo Seguro Depositos");
+    // Every line and close goes to the accounting module as module "XXXX".
+    int posted = 0;
+    journal::walk('C', [&](const journal::Record& r) {
+        if (journal::kind.equals(r, "F")) return;
+        ++posted;
+        EXPECT_EQ(journal::module_code.get(r), "XXXX");
+        EXPECT_EQ(journal::second_module_code.get(r), "OAHO");
+    });
+    EXPECT_EQ(posted, 15) << "ten lines and five closes";
     const std::vector<std::string> counters = bank.records("FCONA06");
     ASSERT_EQ(counters.size(), 1u);
     EXPECT_EQ(counters[0].substr(0, 12), "00010012024F");
