@@ -103,7 +103,7 @@ Failure Breaks::read_office_record(std::string_view institution, std::string_vie
 Failure Breaks::read_currency(std::string_view institution, std::string_view code) {
     currency::Record& k = l_.currency;
     if (code == currency::kNational) {
-        // The national currency has no record: the session office name
+        // The national currency has no record: the national currency name
         // names it.
         if (r_.missing == Missing::ClearsOtherFields) {
             prepare(k);
