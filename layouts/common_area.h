@@ -18,7 +18,7 @@
 //   0x000b5       8  9(8)     station number
 //   0x000bd      15  X(15)    institution taxpayer number
 //   0x000d8      88  X(88)    institution name
-//   0x00130      44  X(44)    institution heading line
+//   0x00130      44  X(44)    voucher heading text
 //   0x0016b      15  X(15)    calling process code ("FCoNT131": file OAHOA110)
 //   0x0017a     100  X(100)   run description
 //   0x001de       4  X(4)     spool header code
@@ -39,8 +39,8 @@
 //   0x0073b       1  X        voucher variant code
 //   0x00764       4  X(4)     print-configuration key, second part
 //   0x0076a      35  X(35)    current program name
-//   0x007b2       3  X(3)     session office code (0x7b5: its fourth byte)
-//   0x007b6      20  X(20)    session office name
+//   0x007b2       4  X(4)     national currency symbol ("S/. "; some read 3)
+//   0x007b6      20  X(20)    national currency name
 //   0x0080b       2  binary   record-manager client number (low byte first)
 //   0x0080d      15  X(15)    record-manager client text
 //   0x0081c       1  X        record-image log selector
@@ -94,7 +94,7 @@ inline constexpr Digits<0x000a5, 8> user_number{};
 inline constexpr Digits<0x000b5, 8> station_number{};
 inline constexpr Text<0x000bd, 15> institution_taxpayer_number{};
 inline constexpr Text<0x000d8, 88> institution_name{};
-inline constexpr Text<0x00130, 44> institution_heading_line{};
+inline constexpr Text<0x00130, 44> voucher_heading_text{};
 inline constexpr Text<0x0016b, 15> calling_process_code{};
 inline constexpr Text<0x0017a, 100> run_description{};
 inline constexpr Text<0x001de, 4> spool_header_code{};
@@ -115,9 +115,12 @@ inline constexpr Digits<0x00554, 4> narrow_width_limit{};
 inline constexpr Text<0x0073b, 1> voucher_variant_code{};
 inline constexpr Text<0x00764, 4> print_key_second{};
 inline constexpr Text<0x0076a, 35> current_program_name{};
-inline constexpr Text<0x007b2, 3> session_office_code{};
-inline constexpr Text<0x007b2, 4> session_office_code4{};  // with the host's fourth byte
-inline constexpr Text<0x007b6, 20> session_office_name{};
+// The national currency, shown for currency "000": the host fills both
+// from the institution's configuration.  An office's code or name is read
+// from the office record, never from here.
+inline constexpr Text<0x007b2, 4> national_currency_symbol{};
+inline constexpr Text<0x007b2, 3> national_currency_symbol3{};  // the readers of three characters
+inline constexpr Text<0x007b6, 20> national_currency_name{};
 inline constexpr Bin2<0x0080b> rm_client_number{};
 inline constexpr Text<0x0080d, 15> rm_client_text{};
 inline constexpr Text<0x0081c, 1> log_selector{};

@@ -124,4 +124,8 @@ std::string centred_month_name(int month) {
     return (month >= 1 && month <= 12) ? kNames[month - 1] : std::string(9, ' ');
 }
 
+std::string title_month_name(int month) {
+    return month == 5 ? std::string("  MAYO   ") : centred_month_name(month);
+}
+
 }  // namespace vq::dates

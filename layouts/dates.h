@@ -48,5 +48,8 @@ std::string month_name(int month);
 // The month as the closing lines of the printed forms centre it in 9
 // positions ("  ENERO  ", "   MAYO  ", "SETIEMBRE"); blanks outside 1-12.
 std::string centred_month_name(int month);
+// The month as the titles of the fixed-term reports (renewals, interest
+// credits, maturities) centre it: as above, but May "  MAYO   ".
+std::string title_month_name(int month);
 
 }  // namespace vq::dates

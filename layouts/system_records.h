@@ -55,6 +55,27 @@ inline constexpr Text<92, 44> printed_name{};
 }  // namespace vq::institution
 
 // ---------------------------------------------------------------------------
+// SESSION-VALUES-RECORD: 100 bytes, file SESION of the system stand-in, key
+// 0 institution code.  What the host puts into the common area of every
+// session of the institution.
+//
+//   offset  width  picture  meaning
+//   0           4  X(4)     institution code
+//   4           4  X(4)     national currency symbol (common area 0x7b2)
+//   8          20  X(20)    national currency name (common area 0x7b6)
+//   28         44  X(44)    voucher heading text (common area 0x130)
+//   72         28  X(28)    (blank)
+namespace vq::session_values {
+using namespace vq::fld;
+inline constexpr std::size_t kSize = 100;
+using Record = fld::Record<kSize>;
+inline constexpr Text<0, 4> institution_code{};
+inline constexpr Text<4, 4> currency_symbol{};
+inline constexpr Text<8, 20> currency_name{};
+inline constexpr Text<28, 44> voucher_heading_text{};
+}  // namespace vq::session_values
+
+// ---------------------------------------------------------------------------
 // PLACE-NAMES-RECORD: 276 bytes, file SCONA17, key 0 institution code.
 //
 //   offset  width  picture  meaning

@@ -194,7 +194,7 @@ void print_documents(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting
     std::uint8_t currency_area[currency::kKeyAreaSize];
     std::memset(currency_area, ' ', sizeof currency_area);
     if (account::currency.equals(account, currency::kNational)) {
-        currency::set_national(cur, ca::session_office_code.get(c));
+        currency::set_national(cur, ca::national_currency_symbol3.get(c));
     } else {
         currency::key.set(cur, std::string(account::institution.get(account)) + std::string(account::currency.get(account)));
         access::call(c, "FCONA15", rm::kGetEqual, cur.span(), {currency_area}, 0, -2);

@@ -7,8 +7,9 @@
 //       the whole text of one report as it prints, page by page: "02"
 //       lines after a blank line, "00" lines printed over the line before
 //       (their characters fill its blanks),
-//       each line cut to the report's width, pages separated by a form
-//       feed.  --practice shows the report of run mode 2 with that number.
+//       each line whole, as the text copy holds it (the width the report
+//       registered is not always the width of its lines), pages separated
+//       by a form feed.  --practice shows the report of run mode 2 with that number.
 //   varq-host reports holds --root DIR [--reasons 01,03,...] [session options]
 //       runs the holds listing (OAHOT19) over the data root, for the hold
 //       reasons given (every reason when none is given), and shows the
@@ -107,12 +108,12 @@ int list_reports(const host::Session& s) {
 }
 
 // The pages of one report as they print.
-std::vector<std::vector<std::string>> render(Reader& lines, std::size_t width) {
+std::vector<std::vector<std::string>> render(Reader& lines) {
     std::vector<std::vector<std::string>> pages;
     while (lines.next()) {
         auto l = lines.record();
         using namespace spool::line;
-        std::string text(spool::line::text.get(l).substr(0, width));
+        std::string text(spool::line::text.get(l));
         const std::string_view cc = carriage_control.get(l);
         if (cc == "99" || pages.empty()) pages.emplace_back();
         auto& page = pages.back();
@@ -143,15 +144,12 @@ int show_report(const host::Session& s, const std::string& number, char mode, lo
         return 1;
     }
     auto h = headers.record();
-    bool width_ok = true;
-    std::size_t width = static_cast<std::size_t>(spool::header::report_width.num(h, &width_ok));
-    if (!width_ok || width == 0 || width > spool::line::text.width) width = spool::line::text.width;
     Reader lines(spool::header::lines_path.str(h), spool::line::kSize);
     if (!lines.ok()) {
         std::fprintf(stderr, "varq-host reports: the lines of report %s.%c are missing\n", number.c_str(), mode);
         return 1;
     }
-    const auto pages = render(lines, width);
+    const auto pages = render(lines);
     if (page_wanted > 0 && static_cast<std::size_t>(page_wanted) > pages.size()) {
         std::fprintf(stderr, "varq-host reports: report %s.%c has %zu pages\n", number.c_str(), mode, pages.size());
         return 1;

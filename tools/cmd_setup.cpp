@@ -28,7 +28,8 @@ int set_up(SetupArgs& a) {
         std::fprintf(stderr, "varq-host setup: %s is not a folder\n", a.session.data_root.string().c_str());
         return 1;
     }
-    finish_session(a.session);
+    // A root being made has no session values yet: set-up writes them.
+    a.session.data_root = std::filesystem::absolute(a.session.data_root);
     host::Session session(a.session);
 
     const auto started = std::chrono::steady_clock::now();

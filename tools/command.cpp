@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "layouts/dates.h"
+#include "modules/system/catalogue.h"
 
 namespace vq::tool {
 
@@ -251,7 +254,26 @@ CLI::Option* add_root_option(CLI::App& command, std::string& root) {
         ->check(folder());
 }
 
-void finish_session(host::SessionOptions& so) { so.data_root = std::filesystem::absolute(so.data_root); }
+void finish_session(host::SessionOptions& so) {
+    so.data_root = std::filesystem::absolute(so.data_root);
+    // The institution's session values, as the host reads them from the
+    // system module's configuration before it starts a session.
+    std::string error;
+    sys::SessionValues values;
+    bool read = false;
+    {
+        host::Session probe(so);
+        read = sys::read_session_values(probe.ca(), values, &error);
+    }
+    if (!read) {
+        // No session is started without them: nothing has been done yet.
+        std::fprintf(stderr, "varq-host: %s\n", error.c_str());
+        std::exit(1);
+    }
+    so.currency_symbol = values.currency_symbol;
+    so.currency_name = values.currency_name;
+    so.voucher_heading_text = values.voucher_heading_text;
+}
 
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
 

@@ -94,8 +94,11 @@ std::string account_key(const std::string& given, const std::string& institution
 // The session options of a sub-command that calls programs, filled into
 // `so`: --root (required; an existing folder unless `root_made_by_command`,
 // for set-up), --date, --institution, --user, --description, --practice,
-// --automatic-close, --no-text-copy.  `so.data_root` is made absolute by
-// `finish_session`, which every action calls first.
+// --automatic-close, --no-text-copy.  `finish_session`, which every action
+// calls first, makes `so.data_root` absolute and reads the institution's
+// session values from the root (the national currency, the voucher heading
+// text); when the root has none for the institution it says so on
+// standard error and ends the command with status 1 before any work.
 enum class Root { Existing, MadeByCommand };
 void add_session_options(CLI::App& command, host::SessionOptions& so, Root root = Root::Existing);
 void finish_session(host::SessionOptions& so);

@@ -101,6 +101,9 @@ bool set_up_data_root(ca::CommonArea c, const fs::path& root, const SetupOptions
     // The system and accounting modules' own files: the catalogue, the
     // message table, the run log, the journal and the configuration files.
     if (!sys::create_system_files(drive, &error) || !catalogue_files(drive, report, error)) return false;
+    const sys::SessionValues values{options.currency_symbol, options.currency_name,
+                                    std::string(ca::institution_name.get(c).substr(0, 44))};
+    if (!sys::put_session_values(drive, ca::institution_code.get(c), values, &error)) return false;
     for (const auto& e : catalogue_entries()) {
         if (e.creation == Creation::kNotCreated) continue;
         if (!create_data_file(c, e, drive, error)) return false;

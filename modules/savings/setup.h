@@ -9,7 +9,9 @@
 //     for every logical name of the savings file table (path, record
 //     length, page size), every savings data file with its keys (the two
 //     movement files with their initial record), the record-image log file
-//     and the message table.  The report spool's files are catalogued but
+//     and the message table, and the institution's session values (the
+//     national currency's symbol and name, the voucher heading text: the
+//     first 44 characters of the institution name of the common area).  The report spool's files are catalogued but
 //     not created: the spool creates them when missing.
 //   * With `demo`, it loads a demo bank drawn from `seed` alone: the same
 //     seed and size give the same files byte for byte.  See demo_bank.h.
@@ -34,6 +36,8 @@ struct SetupOptions {
     bool demo = false;
     long accounts = 200;       // demo size, 10 to 1,000,000
     std::uint64_t seed = 1;
+    std::string currency_symbol = "S/. ";
+    std::string currency_name = "NUEVOS SOLES";
 };
 
 struct SetupReport {

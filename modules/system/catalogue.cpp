@@ -56,7 +56,7 @@ bool store(char drive, std::string_view name, std::span<const std::uint8_t> byte
     return true;
 }
 
-const char* const kConfigurationFiles[] = {"SCONA03", "SCONA05", "SCONA06", "SCONA17", "SCONA62",
+const char* const kConfigurationFiles[] = {"SCONA03", "SESION", "SCONA05", "SCONA06", "SCONA17", "SCONA62",
                                            "SCONA54", "SCONA118", "SCONA148", "SCONA149", "FCONA15",
                                            "FCONA06", "FCONA16", "OCLIA49", "OCREA38", "OPERA01",
                                            "OPERA02", "OPERA05", "OPERA13", "OPERA47", "OPERA53", "OPERA91",
@@ -138,6 +138,39 @@ bool put_configuration_record(char drive, std::string_view routine, std::span<co
                                  " bytes");
     if (!create_file(drive, def->name, error)) return false;
     return store(drive, def->name, record, Existing::kReplace, error);
+}
+
+bool put_session_values(char drive, std::string_view institution, const SessionValues& values, std::string* error) {
+    session_values::Record r;
+    session_values::institution_code.set(r, institution);
+    session_values::currency_symbol.set(r, values.currency_symbol);
+    session_values::currency_name.set(r, values.currency_name);
+    session_values::voucher_heading_text.set(r, values.voucher_heading_text);
+    return put_configuration_record(drive, "SESION", r.span(), error);
+}
+
+bool read_session_values(ca::CommonArea c, SessionValues& values, std::string* error) {
+    RmFile file("SESION");
+    session_values::Record r;
+    session_values::institution_code.set(r, ca::institution_code.get(c));
+    const int status = file.call(c, rm::kGetEqual, r);
+    file.close(c);
+    const std::string institution = printable(ca::institution_code.get(c));
+    if (status == rm::kKeyNotFound)
+        return failed(error, "la institucion " + institution + " no tiene valores de sesion en " +
+                                 file_path(drive_of(c), file.definition()));
+    if (status == rm::kFileNotFound)
+        return failed(error, "falta " + file_path(drive_of(c), file.definition()) +
+                                 ": la raiz de datos no tiene los valores de sesion de la institucion " +
+                                 institution + " (no fue preparada con setup)");
+    if (status != rm::kOk)
+        return failed(error, "no se pudo leer los valores de sesion de la institucion " + institution + " en " +
+                                 file_path(drive_of(c), file.definition()) + " (estado " + std::to_string(status) +
+                                 ")");
+    values.currency_symbol = std::string(session_values::currency_symbol.get(r));
+    values.currency_name = std::string(session_values::currency_name.get(r));
+    values.voucher_heading_text = std::string(session_values::voucher_heading_text.get(r));
+    return true;
 }
 
 bool create_system_files(char drive, std::string* error) {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "layouts/common_area.h"
+
 namespace vq::sys {
 
 // Every file below: catalogue, message table, run log, journal and the
@@ -42,7 +44,7 @@ const std::vector<std::string>& default_messages();
 bool create_run_log(char drive, std::string* error = nullptr);
 bool create_journal(char drive, std::string* error = nullptr);
 
-// The configuration files SCONA03, SCONA05, SCONA06, SCONA17, SCONA62,
+// The configuration files SCONA03, SESION, SCONA05, SCONA06, SCONA17, SCONA62,
 // SCONA54, SCONA118, Scona148, Scona149, the accounting tables FCONA15
 // (currencies), FCONA06 (numbering) and FCONA16 (exchange rates), the
 // clients module's relation rows OCLIA49 and nationalities OCLIA15, the
@@ -60,5 +62,25 @@ bool create_configuration_files(char drive, std::string* error = nullptr);
 // layouts/currency_record.h, accounting_records.h).
 bool put_configuration_record(char drive, std::string_view routine, std::span<const std::uint8_t> record,
                               std::string* error = nullptr);
+
+
+// The values the host puts into the common area of every session of an
+// institution, kept in SESION (layouts/system_records.h): the national
+// currency's symbol (0x7b2) and name (0x7b6), shown for currency "000",
+// and the voucher heading text (0x130).
+struct SessionValues {
+    std::string currency_symbol;       // 4 characters, "S/. "
+    std::string currency_name;         // 20 characters
+    std::string voucher_heading_text;  // 44 characters
+};
+
+// Inserts or replaces the session values of `institution`.
+bool put_session_values(char drive, std::string_view institution, const SessionValues& values,
+                        std::string* error = nullptr);
+
+// The session values of the area's institution, read from the area's data
+// drive.  False, with the reason, when the institution has none or the
+// file cannot be read: the host then starts no session.
+bool read_session_values(ca::CommonArea c, SessionValues& values, std::string* error = nullptr);
 
 }  // namespace vq::sys

@@ -34,6 +34,7 @@ const std::vector<SystemFile>& system_files() {
     static const std::vector<SystemFile> table = {
         file("SCONA02", 174, 8),    // file catalogue, by logical name
         file("SCONA03", 158, 4),    // institution, by institution code
+        file("SESION", 100, 4),     // the host's session values, by institution code
         file("SCONA05", 504, 7),    // offices, by institution + office
         file("SCONA06", 393, 8),    // voucher format, by user number
         file("SCONA17", 276, 4),    // institution place names

@@ -24,8 +24,9 @@ Session::Session(const SessionOptions& o) : options_(o), area_(ca::kSize, ' ') {
     ca::run_description.set(c, o.run_description);
     ca::institution_name.set(c, o.institution_name);
     ca::institution_taxpayer_number.set(c, o.taxpayer_number);
-    ca::session_office_code.set(c, o.office_code);
-    ca::session_office_name.set(c, o.office_name);
+    ca::national_currency_symbol.set(c, o.currency_symbol);
+    ca::national_currency_name.set(c, o.currency_name);
+    ca::voucher_heading_text.set(c, o.voucher_heading_text);
     ca::data_drive_letter.set(c, std::string(1, o.drive));
     ca::error_flag.set(c, "0");
     ca::message_code.set(c, std::int64_t{0});

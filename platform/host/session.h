@@ -25,8 +25,12 @@ struct SessionOptions {
     std::string run_description = "PROCESO DE PRUEBA";
     std::string institution_name = "BANCO DE DEMOSTRACION S.A.";
     std::string taxpayer_number = "20100000001";
-    std::string office_code = "001";
-    std::string office_name = "OFICINA PRINCIPAL";
+    // The institution's values the host keeps in the system module's
+    // configuration (the host command reads them from the data root): the
+    // national currency's symbol and name, the voucher heading text.
+    std::string currency_symbol;
+    std::string currency_name;
+    std::string voucher_heading_text;
     std::string log_file_path;             // record-image log; default under the root
     char log_selector = '2';
     bool automatic_close = false;

@@ -101,6 +101,7 @@ struct Working {
         rules.voucher_text = "MANTENIMIENTO DE CUENTA";
         rules.copy_writer = ledger_copy::kPendingCharge;
         rules.record_file = debit_notes::kQueue;
+        rules.record_description_from_product = true;  // the note's currency name, for its amount in words
         rules.number_every_item = true;
         rules.close_voucher_per_item = true;
         rules.entry_class_from_posting_flag = true;

@@ -109,6 +109,10 @@ struct Working {
         std::memset(office_area, ' ', sizeof office_area);
         std::memset(currency_area, ' ', sizeof currency_area);
         std::memset(counter_area, ' ', sizeof counter_area);
+        // The fund's vouchers go to the accounting module as module "XXXX",
+        // with a 15-character argument 11.
+        std::memcpy(voucher.posting.module_7, "XXXX", sizeof voucher.posting.module_7);
+        voucher.items.arg_11_width = 15;
     }
 };
 
@@ -221,7 +225,7 @@ private:
     void read_currency() {
         const std::string code = currency_.substr(1);
         if (code == deposit_insurance::kLocalCurrency) {
-            currency_name_ = std::string(ca::session_office_name.get(c_));
+            currency_name_ = std::string(ca::national_currency_name.get(c_));
             return;
         }
         currency::institution_code.set(w_.currency, institution());

@@ -6,7 +6,8 @@
 // side by side from columns 6 and 76, three notes to a page
 // (procedures/note_print.h): "cuenta por fondo seguro dep\xA2sito", the
 // amount check-protected in 16 characters ("********1,234.50"), the last
-// five digits of the block's voucher number after "NOTA CARGO :", the
+// five digits of the note's voucher number (its office group's, written by
+// OAHOR98) after "NOTA CARGO :", the
 // common area's taxpayer number on every note.  Every note of the queue is
 // printed with this wording; the queue is read, never emptied.  Spool
 // "OAHOT32 " (the label the fund charge's notes have always carried),
@@ -109,7 +110,9 @@ private:
         const std::string words =
             note_print::amount_in_words(c_, debit_note::amount.get(w_.note), {}, debit_note::currency_name.get(w_.note));
         ca::enter_program(c_, kProgram);
-        const std::string number(fsd_block::voucher_number_text.get(block_).substr(1, 5));
+        // The voucher number of the note's own office group, which OAHOR98
+        // wrote into the note: the block keeps only the last group's.
+        const std::string number(debit_note::operation_number.get(w_.note).substr(1, 5));
         const note_print::Heading heading{w_.institution_name, ca::institution_taxpayer_number.get(c_),
                                           ca::is_practice(c_), number};
         w_.printed = true;

@@ -412,7 +412,8 @@ bool Collection::write_record() {
     debit_notes::Charge charge;
     charge.account = it_.account.span();
     charge.amount = pending_fee::fee.get(i);
-    charge.currency_name = r_.record_description;
+    charge.currency_name = r_.record_description_from_product ? product::currency_name.get(it_.product)
+                                                              : std::string_view(r_.record_description);
     charge.currency_symbol = product::currency_symbol.get(it_.product);
     charge.operation_number = w_.current_number;
     charge.date = pending_fee::date.text(i);

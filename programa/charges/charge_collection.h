@@ -147,6 +147,7 @@ struct Rules {
     ledger_copy::Writer copy_writer;
     std::string_view record_file;      // OAHOA35 or OAHOA94
     std::string record_description;    // 20 characters at 109 of the record
+    bool record_description_from_product = false;  // there the product's currency name instead
     bool number_every_item = true;     // else only while the number is zeros
     bool close_voucher_per_item = true;
     bool entry_class_from_posting_flag = true;  // else the operation's 0x3b

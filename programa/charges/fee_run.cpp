@@ -108,7 +108,7 @@ void FeeRun::read_office() {
 void FeeRun::read_currency() {
     const std::string code = currency_.substr(1);
     if (code == currency::kNational) {
-        report_.set_currency_name(ca::session_office_name.get(c_));
+        report_.set_currency_name(ca::national_currency_name.get(c_));
         return;
     }
     currency::institution_code.set(w_.currency, institution());

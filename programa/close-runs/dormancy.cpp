@@ -103,14 +103,14 @@ Failure Breaks::read_office_record(std::string_view institution, std::string_vie
 Failure Breaks::read_currency(std::string_view institution, std::string_view code) {
     currency::Record& k = l_.currency;
     if (code == currency::kNational) {
-        // The national currency has no record: the session office name
+        // The national currency has no record: the national currency name
         // names it.
         if (r_.missing == Missing::ClearsOtherFields) {
             prepare(k);
             currency::institution_code.set(k, institution);
             currency::currency_code.set(k, code);
         }
-        h_.currency_name = std::string(ca::session_office_name.get(c_));
+        h_.currency_name = std::string(ca::national_currency_name.get(c_));
         return {};
     }
     prepare(k);

@@ -12,7 +12,7 @@
 //   office    SCONA05  name := the office code and blanks; accounting
 //                      office (0x48) := the office code
 //   currency  FCONA15  name := the currency code and blanks; currency "000"
-//                      is not read: the common area's session office name
+//                      is not read: the common area's national currency name
 //                      names it
 //   class     OAHOA50  description := the 7-character key and blanks;
 //                      T1 := "0090" (90 days)

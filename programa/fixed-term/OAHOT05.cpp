@@ -159,7 +159,7 @@ private:
         const std::string_view started = run::start_time.text(f_.record);
         r_.time_text = std::string(started.substr(0, 2)) + ":" + std::string(started.substr(2, 2));
         if (r_.time_text[0] == '0') r_.time_text[0] = ' ';
-        r_.month_text = dates::month_name(std::stoi(process_date_.substr(4, 2)));
+        r_.month_text = dates::title_month_name(std::stoi(process_date_.substr(4, 2)));
         r_.year_text = process_date_.substr(0, 4);
     }
 
@@ -281,7 +281,7 @@ private:
 
     bool read_currency_name(std::string_view code) {
         if (code == "000") {
-            r_.currency_name = std::string(ca::session_office_name.get(c_));
+            r_.currency_name = std::string(ca::national_currency_name.get(c_));
             return true;
         }
         currency::institution_code.set(r_.currency, institution_);

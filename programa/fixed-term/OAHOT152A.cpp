@@ -422,7 +422,7 @@ private:
                                       : line_credit_.rows * account::interest_period.num(a);
         edit::PrintLine l(kWidth);
         l.put(0, account::listing_key(a))
-            .put(20, account::holder_name.get(a))
+            .put(20, account::holder_name.get(a).substr(0, 38))
             .put(59, edit::date_slashed(account::accrual_start_date.text(a), false))
             .put(70, edit::numeric(days % 100000, "ZZZZ9"))
             .put(77, edit::numeric(account::account_rate.get(a), "Z9.99999"))

@@ -51,7 +51,7 @@ void Breaks::read_office(ca::CommonArea c, run::Frame& f, Areas& r, std::string_
 void Breaks::read_currency(ca::CommonArea c, run::Frame& f, Areas& r, std::string_view records_of) {
     const std::string code = currency.substr(1);
     if (code == currency::kNational) {
-        currency_name = std::string(ca::session_office_name.get(c));
+        currency_name = std::string(ca::national_currency_name.get(c));
         return;
     }
     currency::institution_code.set(r.currency, records_of);
@@ -68,7 +68,7 @@ void HeadingTexts::build(std::string_view process_date, const run::Frame& f) {
     time = std::string(started.substr(0, 2)) + ":" + std::string(started.substr(2, 2));
     if (time[0] == '0') time[0] = ' ';
     day = p.substr(6, 2);
-    month = dates::month_name(std::stoi(p.substr(4, 2)));
+    month = dates::title_month_name(std::stoi(p.substr(4, 2)));
     year = p.substr(0, 4);
 }
 

@@ -418,7 +418,7 @@ private:
     bool read_currency() {
         currency::Record& r = w_.currency;
         if (account::currency.equals(w_.account, currency::kNational)) {
-            currency::set_national(r, ca::session_office_code.get(c_));
+            currency::set_national(r, ca::national_currency_symbol3.get(c_));
             return true;
         }
         currency::key.set(r, std::string(account::institution.get(w_.account)) +

@@ -23,7 +23,9 @@
 // interest is what the account's pending schedule rows due by maturity
 // still owe (accrued less settled interest); the final amount adds it to
 // the deposit.  The fixed layout shows the rate of the account's term
-// tier.  The caller's records keep what the call leaves in them, as the
+// tier.  In the amount in words the asterisks SCONR17 leaves are filled
+// with the currency's name (the national currency's for "000"), later
+// ones blanked, on both layouts.  The caller's records keep what the call leaves in them, as the
 // suite's callers expect: the product's 0x866 and first tier rate from
 // the tier match, the account fields the engine writes, the currency name
 // {MONEDA} reads.
@@ -61,6 +63,7 @@
 #include "platform/host/runtime.h"
 #include "procedures/failure.h"
 #include "procedures/interest_call.h"
+#include "procedures/note_print.h"
 #include "procedures/printing.h"
 #include "procedures/run_frame.h"
 #include "programa/printing/certificate.h"
@@ -110,7 +113,7 @@ public:
         ca::print_key_second.set(c_, "0" + std::string(block::operating_office.get(p_.block)));
         read_place();
         currency_symbol_ = account::currency.equals(account_, currency::kNational)
-                               ? std::string(ca::session_office_code4.get(c_))
+                               ? std::string(ca::national_currency_symbol.get(c_))
                                : std::string(currency::symbol.get(p_.currency)) + " ";
         print::look_up_setup(c_, w_.frame, w_.setup);
         amount_in_words();
@@ -147,6 +150,8 @@ private:
         host::cancel("SCONR17");
         ca::current_program_name.set(c_, kProgram);
         words_.assign(reinterpret_cast<const char*>(w_.words), sizeof w_.words);
+        // The asterisks hold the place of the currency's name.
+        note_print::fill_currency_name(words_, currency_name());
     }
 
     // "<drive>:\VARQ\modelos\" of the data drive; the drive must be a
@@ -261,7 +266,7 @@ private:
     std::string currency_name() {
         fld::Bytes cur = p_.currency;
         if (account::currency.equals(account_, currency::kNational)) {
-            currency::name.set(cur, ca::session_office_name.get(c_));
+            currency::name.set(cur, ca::national_currency_name.get(c_));
         } else {
             currency::institution_code.set(cur, account::institution.get(account_));
             currency::currency_code.set(cur, account::currency.get(account_));

@@ -252,7 +252,7 @@ private:
 
     std::vector<std::string> header_lines() const {
         std::vector<std::string> l;
-        l.push_back(line().at(1, ca::institution_heading_line.get(c_).substr(0, kWidth)).text());
+        l.push_back(line().at(1, ca::voucher_heading_text.get(c_).substr(0, kWidth)).text());
         l.push_back(line().at(1, office::short_name.get(w_.office)).text());
         edit::PrintLine taxpayer = line().at(1, "RUC: ").at(6, ca::institution_taxpayer_number.get(c_));
         if (ca::run_mode.equals(c_, "2")) taxpayer.at(29, "PRACTICAS");
@@ -273,7 +273,7 @@ private:
         l.push_back(line().at(1, "NO.CUENTA:").at(12, account::listing_key(p_.account)).text());
         l.push_back(line().at(12, account::holder_name.get(p_.account).substr(0, 29)).text());
         const std::string_view currency_name = account::currency.equals(p_.account, "000")
-                                                   ? ca::session_office_name.get(c_)
+                                                   ? ca::national_currency_name.get(c_)
                                                    : product::currency_name.get(p_.product);
         l.push_back(line().at(1, "MONEDA     : ").at(14, currency_name).text());
         if (block::operation_date.num(p_.block) != 0) {

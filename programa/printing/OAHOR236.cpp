@@ -34,7 +34,7 @@ public:
 
     std::vector<std::string> heading(const parameter_set::ParameterSet& p) override {
         const ca::CommonArea c = p.c;
-        if (account::currency.equals(p.account, "000")) currency::name.set(p.currency, ca::session_office_name.get(c));
+        if (account::currency.equals(p.account, "000")) currency::name.set(p.currency, ca::national_currency_name.get(c));
         const std::string rule(kWidth, '-');
         return {line().put(0, ca::institution_name.get(c).substr(0, kWidth)).text(),
                 line().put(0, block::office_name.get(p.block)).text(),

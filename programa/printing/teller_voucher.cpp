@@ -24,17 +24,17 @@ void hand_over(const parameter_set::ParameterSet& p, run::Frame& f, voucher_form
 }
 
 std::string currency_symbol(const parameter_set::ParameterSet& p) {
-    if (account::currency.equals(p.account, "000")) return std::string(ca::session_office_code4.get(p.c));
+    if (account::currency.equals(p.account, "000")) return std::string(ca::national_currency_symbol.get(p.c));
     return std::string(currency::symbol.get(p.currency)) + " ";
 }
 
 std::string currency_name(const parameter_set::ParameterSet& p) {
-    if (account::currency.equals(p.account, "000")) return std::string(ca::session_office_name.get(p.c));
+    if (account::currency.equals(p.account, "000")) return std::string(ca::national_currency_name.get(p.c));
     return std::string(currency::name.get(p.currency));
 }
 
 std::string heading(ca::CommonArea c, std::string_view left_mark, std::string_view right_mark) {
-    const std::string_view text = ca::institution_heading_line.get(c);
+    const std::string_view text = ca::voucher_heading_text.get(c);
     return line().at(1, text.substr(0, 40)).at(42, left_mark).at(62, text).at(118, right_mark).text();
 }
 

@@ -313,7 +313,7 @@ private:
 
         r_.currency_symbol = currency_code;
         if (currency_code == "000") {
-            r_.currency_symbol = std::string(ca::session_office_code.get(c_));
+            r_.currency_symbol = std::string(ca::national_currency_symbol3.get(c_));
         } else {
             currency::institution_code.set(r_.currency, institution);
             currency::currency_code.set(r_.currency, currency_code);

@@ -21,8 +21,8 @@
 // balance (the account balance, less the retention), the average (the net
 // movement sum over the number of movement lines, cut to the cent), the
 // totals of credits and charges, the retention (every hold of the account
-// counted, released ones too, except an expired reason-"01" hold of a
-// product whose class leaves those out) and the draw retention (reason
+// in force, released ones left out, and an expired reason-"01" hold too
+// when the product's class leaves those out) and the draw retention (reason
 // "02"); an account without a next period ("above 99999900") shows
 // "C U E N T A    C A N C E L A D A" instead.  An account with only its
 // opening line gets no closing lines.  Every per-account value starts
@@ -265,7 +265,9 @@ void sum_holds(ca::CommonArea c, Working& w) {
     int status = w.frame.access(c, "OAHOA05", function, w.hold, {w.hold_key1, w.hold_key2}, 0, -2);
     while (status == rm::kOk && hold::account_key.equals(w.hold, key)) {
         const bool expired = hold::expiry_date.text(w.hold) < std::string_view(w.process_date);
-        if (!(hold::reason.equals(w.hold, "01") && expired_cheques_left_out && expired)) {
+        // Only a hold in force retains: a released one (a lifted
+        // attachment) holds nothing back any more.
+        if (hold::is_active(w.hold) && !(hold::reason.equals(w.hold, "01") && expired_cheques_left_out && expired)) {
             const Decimal held = hold::held_amount.get(w.hold);
             w.acc.retention += held;
             if (hold::reason.equals(w.hold, "02")) w.acc.draw_retention += held;
@@ -296,7 +298,7 @@ void read_header(ca::CommonArea c, Working& w) {
 
 std::string currency_description(ca::CommonArea c, Working& w) {
     const std::string_view code = account::currency.get(w.account);
-    if (code == "000") return std::string(ca::session_office_name.get(c));
+    if (code == "000") return std::string(ca::national_currency_name.get(c));
     w.currency.fill(' ');
     currency::institution_code.set(w.currency, account::institution.get(w.account));
     currency::currency_code.set(w.currency, code);

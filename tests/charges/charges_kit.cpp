@@ -119,7 +119,7 @@ host::SessionOptions options() {
     o.station_number = "00000007";
     o.institution_name = "CAJA MUNICIPAL DE AHORRO Y CREDITO DE DEMOSTRACION S.A. - OFICINA CENTRAL";
     o.taxpayer_number = "20100053455";
-    o.office_name = "NUEVOS SOLES";  // the national currency's name (0x7b6)
+    o.currency_name = "NUEVOS SOLES";
     o.run_description = "CIERRE DIARIO";
     return o;
 }

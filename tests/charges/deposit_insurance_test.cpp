@@ -373,6 +373,15 @@ TEST(DepositInsuranceReport, PostsOneVoucherPerGroupNumberedPerOffice) {
     EXPECT_EQ(lines[0].line.substr(0, 34), "0001000001001000000" + std::string(kProcessDate) + "F000001");
     EXPECT_EQ(lines[0].line.substr(69, 35), "FONDO SEGURO DEPOSITO" + std::string(14, ' '));
     EXPECT_EQ(fld::trimmed(lines[0].line.substr(238, 150)), "Cargo Fondo Seguro Depositos");
+    // Every line and close goes to the accounting module as module "XXXX".
+    int posted = 0;
+    journal::walk('C', [&](const journal::Record& r) {
+        if (journal::kind.equals(r, "F")) return;
+        ++posted;
+        EXPECT_EQ(journal::module_code.get(r), "XXXX");
+        EXPECT_EQ(journal::second_module_code.get(r), "OAHO");
+    });
+    EXPECT_EQ(posted, 15) << "ten lines and five closes";
     const std::vector<std::string> counters = bank.records("FCONA06");
     ASSERT_EQ(counters.size(), 1u);
     EXPECT_EQ(counters[0].substr(0, 12), "00010012024F");
@@ -382,6 +391,15 @@ TEST(DepositInsuranceReport, PostsOneVoucherPerGroupNumberedPerOffice) {
     const std::vector<std::string> notes = bank.records("OAHOA35");
     ASSERT_EQ(notes.size(), 5u);
     EXPECT_EQ(notes[4].substr(debit_note::operation_number.offset, 6), "000002");
+    // and print it: each note its own office's, not the last one in the block.
+    const std::string printed = bank.spooled(2);
+    auto count = [&](const std::string& text) {
+        int found = 0;
+        for (std::size_t at = printed.find(text); at != std::string::npos; at = printed.find(text, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("NOTA CARGO :    00001"), 8) << printed;  // four notes, two copies each
+    EXPECT_EQ(count("NOTA CARGO :    00002"), 2) << printed;
     // The running count on the total lines.
     const std::string report = bank.spooled(1);
     EXPECT_NE(report.find("TOTAL          N\xA7 CUENTAS"), std::string::npos) << report;

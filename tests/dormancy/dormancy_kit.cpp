@@ -112,7 +112,7 @@ host::SessionOptions session_options(const Options& o) {
     so.user_number = "00000042";
     so.station_number = "00000007";
     so.institution_name = kInstitutionName;
-    so.office_name = kNationalName;
+    so.currency_name = kNationalName;
     so.run_description = "CIERRE DIARIO DE AHORROS";
     so.log_selector = '1';
     so.automatic_close = o.automatic_close;

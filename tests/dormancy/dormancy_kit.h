@@ -24,7 +24,7 @@ inline constexpr const char* kProcessDate = "20240329";
 inline constexpr const char* kClockTime = "10203040";
 inline constexpr const char* kInstitutionName =
     "CAJA MUNICIPAL DE AHORRO Y CREDITO DE DEMOSTRACION S.A. - OFICINA CENTRAL DE OPERACIONES";
-inline constexpr const char* kNationalName = "SOLES";  // the session office name
+inline constexpr const char* kNationalName = "SOLES";  // the national currency name
 inline constexpr const char* kDollar = "014";
 
 Decimal d(const char* text);

@@ -164,7 +164,7 @@ TEST(Reclassification, TheBalanceRowAndTheLedgerAccountsOfEachChange) {
     ASSERT_NE(moved_into, rows.end());
     EXPECT_EQ(*moved_into, std::string(expected.view()));
 
-    // Office "001", national currency: the session office name names it.
+    // Office "001", national currency: the common area's national currency name names it.
     std::map<std::string, std::pair<std::string, std::string>> ledgers;
     for (const std::string& r : rows)
         if (r.substr(4, 3) == "001") {

@@ -204,7 +204,7 @@ TEST(DriverMainLine, TheNationalCurrencyIsNotRead) {
     Bank bank;
     bank.put_account(account_of(kSavingsKey, "500.00"));
     bank.put_account(account_of(kDollarKey, "500.00"));
-    ca::session_office_code.set(bank.ca(), "S/.");
+    ca::national_currency_symbol3.set(bank.ca(), "S/.");
     currency::Record seen;
     bank.before_call = [&](const std::string& name, host::Args args) {
         if (name == "OAHOR04") std::memcpy(seen.bytes, args[6].data, currency::kSize);

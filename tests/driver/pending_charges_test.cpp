@@ -75,6 +75,8 @@ TEST(PendingCharges, TheRecordsOfACollectedChargeByteForByte) {
     put_item(bank, "OAHOA62", kSavingsKey, "20240410", "30.00");
     put_item(bank, "OAHOA62", kSavingsKey, "20240412", "50.00");
     StepItems it = items_for(bank, savings("100.00", "0.00", "S"), 'V');
+    product::currency_name.set(it.product, "NUEVOS SOLES");  // the note's amount in words ends with it
+    product::currency_symbol.set(it.product, "S/.");
     call(bank, "OAHOR156", it);
     ASSERT_EQ(bank.flag(), "0") << bank.message();
 

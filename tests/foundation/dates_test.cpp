@@ -46,6 +46,16 @@ TEST(Dates, MonthNamesArePaddedToNine) {
     EXPECT_EQ(month_name(13), "         ");
 }
 
+// The two centred forms differ only in May.
+TEST(Dates, CentredMonthNames) {
+    EXPECT_EQ(centred_month_name(3), "  MARZO  ");
+    EXPECT_EQ(centred_month_name(5), "   MAYO  ");
+    EXPECT_EQ(title_month_name(3), "  MARZO  ");
+    EXPECT_EQ(title_month_name(5), "  MAYO   ");
+    EXPECT_EQ(title_month_name(9), "SETIEMBRE");
+    EXPECT_EQ(title_month_name(0), "         ");
+}
+
 }  // namespace
 
 TEST(Dates, ThePeriodEndOfAnInterestFrequency) {

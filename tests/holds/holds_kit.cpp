@@ -65,7 +65,8 @@ Bank::Bank(const std::vector<std::string>& files, bool configuration) {
         std::filesystem::create_directories(root() / folder);
     std::string error;
     if (!sys::create_catalogue('C', &error) || !sys::create_message_table('C', &error) ||
-        !sys::create_run_log('C', &error) || (configuration && !sys::create_configuration_files('C', &error)))
+        !sys::create_run_log('C', &error) || (configuration && !sys::create_configuration_files('C', &error)) ||
+        !sys::put_session_values('C', "0001", {"S/. ", "NUEVOS SOLES", "BANCO DE DEMOSTRACION S.A."}, &error))
         ADD_FAILURE() << "system files: " << error;
     std::vector<std::string> names = files;
     names.push_back("INTEGRA");

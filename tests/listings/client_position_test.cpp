@@ -115,7 +115,7 @@ struct Fixture {
         currency::name.set(dollars, "DOLARES");
         currency::symbol.set(dollars, "US$");
         bank.insert("FCONA15", dollars);
-        ca::session_office_code.set(bank.ca(), "S/.");
+        ca::national_currency_symbol3.set(bank.ca(), "S/.");
 
         account::held_amount.set(savings, d("200.00"));
         account::last_operation_date.set(savings, std::int64_t{20240305});

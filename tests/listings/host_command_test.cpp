@@ -1,6 +1,8 @@
 // The listings through the host command, on a small demo bank.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "testkit/testkit.h"
@@ -19,6 +21,17 @@ TEST(ListingCommands, TheScaleTheBalanceListingAndASelectionFileOfTheDemoBank) {
     EXPECT_EQ(scale_text, vq::testkit::run_host("reports show 1 --root " + root).out) << "it shows what it spooled";
     EXPECT_NE(scale_text.find("ESCALA DE CUANTIA  AL CIERRE"), std::string::npos) << scale_text;
     EXPECT_NE(scale_text.find("      0 A              1,000 |"), std::string::npos) << "the demo's ranges are used";
+    // Its lines are wider than the width it registers: shown whole, as the
+    // text copy holds them.
+    EXPECT_NE(scale_text.find("\n" + std::string(77, '-') + "\n"), std::string::npos) << scale_text;
+    int copied = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path() / "bank" / "VARQ" / "TEXTOS")) {
+        if (!e.is_regular_file()) continue;
+        std::istringstream copy(vq::testkit::read_file(e.path().string()));
+        for (std::string line; std::getline(copy, line); ++copied)
+            EXPECT_NE(scale_text.find(line), std::string::npos) << line;
+    }
+    EXPECT_GT(copied, 10) << "the scale's text copy";
 
     // The demo's savings accounts are current on its process date: the
     // listing runs through at the default date.

@@ -53,7 +53,7 @@ struct Fixture {
         ca::lines_per_page.set(bank.ca(), std::int64_t{60});
         ca::institution_name.set(bank.ca(),
                                  "CAJA MUNICIPAL DE AHORRO Y CREDITO DE DEMOSTRACION S.A. - OFICINA CENTRAL DE OPERACIONES");
-        ca::session_office_name.set(bank.ca(), "NUEVOS SOLES");
+        ca::national_currency_name.set(bank.ca(), "NUEVOS SOLES");
         bank.office("001", "AGENCIA MIRAFLORES");
         bank.insert("OAHOA01", make_product("002", "000", '1', "6.0000", "01", "PLAZO FIJO SOLES"));
         bank.insert("OAHOA01", make_product("010", "000", '1', "2.0000", "01", "AHORRO SOLES"));
@@ -232,6 +232,27 @@ TEST(InterestCredit, TheReport) {
     ASSERT_EQ(f.flag(), "0") << f.message();
     const std::string actual = f.bank.spooled(1);
     EXPECT_EXPECTED_OUTPUT(actual, "listings/interest_credit.txt");
+}
+
+// The holder takes 38 characters from column 20: the 39th and 40th of a
+// full name never reach the opening date's column.
+TEST(InterestCredit, TheHolderTakesThirtyEightCharacters) {
+    host::fix_clock(kProcessDate, "08051200");
+    Fixture f;
+    const account::Record credit = f.savings(20, "900.00");
+    account::Record a = deposit("001", 1, "10000.00", "20250512");
+    const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN";  // 40, no blank
+    account::holder_name.set(a, name);
+    f.open(a, credit);
+    f.run();
+    host::release_clock();
+    ASSERT_EQ(f.flag(), "0") << f.message();
+    const std::string report = f.bank.spooled(1);
+    const std::size_t at = report.find(name.substr(0, 38));
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string line = report.substr(report.rfind('\n', at) + 1, 80);
+    EXPECT_EQ(line.substr(20, 39), name.substr(0, 38) + " ") << line;
+    EXPECT_EQ(line.substr(59, 2), "17") << line;
 }
 
 // The run's database: every file the run writes, record by record.

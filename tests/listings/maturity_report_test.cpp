@@ -116,7 +116,7 @@ void prepare(Bank& bank) {
     ca::institution_name.set(bank.ca(),
                              "CAJA MUNICIPAL DE AHORRO Y CREDITO DE DEMOSTRACION S.A. - OFICINA CENTRAL DE OPERACIONES");
     ca::run_description.set(bank.ca(), "VENCIMIENTOS DEL MES");
-    ca::session_office_name.set(bank.ca(), "NUEVOS SOLES");
+    ca::national_currency_name.set(bank.ca(), "NUEVOS SOLES");
     load_fixture(bank);
     choose({"001", "002"}, {"002"}, {"000", "002"});
 }

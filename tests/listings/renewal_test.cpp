@@ -102,7 +102,7 @@ struct Fixture {
 
     explicit Fixture(host::SessionOptions o = {}, bool definitions = true) : bank(kProcessDate, o) {
         ca::wide_lines_per_page.set(bank.ca(), std::int64_t{60});
-        ca::session_office_name.set(bank.ca(), "NUEVOS SOLES");
+        ca::national_currency_name.set(bank.ca(), "NUEVOS SOLES");
         bank.office("001", "AGENCIA MIRAFLORES");
         bank.insert("OAHOA01", term_product("002", kTiers));
         bank.insert("OAHOA50", renewable_class("002", "DEPOSITOS A PLAZO FIJO"));

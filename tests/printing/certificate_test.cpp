@@ -35,8 +35,8 @@ struct Deposit {
     explicit Deposit(const char* holder_type = "1") {
         t.account = make_account(holder_type);
         desk.user_printer_setup();
-        ca::session_office_code4.set(desk.ca(), "S/. ");  // the local currency's symbol and name
-        ca::session_office_name.set(desk.ca(), "NUEVOS SOLES");
+        ca::national_currency_symbol.set(desk.ca(), "S/. ");  // the local currency's symbol and name
+        ca::national_currency_name.set(desk.ca(), "NUEVOS SOLES");
         block::office_name.set(t.block, "OFICINA PRINCIPAL");
         operation::description.set(t.operation, "APERTURA PLAZO FIJO");
         make_term_deposit(t);
@@ -95,18 +95,18 @@ TEST(Certificate, TheFixedLayoutOfACopyInPracticeMode) {
     EXPECT_EQ(ca::error_flag.str(d.desk.ca()), "0") << d.message();
     EXPECT_EXPECTED_OUTPUT(d.desk.printed(1), "printing/certificate_fixed_copy.txt");
     const auto requests = d.desk.requests();
-    ASSERT_EQ(requests.size(), 30u);  // 29 lines and the end
-    for (std::size_t n = 0; n < 29; ++n) {
+    ASSERT_EQ(requests.size(), 29u);  // 28 lines (the words fit in 60) and the end
+    for (std::size_t n = 0; n < 28; ++n) {
         const auto& r = requests[n];
         EXPECT_EQ(field(r, 0, 21), "Boleta de Depositos  ");
         EXPECT_EQ(field(r, 500, 12), "010125000015");
         EXPECT_EQ(fld::trimmed(field(r, 512, 150)), "Lucida Console");
         EXPECT_EQ(field(r, 662, 6), "00 N12");
-        const std::size_t width = n == 20 ? 85 : 90;  // the amount line
+        const std::size_t width = n == 19 ? 85 : 90;  // the amount line
         EXPECT_EQ(field(r, 200 + width, 2), "\n\r") << "line " << n + 1;
         EXPECT_EQ(fld::trimmed(field(r, 202 + width, 298 - width)), "") << "line " << n + 1;
     }
-    EXPECT_EQ(field(requests[29], 500, 2), "98");
+    EXPECT_EQ(field(requests[28], 500, 2), "98");
     // The tier match stays in the caller's product record.
     EXPECT_EQ(product::tier_field::rate.get(product::tier(fld::CBytes(d.t.product), 1)), Decimal::parse("5.25000"));
     EXPECT_EQ(product::second_tier_limit.num(d.t.product), 999999);
@@ -121,6 +121,20 @@ TEST(Certificate, WordsThatFitInSixtyGiveTwentyEightLines) {
     EXPECT_EQ(ca::error_flag.str(d.desk.ca()), "0") << d.message();
     EXPECT_EXPECTED_OUTPUT(d.desk.printed(1), "printing/certificate_fixed.txt");
     EXPECT_EQ(d.desk.requests().size(), 29u);
+}
+
+// Words longer than 60 characters go on two lines, the currency's name in
+// place of the asterisks: 29 lines.
+TEST(Certificate, WordsLongerThanSixtyGoOnTwoLinesWithTheCurrencysName) {
+    Deposit d;
+    d.t.amounts("777777.77", "0", "0");
+    account::balance.set(d.t.account, Decimal::parse("777777.77"));
+    ASSERT_EQ(d.call(), 0);
+    EXPECT_EQ(ca::error_flag.str(d.desk.ca()), "0") << d.message();
+    const std::vector<std::string> lines = printed_lines(d.desk.requests());
+    ASSERT_EQ(lines.size(), 29u);
+    EXPECT_EQ(lines[17].substr(0, 80), std::string(20, ' ') + "SETECIENTOS SETENTA Y SIETE MIL SETECIENTOS SETENTA Y SIETE ");
+    EXPECT_EQ(lines[19].substr(0, 60), std::string(20, ' ') + "CON 77/100 NUEVOS SOLES                 ");
 }
 
 // --- The template -----------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "modules/system/catalogue.h"
+#include "platform/host/paths.h"
 #include "printing_kit.h"
 #include "testkit/expected_output.h"
 #include "testkit/testkit.h"
@@ -34,6 +36,33 @@ TEST(DemoVouchers, ADepositsTellerAndNarrowVouchers) {
         shown += "== " + std::string(n) + "\n" + show.out;
     }
     EXPECT_EXPECTED_OUTPUT(shown, "printing/demo_vouchers.txt");
+}
+
+// The host takes the national currency and the voucher heading from the
+// institution's session values of the data root, whatever they are.
+TEST(DemoVouchers, TheHostFillsTheInstitutionsSessionValues) {
+    testkit::TempDir root;
+    const std::string r = " --root '" + root.path().string() + "'";
+    ASSERT_EQ(testkit::run_host("setup --demo --accounts 20" + r).status, 0);
+    host::set_drive_root('C', root.path());
+    std::string error;
+    ASSERT_TRUE(sys::put_session_values('C', "0001", {"S/  ", "SOLES DE ORO", "CAJA RURAL DEL NORTE"}, &error))
+        << error;
+    const testkit::HostRun post = testkit::run_host(
+        "post" + r + " --account 002-001-000-0000004-3 --operation 0001/1 --amount 1000.00 --time 09300000 --vouchers");
+    ASSERT_EQ(post.status, 0) << post.err;
+    const std::string narrow = testkit::run_host("prints show 2" + r).out;
+    EXPECT_EQ(narrow.substr(0, narrow.find('\n')), "CAJA RURAL DEL NORTE");
+    EXPECT_NE(narrow.find("MONEDA     : SOLES DE ORO\n"), std::string::npos) << narrow;
+    const std::string teller = testkit::run_host("prints show 1" + r).out;
+    EXPECT_NE(teller.find("EFECTIVO       S/                1,000.00"), std::string::npos) << teller;
+
+    // An institution without them gets no session: nothing runs.
+    const testkit::HostRun other = testkit::run_host(
+        "post" + r + " --institution 0002 --account 002-001-000-0000004-3 --operation 0001/1 --amount 1.00");
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("la institucion 0002 no tiene valores de sesion"), std::string::npos) << other.err;
+    EXPECT_EQ(other.out, "");
 }
 
 // The opening deposits of two fixed-term deposits the demo bank opened on

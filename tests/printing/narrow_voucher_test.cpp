@@ -24,9 +24,9 @@ struct Narrow {
     Narrow() {
         desk.office("001", "MIRAFLORES", "MIRAFLORES");
         desk.user_printer_setup();
-        ca::institution_heading_line.set(desk.ca(), "CAJA MUNICIPAL DE AHORRO Y CREDITO DEL SUR");
+        ca::voucher_heading_text.set(desk.ca(), "CAJA MUNICIPAL DE AHORRO Y CREDITO DEL SUR");
         ca::institution_taxpayer_number.set(desk.ca(), "20123456789");
-        ca::session_office_name.set(desk.ca(), "NUEVOS SOLES");
+        ca::national_currency_name.set(desk.ca(), "NUEVOS SOLES");
     }
     void tax() {
         tax_parameter::Record r;

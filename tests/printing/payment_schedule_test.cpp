@@ -28,7 +28,7 @@ struct Deposit {
         desk.office("001", "MIRAFLORES", "MIRAFLORES");
         desk.user_printer_setup();
         ca::institution_name.set(desk.ca(), "CAJA MUNICIPAL DE AHORRO Y CREDITO DEL SUR - AGENCIA PRINCIPAL MIRAFLORES Y SAN ISIDRO");
-        ca::session_office_name.set(desk.ca(), "NUEVOS SOLES");
+        ca::national_currency_name.set(desk.ca(), "NUEVOS SOLES");
         block::office_name.set(t.block, "OFICINA PRINCIPAL");
         operation::description.set(t.operation, "APERTURA PLAZO FIJO");
         operation::code.set(t.operation, "05");

@@ -25,10 +25,10 @@ struct Settlement {
 
     Settlement() {
         desk.office("001", "MIRAFLORES", "MIRAFLORES");
-        ca::institution_heading_line.set(desk.ca(), "CAJA MUNICIPAL DE AHORRO Y CREDITO DEL SUR");
+        ca::voucher_heading_text.set(desk.ca(), "CAJA MUNICIPAL DE AHORRO Y CREDITO DEL SUR");
         ca::institution_taxpayer_number.set(desk.ca(), "20123456789");
-        ca::session_office_code4.set(desk.ca(), "S/. ");
-        ca::session_office_name.set(desk.ca(), "NUEVOS SOLES");
+        ca::national_currency_symbol.set(desk.ca(), "S/. ");
+        ca::national_currency_name.set(desk.ca(), "NUEVOS SOLES");
         t.code("03");
         operation::description.set(t.operation, "CANCELACION DE CUENTA");
         t.amounts("0", "0", "0", "0.06");

@@ -52,10 +52,10 @@ struct Voucher {
     Voucher() {
         desk.office("001", "MIRAFLORES", "MIRAFLORES");
         desk.user_printer_setup();
-        ca::institution_heading_line.set(desk.ca(), "CAJA MUNICIPAL DE AHORRO Y CREDITO DEL SUR");
+        ca::voucher_heading_text.set(desk.ca(), "CAJA MUNICIPAL DE AHORRO Y CREDITO DEL SUR");
         ca::institution_taxpayer_number.set(desk.ca(), "20123456789");
-        ca::session_office_code4.set(desk.ca(), "S/. ");
-        ca::session_office_name.set(desk.ca(), "NUEVOS SOLES");
+        ca::national_currency_symbol.set(desk.ca(), "S/. ");
+        ca::national_currency_name.set(desk.ca(), "NUEVOS SOLES");
         // Not cancelled, and no interest to bring up to date.
         account::next_period_end_date.set(t.account, std::int64_t{99999950});
         account::accrued_interest.set(t.account, Decimal::parse("3.25"));

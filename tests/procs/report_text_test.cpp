@@ -29,7 +29,8 @@ std::string run_host(const std::string& args) {
 
 // A report program as the library's report programs are written: headings
 // on every page, a page break once the lines on the page exceed the lines
-// per page that the open set.
+// per page that the open set.  Its rule line is longer than the width it
+// registers: the reader shows it whole.
 struct BalanceListing {
     procs_test::SpoolFixture& s;
     int page = 0;
@@ -42,7 +43,7 @@ struct BalanceListing {
         spool::write_line(s.ca(), s.frame, s.report, "99", title);
         spool::write_line(s.ca(), s.frame, s.report, "01", "SALDOS DE CUENTAS DE AHORRO AL 31/12/2026");
         spool::write_line(s.ca(), s.frame, s.report, "02", "CUENTA                 TITULAR                             SALDO");
-        spool::write_line(s.ca(), s.frame, s.report, "01", std::string(64, '-') + "RECORTADO AL ANCHO");
+        spool::write_line(s.ca(), s.frame, s.report, "01", std::string(64, '-') + "MAS ALLA DEL ANCHO");
         on_page = 5;
     }
     void detail(const std::string& text) {

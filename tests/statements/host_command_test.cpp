@@ -69,7 +69,7 @@ TEST(StatementsCommand, RefusesAnAccountWithoutItsFirstDayAndBadValues) {
     }
     const testkit::HostRun not_set_up = testkit::run_host("statements " + root);
     EXPECT_EQ(not_set_up.status, 1);
-    EXPECT_NE(not_set_up.err.find("OAHOA24"), std::string::npos) << not_set_up.err;
+    EXPECT_NE(not_set_up.err.find("SESION"), std::string::npos) << not_set_up.err;
 }
 
 }  // namespace

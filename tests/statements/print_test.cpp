@@ -47,7 +47,7 @@ void load_three_accounts(Bank& bank) {
     bank.insert(make_hold(a, "02", "99999999", "500.00"));
     bank.insert(make_hold(a, "01", "20261201", "100.00", "01"));  // expired cheque: left out
     bank.insert(make_hold(a, "01", "20261210", "50.00", "02"));
-    bank.insert(make_hold(a, "06", "99999999", "25.00", "99"));   // released: still counted
+    bank.insert(make_hold(a, "06", "99999999", "25.00", "99"));   // released: left out
 
     account::Record b = make_account("102", 2000, "CARLOS VEGA RIOS", "0.00");
     account::currency.set(b, "002");
@@ -100,6 +100,23 @@ TEST(StatementPrint, EveryAccountStartsAfresh) {
     EXPECT_NE(second.find("SALDO PROMEDIO              100.00           RETENCION\n"), std::string::npos) << second;
     EXPECT_NE(second.find("TOTAL CARGOS                            RETENCION SORTEOS\n"), std::string::npos) << second;
     EXPECT_EQ(second.find("400.00"), std::string::npos) << second;
+}
+
+// An attachment lifted: its hold, released, retains nothing, and the whole
+// balance is available.
+TEST(StatementPrint, AReleasedHoldIsNoRetention) {
+    Bank bank("20261205");
+    bank.insert(make_class("101", "AHORRO CORRIENTE"));
+    account::Record a = make_account("101", 1000, "EMBARGO LEVANTADO", "1000.00");
+    bank.insert(a);
+    bank.insert(make_movement(a, {"20261202", "09000000", "05", "1", "100.00", "DEPOSITO"}));
+    bank.insert(make_header(account::key.get(a), "20261201", "20261231"));
+    bank.insert(make_hold(a, "05", "99999999", "1000.00", "99"));
+    host::run_outermost("OAHOR29A", {bank.ca().area()});
+    EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.str(bank.ca());
+    const std::string report = bank.report(1);
+    EXPECT_NE(report.find("SALDO PROMEDIO              100.00           RETENCION\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("DISPONIBLE AL  5/12/2026             1,000.00"), std::string::npos) << report;
 }
 
 // A failed read of the line file during the walk: the report ends without

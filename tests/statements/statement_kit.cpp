@@ -19,7 +19,7 @@ host::SessionOptions options_for(const char* process_date) {
     host::SessionOptions so;
     so.process_date = process_date;
     so.institution_name = "CAJA MUNICIPAL DE AHORRO Y CREDITO DE DEMOSTRACION S.A. - OFICINA CENTRAL";
-    so.office_name = "SOLES";
+    so.currency_name = "SOLES";
     return so;
 }
 

@@ -154,3 +154,20 @@ TEST_F(ConfigurationTest, TheSetUpRefusesARecordOfTheWrongLength) {
 }
 
 }  // namespace
+
+// What the host puts into every session of an institution: written at
+// set-up, read back for the area's institution only.
+TEST_F(ConfigurationTest, SessionValuesAreReadForTheAreasInstitution) {
+    std::string error;
+    ASSERT_TRUE(sys::put_session_values('C', "0001", {"S/. ", "NUEVOS SOLES", "CAJA DEL SUR"}, &error)) << error;
+    ASSERT_TRUE(sys::put_session_values('C', "0002", {"US$ ", "DOLARES", "OTRA CAJA"}, &error)) << error;
+    ca::institution_code.set(fx.ca(), "0001");
+    sys::SessionValues v;
+    ASSERT_TRUE(sys::read_session_values(fx.ca(), v, &error)) << error;
+    EXPECT_EQ(v.currency_symbol, "S/. ");
+    EXPECT_EQ(v.currency_name, std::string("NUEVOS SOLES") + std::string(8, ' '));
+    EXPECT_EQ(fld::trimmed(v.voucher_heading_text), "CAJA DEL SUR");
+    ca::institution_code.set(fx.ca(), "0003");
+    EXPECT_FALSE(sys::read_session_values(fx.ca(), v, &error));
+    EXPECT_NE(error.find("0003"), std::string::npos) << error;
+}

@@ -75,13 +75,13 @@ TEST(DemoPages, TheTellersVouchersAndDocuments) {
         std::string command;
         std::vector<std::string> names;  // one per print file made; "-" not compared
     } steps[] = {
-        {"post --account 001-001-000-0000001-9 --operation 0005/0 --amount 1000.00 --time 09300000 --vouchers",
+        {"post --account 001-001-000-0000001-9 --operation 0001/1 --amount 1000.00 --time 09300000 --vouchers",
          {"teller_voucher", "narrow_voucher", "narrow_voucher_copy"}},
-        {"post --account 001-002-000-0000005-1 --operation 0005/0 --amount 2500.00 --time 09310000 --certificate",
+        {"post --account 001-002-000-0000005-1 --operation 0001/1 --amount 2500.00 --time 09310000 --certificate",
          {"certificate", "payment_schedule"}},
         // A user whose vouchers are narrow ("7") also gets the narrow
         // schedule.
-        {"post --account 001-002-000-0000005-1 --operation 0005/0 --amount 100.00 --time 09311000 --certificate "
+        {"post --account 001-002-000-0000005-1 --operation 0001/1 --amount 100.00 --time 09311000 --certificate "
          "--voucher-variant 7",
          {"-", "narrow_schedule", "-"}},
         {"post --account 001-002-000-0000006-0 --operation 0003/0 --amount 0 --time 09320000 --settlement-voucher",

@@ -45,7 +45,7 @@ TEST(ProgramCommands, BadOptionsAreUsageErrors) {
         "reports maturity --currencies 0001",
         "movements select --from 20261201",
         "files create OAHOA02",
-        "post --account 001-001-000-0000001-9 --operation 0005/0 --amount 1 --voucher-variant 77",
+        "post --account 001-001-000-0000001-9 --operation 0001/1 --amount 1 --voucher-variant 77",
     };
     for (const char* arguments : refused) {
         const testkit::HostRun r = bank.run(arguments);
