@@ -84,7 +84,7 @@ int reprint(ReprintArgs& a) {
     files.close();
     currency::Record cur;
     if (account::currency.equals(acc, currency::kNational)) {
-        currency::set_national(cur, ca::session_office_code.get(c));
+        currency::set_national(cur, ca::national_currency_symbol3.get(c));
     } else {
         std::uint8_t currency_area[currency::kKeyAreaSize];
         std::memset(currency_area, ' ', sizeof currency_area);
