@@ -67,6 +67,10 @@
 //     linked in was called all the same and the driver went on as if it
 //     had run: the call ends with the flag '1' and a message naming it.
 //     OAHOR156 is called by name only when it is linked in.
+//   * An amount that does not fit the field it is written into (the
+//     balance, a movement, a held total, a block slot) is refused: the
+//     error flag '1', a message naming the field and the account, and the
+//     operation rolled back like any failed one (layouts/overflow.h).
 // Kept as the suite has it: the office read's result is not looked at
 // (after a miss the office fields carry the request's office code); the
 // due test of due_test.h; the emptying of the whole pending file; a
@@ -81,6 +85,7 @@
 #include "layouts/currency_record.h"
 #include "layouts/item_records.h"
 #include "layouts/operation_records.h"
+#include "layouts/overflow.h"
 #include "layouts/pending_operation_record.h"
 #include "layouts/product_records.h"
 #include "layouts/schedule_record.h"
@@ -197,7 +202,14 @@ public:
         rm::FlushHold flushes;
         const int rc = ca::with_close_down(
             [&] {
-                work();
+                try {
+                    work();
+                } catch (const FieldOverflow& e) {
+                    // An amount that does not fit its field: the operation
+                    // is rolled back at the close-down, the message names
+                    // the account.
+                    throw e.in_account(w_.edited_account);
+                }
                 worked = true;
             },
             [&] { return close_down(worked); });
