@@ -227,11 +227,23 @@ bool value_fits(const Decimal& v, int digits, int scale) {
 
 namespace {
 
+// The layouts whose records begin with the ACCOUNT-KEY, by the first part
+// of their fields' names ("account.balance", "movement.amount").
+constexpr std::string_view kAccountKeyed[] = {
+    "account",      "account_event", "account_limit", "account_side", "co_holder",       "debit_note",
+    "deposit_insurance", "fixed_term_entry", "hold",     "interest_reversal", "item",     "ledger_copy",
+    "movement",     "pending",       "pending_fee",   "renewal",      "schedule",        "special_fee",
+    "statement",    "unit_suspension",
+};
+
 // The account of a record that begins with an ACCOUNT-KEY, when the field
 // lies past the key; "" for any other record.
-std::string account_of(CBytes record, std::size_t offset) {
-    if (offset < account::kKeySize || record.size() < account::kKeySize) return {};
-    if (!account::has_account_shape(record.first(account::kKeySize))) return {};
+std::string account_of(const char* name, CBytes record, std::size_t offset) {
+    if (name == nullptr || offset < account::kKeySize || record.size() < account::kKeySize) return {};
+    const std::string_view layout = std::string_view(name).substr(0, std::string_view(name).find('.'));
+    bool keyed = false;
+    for (std::string_view k : kAccountKeyed) keyed = keyed || k == layout;
+    if (!keyed || !account::has_account_shape(record.first(account::kKeySize))) return {};
     return account::display_key(record);
 }
 
@@ -241,7 +253,7 @@ std::string account_of(CBytes record, std::size_t offset) {
                                         : "de " + std::to_string(digits) + " digitos en la posicion " +
                                               std::to_string(offset);
     field += " (" + FieldOverflow::picture(digits, scale, is_signed) + ")";
-    throw FieldOverflow(std::move(field), v, account_of(record, offset));
+    throw FieldOverflow(std::move(field), v, account_of(name, record, offset));
 }
 
 }  // namespace

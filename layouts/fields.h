@@ -34,7 +34,8 @@
 // integer digits do not fit the field is never stored: set() throws
 // FieldOverflow (layouts/overflow.h) naming the field (the descriptor's
 // `name`, given where the layout declares it: balance{"account.balance"})
-// and, when the record begins with an ACCOUNT-KEY, the account; the field
+// and, in a record of a layout that begins with the ACCOUNT-KEY (the
+// account, its movements, holds, ledger copies, ...), the account; the field
 // keeps its bytes.  fits() tells beforehand; cut() is the move that keeps
 // the low-order digits and drops the others, for the few fields a
 // procedure fills modulo their width on purpose (a line sequence that
@@ -89,7 +90,8 @@ bool packed_set(Bytes f, const Decimal& v, int scale, bool is_signed);
 bool value_fits(const Decimal& v, int digits, int scale);
 // The checked moves: a value that does not fit throws FieldOverflow naming
 // `name` (or the field's offset when it has none) and the account of
-// `record` when it begins with an ACCOUNT-KEY and the field lies past it;
+// `record` when its layout begins with the ACCOUNT-KEY (by the first part
+// of `name`) and the field lies past it;
 // the field is left as it was.  `offset` is the field's place in `record`.
 void display_store(Bytes f, const Decimal& v, int scale, bool is_signed, const char* name, CBytes record,
                    std::size_t offset);

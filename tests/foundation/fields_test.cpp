@@ -110,10 +110,11 @@ TEST(Display, NonDigitsAreReportedNotTrusted) {
 // and refuses any other: the field keeps its bytes and the error names the
 // field and, in a record that begins with an ACCOUNT-KEY, the account.
 TEST(FieldWriter, StoresWhatFitsAndRefusesHighOrderDigits) {
-    static constexpr Packed<21, 8, 2, true> balance{"test.balance"};       // S9(13)V99
-    static constexpr Packed<29, 3, 0, false> count{"test.count"};          // 9(5)
-    static constexpr Digits<32, 4, 2> rate{"test.rate"};                   // 9(2)V99
-    static constexpr SignedDigits<36, 3> days{"test.days"};               // S9(3)
+    // Fields of a layout that begins with the ACCOUNT-KEY.
+    static constexpr Packed<21, 8, 2, true> balance{"hold.test_balance"};  // S9(13)V99
+    static constexpr Packed<29, 3, 0, false> count{"hold.test_count"};     // 9(5)
+    static constexpr Digits<32, 4, 2> rate{"hold.test_rate"};              // 9(2)V99
+    static constexpr SignedDigits<36, 3> days{"hold.test_days"};           // S9(3)
     struct Case {
         const char* value;
         int field;  // 0 balance, 1 count, 2 rate, 3 days
@@ -156,7 +157,7 @@ TEST(FieldWriter, StoresWhatFitsAndRefusesHighOrderDigits) {
         } catch (const FieldOverflow& e) {
             EXPECT_EQ(e.value(), v);
             EXPECT_EQ(e.account(), "001-002-000-0001234-7") << c.value;
-            EXPECT_NE(std::string(e.what()).find("no cabe en el campo test."), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("no cabe en el campo hold.test_"), std::string::npos) << e.what();
         }
         EXPECT_EQ(std::vector<std::uint8_t>(r.bytes, r.bytes + r.size), before) << c.value << ": the record changed";
     }
@@ -173,8 +174,16 @@ TEST(FieldWriter, TheMessageNamesFieldPictureAndAccountAndCutIsTheDeliberateMove
                      "el importe 10000000000049.99 no cabe en el campo account.balance (S9(13)V9(2)) de la "
                      "cuenta 001-001-000-0000001-9");
     }
-    // A record that does not begin with an account key names none; a
-    // field without a name is named by its place.
+    // A record of a layout that does not begin with the ACCOUNT-KEY names
+    // none, whatever its first bytes hold; a field without a name is named
+    // by its place.
+    static constexpr Packed<21, 8, 2, true> line_amount{"journal_record.test_amount"};
+    try {
+        line_amount.set(a, Decimal::parse("10000000000000"));
+        FAIL() << "stored";
+    } catch (const FieldOverflow& e) {
+        EXPECT_EQ(e.account(), "");
+    }
     Record<16> line;
     line.fill('0');
     static constexpr Packed<8, 8, 2, true> unnamed{};
