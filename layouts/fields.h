@@ -138,7 +138,9 @@ struct Digits {
         static_assert(N - Scale <= 18, "num() of a field whose whole part can pass a 64-bit integer");
         return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
     }
-    void set(Bytes r, const Decimal& v) const { display_store(detail::slice<Off, N>(r), v, Scale, false, name, r, Off); }
+    void set(Bytes r, const Decimal& v) const {
+        display_store(detail::slice<Off, N>(r), v, Scale, false, name, r, Off);
+    }
     void set(Bytes r, std::int64_t v) const { set(r, Decimal(v, 0)); }
     bool fits(const Decimal& v) const { return value_fits(v, N, Scale); }
     bool cut(Bytes r, const Decimal& v) const { return display_set(detail::slice<Off, N>(r), v, Scale, false); }
@@ -164,7 +166,9 @@ struct SignedDigits {
         static_assert(N - Scale <= 18, "num() of a field whose whole part can pass a 64-bit integer");
         return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
     }
-    void set(Bytes r, const Decimal& v) const { display_store(detail::slice<Off, N>(r), v, Scale, true, name, r, Off); }
+    void set(Bytes r, const Decimal& v) const {
+        display_store(detail::slice<Off, N>(r), v, Scale, true, name, r, Off);
+    }
     void set(Bytes r, std::int64_t v) const { set(r, Decimal(v, 0)); }
     bool fits(const Decimal& v) const { return value_fits(v, N, Scale); }
     bool cut(Bytes r, const Decimal& v) const { return display_set(detail::slice<Off, N>(r), v, Scale, true); }
@@ -183,7 +187,9 @@ struct Packed {
                       "num() of a field whose whole part can pass a 64-bit integer");
         return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
     }
-    void set(Bytes r, const Decimal& v) const { packed_store(detail::slice<Off, B>(r), v, Scale, Signed, name, r, Off); }
+    void set(Bytes r, const Decimal& v) const {
+        packed_store(detail::slice<Off, B>(r), v, Scale, Signed, name, r, Off);
+    }
     void set(Bytes r, std::int64_t v) const { set(r, Decimal(v, 0)); }
     bool fits(const Decimal& v) const { return value_fits(v, static_cast<int>(digits), Scale); }
     bool cut(Bytes r, const Decimal& v) const { return packed_set(detail::slice<Off, B>(r), v, Scale, Signed); }

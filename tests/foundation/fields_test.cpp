@@ -128,38 +128,35 @@ TEST(FieldWriter, StoresWhatFitsAndRefusesHighOrderDigits) {
     for (const Case& c : cases) {
         Record<39> r;
         std::memcpy(r.bytes, "000100100200000012347", 21);  // the ACCOUNT-KEY
-        const Decimal v = Decimal::parse(c.value);
         balance.set(r, Decimal::parse("1.00"));
         count.set(r, std::int64_t{7});
         rate.set(r, Decimal::parse("1.5"));
         days.set(r, std::int64_t{-3});
         const std::vector<std::uint8_t> before(r.bytes, r.bytes + r.size);
-        auto store = [&] {
-            switch (c.field) {
-                case 0: return balance.set(r, v);
-                case 1: return count.set(r, v);
-                case 2: return rate.set(r, v);
-                default: return days.set(r, v);
+        const Decimal v = Decimal::parse(c.value);
+        auto check = [&](const auto& field) {
+            EXPECT_EQ(field.fits(v), c.fits) << c.value;
+            if (c.fits) {
+                field.set(r, v);
+                EXPECT_EQ(field.get(r), v.rescale(field.scale, Round::Cut)) << c.value;
+                return;
             }
+            try {
+                field.set(r, v);
+                ADD_FAILURE() << c.value << " was stored";
+            } catch (const FieldOverflow& e) {
+                EXPECT_EQ(e.value(), v);
+                EXPECT_EQ(e.account(), "001-002-000-0001234-7") << c.value;
+                EXPECT_NE(std::string(e.what()).find("no cabe en el campo hold.test_"), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(std::vector<std::uint8_t>(r.bytes, r.bytes + r.size), before) << c.value << ": the record changed";
         };
-        const bool fits = c.field == 0 ? balance.fits(v) : c.field == 1 ? count.fits(v) : c.field == 2 ? rate.fits(v) : days.fits(v);
-        EXPECT_EQ(fits, c.fits) << c.value;
-        if (c.fits) {
-            store();
-            const Decimal back = c.field == 0 ? balance.get(r) : c.field == 1 ? count.get(r) : c.field == 2 ? rate.get(r) : days.get(r);
-            const int scale = c.field == 0 || c.field == 2 ? 2 : 0;
-            EXPECT_EQ(back, v.rescale(scale, Round::Cut)) << c.value;
-            continue;
+        switch (c.field) {
+            case 0: check(balance); break;
+            case 1: check(count); break;
+            case 2: check(rate); break;
+            default: check(days); break;
         }
-        try {
-            store();
-            ADD_FAILURE() << c.value << " was stored";
-        } catch (const FieldOverflow& e) {
-            EXPECT_EQ(e.value(), v);
-            EXPECT_EQ(e.account(), "001-002-000-0001234-7") << c.value;
-            EXPECT_NE(std::string(e.what()).find("no cabe en el campo hold.test_"), std::string::npos) << e.what();
-        }
-        EXPECT_EQ(std::vector<std::uint8_t>(r.bytes, r.bytes + r.size), before) << c.value << ": the record changed";
     }
 }
 

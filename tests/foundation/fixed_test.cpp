@@ -1,5 +1,6 @@
 // The working-item type: moves that cut decimals as the original's fields
-// do and refuse integer digits that do not fit, exact sums, the floating-point product moved into a field, and comparisons.
+// do and refuse integer digits that do not fit, exact sums, the
+// floating-point product moved into a field, and comparisons.
 #include <gtest/gtest.h>
 
 #include <cmath>
