@@ -36,12 +36,11 @@
 // `name`, given where the layout declares it: balance{"account.balance"})
 // and, in a record of a layout that begins with the ACCOUNT-KEY (the
 // account, its movements, holds, ledger copies, ...), the account; the field
-// keeps its bytes.  fits() tells beforehand; cut() is the move that keeps
-// the low-order digits and drops the others, for the few fields a
-// procedure fills modulo their width on purpose (a line sequence that
-// wraps), and returns false when digits were lost.  num() gives the whole
-// part as a 64-bit integer, for fields whose whole part always fits one
-// (checked when compiled).
+// keeps its bytes.  fits() tells beforehand.  A procedure that fills a
+// field modulo its width on purpose (a line sequence that wraps at 100)
+// takes the remainder itself.  num() gives the whole part as a 64-bit
+// integer, for fields whose whole part always fits one (checked when
+// compiled).
 //
 // A field's bytes as they stand, whatever its encoding, for the moves that
 // carry them unchanged:
@@ -143,8 +142,6 @@ struct Digits {
     }
     void set(Bytes r, std::int64_t v) const { set(r, Decimal(v, 0)); }
     bool fits(const Decimal& v) const { return value_fits(v, N, Scale); }
-    bool cut(Bytes r, const Decimal& v) const { return display_set(detail::slice<Off, N>(r), v, Scale, false); }
-    bool cut(Bytes r, std::int64_t v) const { return cut(r, Decimal(v, 0)); }
     std::string_view text(CBytes r) const { return text_get(detail::slice<Off, N>(r)); }
     bool is_numeric(CBytes r) const {
         bool ok = true;
@@ -171,7 +168,6 @@ struct SignedDigits {
     }
     void set(Bytes r, std::int64_t v) const { set(r, Decimal(v, 0)); }
     bool fits(const Decimal& v) const { return value_fits(v, N, Scale); }
-    bool cut(Bytes r, const Decimal& v) const { return display_set(detail::slice<Off, N>(r), v, Scale, true); }
     const char* name = nullptr;
 };
 
@@ -192,7 +188,6 @@ struct Packed {
     }
     void set(Bytes r, std::int64_t v) const { set(r, Decimal(v, 0)); }
     bool fits(const Decimal& v) const { return value_fits(v, static_cast<int>(digits), Scale); }
-    bool cut(Bytes r, const Decimal& v) const { return packed_set(detail::slice<Off, B>(r), v, Scale, Signed); }
     const char* name = nullptr;
 };
 

@@ -160,7 +160,7 @@ TEST(FieldWriter, StoresWhatFitsAndRefusesHighOrderDigits) {
     }
 }
 
-TEST(FieldWriter, TheMessageNamesFieldPictureAndAccountAndCutIsTheDeliberateMove) {
+TEST(FieldWriter, TheMessageNamesFieldPictureAndAccount) {
     account::Record a;
     std::memcpy(a.bytes, "000100100100000000019", 21);
     try {
@@ -191,12 +191,6 @@ TEST(FieldWriter, TheMessageNamesFieldPictureAndAccountAndCutIsTheDeliberateMove
         EXPECT_STREQ(e.what(),
                      "el importe -10000000000000 no cabe en el campo de 15 digitos en la posicion 8 (S9(13)V9(2))");
     }
-    // The cutting move keeps the low-order digits and says it cut.
-    static constexpr Digits<0, 2> sequence{"test.sequence"};
-    EXPECT_FALSE(sequence.cut(line, std::int64_t{100}));
-    EXPECT_EQ(sequence.num(line), 0);
-    EXPECT_TRUE(sequence.cut(line, std::int64_t{99}));
-    EXPECT_EQ(sequence.num(line), 99);
 }
 
 TEST(Binary, LowByteFirstAndHighByteFirst) {
