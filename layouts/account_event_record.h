@@ -28,11 +28,11 @@ using Record = fld::Record<kSize>;
 
 inline constexpr fld::Text<0, 80> hold_key{};
 inline constexpr fld::Text<80, 120> text{};
-inline constexpr fld::Packed<200, 5, 0, false> stamp_user{};
-inline constexpr fld::Packed<205, 5, 0, false> stamp_station{};
+inline constexpr fld::Packed<200, 5, 0, false> stamp_user{"account_event.stamp_user"};
+inline constexpr fld::Packed<205, 5, 0, false> stamp_station{"account_event.stamp_station"};
 inline constexpr fld::Text<210, 1> stamp_marker{};
-inline constexpr fld::Packed<211, 5, 0, false> stamp_time{};
-inline constexpr fld::Packed<216, 5, 0, false> stamp_date{};
+inline constexpr fld::Packed<211, 5, 0, false> stamp_time{"account_event.stamp_time"};
+inline constexpr fld::Packed<216, 5, 0, false> stamp_date{"account_event.stamp_date"};
 
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 

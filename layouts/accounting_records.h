@@ -39,11 +39,11 @@ inline constexpr Text<12, 25> description{};
 inline constexpr Text<37, 10> short_description{};
 inline constexpr Text<47, 1> flag_1{};
 inline constexpr Text<48, 1> flag_2{};
-inline constexpr Packed<49, 4> last_number{};
-inline constexpr Packed<53, 5> user_number{};
-inline constexpr Packed<58, 5> station_number{};
-inline constexpr Packed<63, 5> update_time{};
-inline constexpr Packed<68, 5> update_date{};
+inline constexpr Packed<49, 4> last_number{"numbering.last_number"};
+inline constexpr Packed<53, 5> user_number{"numbering.user_number"};
+inline constexpr Packed<58, 5> station_number{"numbering.station_number"};
+inline constexpr Packed<63, 5> update_time{"numbering.update_time"};
+inline constexpr Packed<68, 5> update_date{"numbering.update_date"};
 }  // namespace vq::numbering
 
 // ---------------------------------------------------------------------------
@@ -62,7 +62,7 @@ inline constexpr std::size_t kSize = 41;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 4> institution_code{};
 inline constexpr Text<4, 3> currency_code{};
-inline constexpr Digits<7, 8> date{};
+inline constexpr Digits<7, 8> date{"exchange_rate.date"};
 inline constexpr Text<0, 15> key{};
-inline constexpr Packed<15, 6, 6> rate{};
+inline constexpr Packed<15, 6, 6> rate{"exchange_rate.rate"};
 }  // namespace vq::exchange_rate

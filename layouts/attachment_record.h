@@ -40,16 +40,16 @@ inline constexpr fld::Text<4, 2> document_type{};
 inline constexpr fld::Text<6, 18> document_number{};
 inline constexpr fld::Text<0, 24> holder{};  // institution, type and number
 inline constexpr fld::Text<24, 2> state{};
-inline constexpr fld::Digits<26, 8> attachment_date{};
-inline constexpr fld::Digits<34, 8> change_time{};
-inline constexpr fld::Packed<42, 8, 2, true> attached_amount{};
-inline constexpr fld::Packed<50, 8, 2, true> held_so_far{};
-inline constexpr fld::Digits<58, 8> expiry_date{};
+inline constexpr fld::Digits<26, 8> attachment_date{"attachment.attachment_date"};
+inline constexpr fld::Digits<34, 8> change_time{"attachment.change_time"};
+inline constexpr fld::Packed<42, 8, 2, true> attached_amount{"attachment.attached_amount"};
+inline constexpr fld::Packed<50, 8, 2, true> held_so_far{"attachment.held_so_far"};
+inline constexpr fld::Digits<58, 8> expiry_date{"attachment.expiry_date"};
 inline constexpr fld::Text<66, 50> text{};
-inline constexpr fld::Packed<116, 5, 0, false> stamp_user{};
-inline constexpr fld::Packed<121, 5, 0, false> stamp_station{};
+inline constexpr fld::Packed<116, 5, 0, false> stamp_user{"attachment.stamp_user"};
+inline constexpr fld::Packed<121, 5, 0, false> stamp_station{"attachment.stamp_station"};
 inline constexpr fld::Text<126, 1> stamp_marker{};
-inline constexpr fld::Packed<127, 5, 0, false> stamp_date{};
+inline constexpr fld::Packed<127, 5, 0, false> stamp_date{"attachment.stamp_date"};
 
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 

@@ -53,8 +53,8 @@ static_assert(maintainer_area.offset + maintainer_area.width == kSize);
 // Fields of range n (1 to 10), applied to `range(record, n)`.
 inline constexpr std::size_t kRangeSize = 16;
 namespace range_field {
-inline constexpr Packed<0, 8, 2, true> lower_limit{};
-inline constexpr Packed<8, 8, 2, true> upper_limit{};
+inline constexpr Packed<0, 8, 2, true> lower_limit{"balance_range.range_field.lower_limit"};
+inline constexpr Packed<8, 8, 2, true> upper_limit{"balance_range.range_field.upper_limit"};
 }  // namespace range_field
 inline Bytes range(Bytes r, int n) { return r.subspan(ranges.offset + kRangeSize * (n - 1), kRangeSize); }
 inline CBytes range(CBytes r, int n) { return r.subspan(ranges.offset + kRangeSize * (n - 1), kRangeSize); }
@@ -74,11 +74,11 @@ inline constexpr Text<4, 3> office_code{};
 inline constexpr Text<7, 3> currency_code{};
 inline constexpr Text<10, 3> product_code{};
 inline constexpr Text<13, 1> holding_type{};
-inline constexpr Digits<14, 15, 2> lower_limit{};
-inline constexpr Digits<29, 15, 2> upper_limit{};
+inline constexpr Digits<14, 15, 2> lower_limit{"range_total.lower_limit"};
+inline constexpr Digits<29, 15, 2> upper_limit{"range_total.upper_limit"};
 inline constexpr Text<0, 44> key{};
-inline constexpr Packed<44, 4, 0, false> account_count{};
-inline constexpr Packed<48, 8, 2, false> balance_sum{};
+inline constexpr Packed<44, 4, 0, false> account_count{"range_total.account_count"};
+inline constexpr Packed<48, 8, 2, false> balance_sum{"range_total.balance_sum"};
 static_assert(balance_sum.offset + balance_sum.width == kSize);
 
 }  // namespace vq::range_total

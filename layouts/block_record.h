@@ -37,11 +37,11 @@ inline constexpr Text<98, 77> reason_2{};
 inline constexpr Text<175, 77> reason_3{};
 inline constexpr Text<252, 77> reason_4{};
 inline constexpr Text<329, 77> reason_5{};
-inline constexpr Packed<406, 5, 0, false> stamp_user{};
-inline constexpr Packed<411, 5, 0, false> stamp_station{};
-inline constexpr Packed<416, 5, 0, false> stamp_time{};
+inline constexpr Packed<406, 5, 0, false> stamp_user{"block.stamp_user"};
+inline constexpr Packed<411, 5, 0, false> stamp_station{"block.stamp_station"};
+inline constexpr Packed<416, 5, 0, false> stamp_time{"block.stamp_time"};
 inline constexpr Text<421, 1> stamp_marker{};
-inline constexpr Packed<422, 5, 0, false> stamp_date{};
+inline constexpr Packed<422, 5, 0, false> stamp_date{"block.stamp_date"};
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 
 inline constexpr std::string_view kDormantReason = "CUENTA INMOVILIZADA";

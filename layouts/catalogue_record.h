@@ -37,8 +37,8 @@ inline constexpr Text<52, 44> alternate_path{};
 inline constexpr Text<96, 68> unused{};
 inline constexpr Text<164, 1> flag_p{};
 inline constexpr Text<165, 1> flag_t{};
-inline constexpr Digits<166, 4> record_length{};
-inline constexpr Digits<170, 4> page_size{};
+inline constexpr Digits<166, 4> record_length{"catalogue.record_length"};
+inline constexpr Digits<170, 4> page_size{"catalogue.page_size"};
 
 static_assert(page_size.offset + page_size.width == kSize);
 

@@ -30,7 +30,7 @@ inline constexpr std::size_t kReadExtent = 0x1f2;  // the bytes the library read
 inline constexpr Text<0x000, 4> institution_code{};
 inline constexpr Text<0x004, 8> client_code{};
 inline constexpr Text<0x000, 12> key{};  // institution, client code
-inline constexpr Digits<0x14b, 8> birth_date{};
+inline constexpr Digits<0x14b, 8> birth_date{"client.birth_date"};
 inline constexpr Text<0x155, 1> sex{};
 inline constexpr Text<0x156, 1> marital_status{};
 inline constexpr Text<0x18c, 2> first_document_type{};

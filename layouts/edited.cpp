@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "layouts/overflow.h"
+
 namespace vq::edit {
 
 namespace {
@@ -116,6 +118,23 @@ PrintLine& PrintLine::fill(std::size_t from, std::size_t to_inclusive, char c) {
 
 bool integer_fits(const Decimal& value, int positions) {
     return positions >= 0 && positions <= 38 && value.abs() < Decimal(pow10_128(positions), 0);
+}
+
+int integer_positions(std::string_view picture) {
+    const bool floating = std::count(picture.begin(), picture.end(), '-') >= 2;
+    const std::size_t first_minus = picture.find('-');
+    int positions = 0;
+    for (std::size_t i = 0; i < picture.size() && picture[i] != '.'; ++i) {
+        const char p = picture[i];
+        if (p == '9' || p == 'Z' || p == '*' || (p == '-' && floating && i != first_minus)) ++positions;
+    }
+    return positions;
+}
+
+std::string total(const Decimal& value, std::string_view picture, std::string_view total) {
+    if (!integer_fits(value, integer_positions(picture)))
+        throw FieldOverflow(std::string(total) + " (" + std::string(picture) + ")", value);
+    return numeric(value, picture);
 }
 
 }  // namespace vq::edit

@@ -44,6 +44,14 @@ inline std::string numeric(std::int64_t value, std::string_view picture) {
 // integer digit positions of a picture: a document that must not print a
 // value cut short tests it before it edits.
 bool integer_fits(const Decimal& value, int positions);
+// The digit positions of a picture before its point (a floating sign's
+// first "-" is no digit): 8 for "---,---,---.--".
+int integer_positions(std::string_view picture);
+
+// A total of a report or listing, edited by `picture`: a total whose
+// integer digits do not fit the picture is never printed cut; it throws
+// FieldOverflow (layouts/overflow.h) naming `total` and the picture.
+std::string total(const Decimal& value, std::string_view picture, std::string_view total);
 
 // A YYYYMMDD text printed dd/mm/yyyy, character by character, as the
 // programs build it; with `blank_day_zero` a leading "0" of the day prints

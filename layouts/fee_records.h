@@ -51,10 +51,10 @@ static_assert(reserved.offset + reserved.width == kSize);
 
 // Fields of one range, applied to `range(record, i)`.
 namespace range_field {
-inline constexpr Packed<0, 8, 2, true> lower_bound{};
-inline constexpr Packed<8, 8, 2, true> upper_bound{};
-inline constexpr Packed<16, 5, 5, false> rate{};
-inline constexpr Packed<21, 8, 2, true> fixed_fee{};
+inline constexpr Packed<0, 8, 2, true> lower_bound{"fee_table.range_field.lower_bound"};
+inline constexpr Packed<8, 8, 2, true> upper_bound{"fee_table.range_field.upper_bound"};
+inline constexpr Packed<16, 5, 5, false> rate{"fee_table.range_field.rate"};
+inline constexpr Packed<21, 8, 2, true> fixed_fee{"fee_table.range_field.fixed_fee"};
 static_assert(fixed_fee.offset + fixed_fee.width == kRangeSize);
 }  // namespace range_field
 
@@ -82,7 +82,7 @@ using namespace vq::fld;
 inline constexpr std::size_t kSize = 50;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 21> account_key{};
-inline constexpr Packed<21, 8, 2, true> fee{};
+inline constexpr Packed<21, 8, 2, true> fee{"special_fee.fee"};
 inline constexpr Text<29, 21> reserved{};
 static_assert(reserved.offset + reserved.width == kSize);
 }  // namespace vq::special_fee
@@ -109,14 +109,14 @@ inline constexpr std::size_t kSize = 58;
 inline constexpr std::size_t kKeySize = 29;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 21> account_key{};
-inline constexpr Digits<21, 8> date{};
+inline constexpr Digits<21, 8> date{"pending_fee.date"};
 inline constexpr Text<0, 29> key{};
-inline constexpr Packed<29, 8, 2, true> fee{};
-inline constexpr Packed<37, 5, 0, false> stamp_user{};
-inline constexpr Packed<42, 5, 0, false> stamp_station{};
+inline constexpr Packed<29, 8, 2, true> fee{"pending_fee.fee"};
+inline constexpr Packed<37, 5, 0, false> stamp_user{"pending_fee.stamp_user"};
+inline constexpr Packed<42, 5, 0, false> stamp_station{"pending_fee.stamp_station"};
 inline constexpr Text<47, 1> stamp_marker{};
-inline constexpr Packed<48, 5, 0, false> stamp_time{};
-inline constexpr Packed<53, 5, 0, false> stamp_date{};
+inline constexpr Packed<48, 5, 0, false> stamp_time{"pending_fee.stamp_time"};
+inline constexpr Packed<53, 5, 0, false> stamp_date{"pending_fee.stamp_date"};
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 }  // namespace vq::pending_fee
 
@@ -167,15 +167,15 @@ inline constexpr Text<13, 7> account_number{};
 inline constexpr Text<20, 1> check_character{};
 inline constexpr Text<21, 40> holder_name{};
 inline constexpr Text<61, 40> holder_address{};
-inline constexpr Packed<101, 8, 2, true> amount{};
+inline constexpr Packed<101, 8, 2, true> amount{"debit_note.amount"};
 inline constexpr Text<109, 20> currency_name{};
 inline constexpr Text<129, 6> operation_number{};
 inline constexpr Text<135, 3> currency_symbol{};
 inline constexpr Text<138, 8> date{};
 inline constexpr Text<146, 30> product_description{};
-inline constexpr Packed<176, 5, 0, false> stamp_user{};
-inline constexpr Packed<181, 5, 0, false> stamp_station{};
-inline constexpr Packed<186, 5, 0, false> stamp_date{};
+inline constexpr Packed<176, 5, 0, false> stamp_user{"debit_note.stamp_user"};
+inline constexpr Packed<181, 5, 0, false> stamp_station{"debit_note.stamp_station"};
+inline constexpr Packed<186, 5, 0, false> stamp_date{"debit_note.stamp_date"};
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 }  // namespace vq::debit_note
 

@@ -1,5 +1,8 @@
 #include "layouts/fields.h"
 
+#include "layouts/account_record.h"
+#include "layouts/overflow.h"
+
 #include <array>
 
 #include <cstdio>
@@ -214,6 +217,59 @@ bool packed_set(Bytes f, const Decimal& v, int scale, bool is_signed) {
         if (all_zero) f[f.size() - 1] = static_cast<std::uint8_t>((f[f.size() - 1] & 0xF0) | 0x0C);
     }
     return u == 0;
+}
+
+bool value_fits(const Decimal& v, int digits, int scale) {
+    const int128 u = v.units_at(scale, Round::Cut);
+    const int128 limit = pow10_128(digits);
+    return u > -limit && u < limit;
+}
+
+namespace {
+
+// The layouts whose records begin with the ACCOUNT-KEY, by the first part
+// of their fields' names ("account.balance", "movement.amount").
+constexpr std::string_view kAccountKeyed[] = {
+    "account",      "account_event", "account_limit", "account_side", "co_holder",       "debit_note",
+    "deposit_insurance", "fixed_term_entry", "hold",     "interest_reversal", "item",     "ledger_copy",
+    "movement",     "pending",       "pending_fee",   "renewal",      "schedule",        "special_fee",
+    "statement",    "unit_suspension",
+};
+
+// The account of a record that begins with an ACCOUNT-KEY, when the field
+// lies past the key; "" for any other record.
+std::string account_of(const char* name, CBytes record, std::size_t offset) {
+    if (name == nullptr || offset < account::kKeySize || record.size() < account::kKeySize) return {};
+    const std::string_view layout = std::string_view(name).substr(0, std::string_view(name).find('.'));
+    bool keyed = false;
+    for (std::string_view k : kAccountKeyed) keyed = keyed || k == layout;
+    if (!keyed || !account::has_account_shape(record.first(account::kKeySize))) return {};
+    return account::display_key(record);
+}
+
+[[noreturn]] void refuse(const Decimal& v, int scale, bool is_signed, const char* name, CBytes record,
+                         std::size_t offset, int digits) {
+    std::string field = name != nullptr ? std::string(name)
+                                        : "de " + std::to_string(digits) + " digitos en la posicion " +
+                                              std::to_string(offset);
+    field += " (" + FieldOverflow::picture(digits, scale, is_signed) + ")";
+    throw FieldOverflow(std::move(field), v, account_of(name, record, offset));
+}
+
+}  // namespace
+
+void display_store(Bytes f, const Decimal& v, int scale, bool is_signed, const char* name, CBytes record,
+                   std::size_t offset) {
+    const int digits = static_cast<int>(f.size());
+    if (!value_fits(v, digits, scale)) refuse(v, scale, is_signed, name, record, offset, digits);
+    display_set(f, v, scale, is_signed);
+}
+
+void packed_store(Bytes f, const Decimal& v, int scale, bool is_signed, const char* name, CBytes record,
+                  std::size_t offset) {
+    const int digits = static_cast<int>(2 * f.size() - 1);
+    if (!value_fits(v, digits, scale)) refuse(v, scale, is_signed, name, record, offset, digits);
+    packed_set(f, v, scale, is_signed);
 }
 
 int bin2_get(CBytes f, bool high_first) {

@@ -30,11 +30,17 @@
 //                             manager's items) or high byte first.
 //
 // Moves into a numeric field cut extra decimals (Round::Cut) unless the
-// caller rescales first with the rule a program states, and cut high-order
-// digits that do not fit, as the original moves do; set() returns false
-// when digits were lost so a caller can tell.  num() gives the whole part
-// as a 64-bit integer, for fields whose whole part always fits one (checked
-// when compiled).
+// caller rescales first with the rule a program states.  A value whose
+// integer digits do not fit the field is never stored: set() throws
+// FieldOverflow (layouts/overflow.h) naming the field (the descriptor's
+// `name`, given where the layout declares it: balance{"account.balance"})
+// and, in a record of a layout that begins with the ACCOUNT-KEY (the
+// account, its movements, holds, ledger copies, ...), the account; the field
+// keeps its bytes.  fits() tells beforehand.  A procedure that fills a
+// field modulo its width on purpose (a line sequence that wraps at 100)
+// takes the remainder itself.  num() gives the whole part as a 64-bit
+// integer, for fields whose whole part always fits one (checked when
+// compiled).
 //
 // A field's bytes as they stand, whatever its encoding, for the moves that
 // carry them unchanged:
@@ -73,9 +79,23 @@ std::string trimmed(std::string_view v);         // without trailing blanks
 std::string upper(std::string_view v);
 
 Decimal display_get(CBytes f, int scale, bool is_signed, bool* valid);
+// The cutting moves: the low-order digits that fit, false when any other
+// was lost.
 bool display_set(Bytes f, const Decimal& v, int scale, bool is_signed);
 Decimal packed_get(CBytes f, int scale, bool* valid);
 bool packed_set(Bytes f, const Decimal& v, int scale, bool is_signed);
+// Whether the integer digits of `v` fit a field of `digits` digits with
+// `scale` decimals (decimals past the scale are cut, not counted).
+bool value_fits(const Decimal& v, int digits, int scale);
+// The checked moves: a value that does not fit throws FieldOverflow naming
+// `name` (or the field's offset when it has none) and the account of
+// `record` when its layout begins with the ACCOUNT-KEY (by the first part
+// of `name`) and the field lies past it;
+// the field is left as it was.  `offset` is the field's place in `record`.
+void display_store(Bytes f, const Decimal& v, int scale, bool is_signed, const char* name, CBytes record,
+                   std::size_t offset);
+void packed_store(Bytes f, const Decimal& v, int scale, bool is_signed, const char* name, CBytes record,
+                  std::size_t offset);
 int bin2_get(CBytes f, bool high_first);
 void bin2_set(Bytes f, int v, bool high_first);
 
@@ -117,14 +137,18 @@ struct Digits {
         static_assert(N - Scale <= 18, "num() of a field whose whole part can pass a 64-bit integer");
         return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
     }
-    bool set(Bytes r, const Decimal& v) const { return display_set(detail::slice<Off, N>(r), v, Scale, false); }
-    bool set(Bytes r, std::int64_t v) const { return set(r, Decimal(v, 0)); }
+    void set(Bytes r, const Decimal& v) const {
+        display_store(detail::slice<Off, N>(r), v, Scale, false, name, r, Off);
+    }
+    void set(Bytes r, std::int64_t v) const { set(r, Decimal(v, 0)); }
+    bool fits(const Decimal& v) const { return value_fits(v, N, Scale); }
     std::string_view text(CBytes r) const { return text_get(detail::slice<Off, N>(r)); }
     bool is_numeric(CBytes r) const {
         bool ok = true;
         get(r, &ok);
         return ok;
     }
+    const char* name = nullptr;
 };
 
 template <std::size_t Off, std::size_t N, int Scale = 0>
@@ -139,8 +163,12 @@ struct SignedDigits {
         static_assert(N - Scale <= 18, "num() of a field whose whole part can pass a 64-bit integer");
         return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
     }
-    bool set(Bytes r, const Decimal& v) const { return display_set(detail::slice<Off, N>(r), v, Scale, true); }
-    bool set(Bytes r, std::int64_t v) const { return set(r, Decimal(v, 0)); }
+    void set(Bytes r, const Decimal& v) const {
+        display_store(detail::slice<Off, N>(r), v, Scale, true, name, r, Off);
+    }
+    void set(Bytes r, std::int64_t v) const { set(r, Decimal(v, 0)); }
+    bool fits(const Decimal& v) const { return value_fits(v, N, Scale); }
+    const char* name = nullptr;
 };
 
 template <std::size_t Off, std::size_t B, int Scale = 0, bool Signed = false>
@@ -155,8 +183,12 @@ struct Packed {
                       "num() of a field whose whole part can pass a 64-bit integer");
         return static_cast<std::int64_t>(get(r, valid).rescale(0).units());
     }
-    bool set(Bytes r, const Decimal& v) const { return packed_set(detail::slice<Off, B>(r), v, Scale, Signed); }
-    bool set(Bytes r, std::int64_t v) const { return set(r, Decimal(v, 0)); }
+    void set(Bytes r, const Decimal& v) const {
+        packed_store(detail::slice<Off, B>(r), v, Scale, Signed, name, r, Off);
+    }
+    void set(Bytes r, std::int64_t v) const { set(r, Decimal(v, 0)); }
+    bool fits(const Decimal& v) const { return value_fits(v, static_cast<int>(digits), Scale); }
+    const char* name = nullptr;
 };
 
 template <std::size_t Off>

@@ -7,12 +7,15 @@
 // ten is a compile-time constant, so the code is that of raw 64-bit
 // arithmetic with the scale written out once, in the declaration.
 //
-// Moves.  Assigning a value to a Fixed moves it into the field as the
-// original's moves do: decimals past the field's scale are cut (toward
-// zero) and high-order digits that do not fit are cut, the sign kept.
+// Moves.  Assigning a value to a Fixed moves it into the field: decimals
+// past the field's scale are cut (toward zero), as the original's moves
+// do.  A value whose integer digits do not fit is not moved: the move
+// throws FieldOverflow (layouts/overflow.h) and the item keeps its value,
+// so an amount never wraps.  The few moves that cut high-order digits on
+// purpose (a stored rate taken modulo its field) say so: Fixed::cut(v).
 //
 //     Fixed<15, 4> accrued;
-//     accrued = accrued + day_interest;   // the sum, cut to 15 digits
+//     accrued = accrued + day_interest;   // the sum, or FieldOverflow
 //     balance = opening_balance;          // a Decimal, extended to 4 decimals
 //
 // A Fixed converts implicitly to a Fixed that holds every value it can
@@ -41,6 +44,7 @@
 #include <string>
 
 #include "layouts/decimal.h"
+#include "layouts/overflow.h"
 
 namespace vq {
 
@@ -63,14 +67,30 @@ struct SumOf {
     using type = Fixed<digits, scale>;
 };
 
-// A count of units of 10^-From, moved into a field of D digits with scale To.
+// A count of units of 10^-From, moved into a field of D digits with scale
+// To; a value whose integer digits do not fit throws FieldOverflow.
 template <int D, int To, int From>
 constexpr std::int64_t move_units(std::int64_t units) {
     if constexpr (From > To) {
+        const std::int64_t u = units / pow10(From - To);
+        if (u <= -pow10(D) || u >= pow10(D)) FieldOverflow::working_item(D, To, Decimal(units, From));
+        return u;
+    } else {
+        // Tested at the source's scale, so that the shift to the larger
+        // scale cannot overflow.
+        constexpr std::int64_t kLimit = pow10(D - (To - From));
+        if (units <= -kLimit || units >= kLimit) FieldOverflow::working_item(D, To, Decimal(units, From));
+        return units * pow10(To - From);
+    }
+}
+
+// The same move keeping the low-order digits that fit, for the moves that
+// cut on purpose.
+template <int D, int To, int From>
+constexpr std::int64_t cut_units(std::int64_t units) {
+    if constexpr (From > To) {
         return (units / pow10(From - To)) % pow10(D);
     } else {
-        // Cut the high-order digits first, at the source's scale, so that
-        // the shift to the larger scale cannot overflow.
         return (units % pow10(D - (To - From))) * pow10(To - From);
     }
 }
@@ -100,11 +120,28 @@ public:
 
     constexpr Fixed() = default;
 
-    // A count of units of 10^-Scale, cut to the field's digits:
-    // Fixed<15, 2>::from_units(1) is 0.01.
+    // A count of units of 10^-Scale: Fixed<15, 2>::from_units(1) is 0.01.
+    // A count past the field's digits throws FieldOverflow.
     static constexpr Fixed from_units(std::int64_t units) {
+        if (units <= -fixed_detail::pow10(Digits) || units >= fixed_detail::pow10(Digits))
+            FieldOverflow::working_item(Digits, Scale, Decimal(units, Scale));
         Fixed f;
-        f.units_ = units % fixed_detail::pow10(Digits);
+        f.units_ = units;
+        return f;
+    }
+
+    // A move that keeps the low-order digits that fit and drops the
+    // others, the sign kept: only where the procedure takes a value modulo
+    // its field on purpose (a stored rate cut to the item's digits).
+    static Fixed cut(const Decimal& v) {
+        Fixed f;
+        f.units_ = static_cast<std::int64_t>(v.units_at(Scale, Round::Cut) % fixed_detail::pow10(Digits));
+        return f;
+    }
+    template <int D, int S>
+    static constexpr Fixed cut(const Fixed<D, S>& v) {
+        Fixed f;
+        f.units_ = fixed_detail::cut_units<Digits, Scale, S>(v.units());
         return f;
     }
 
@@ -170,7 +207,7 @@ private:
         // division for the usual case).
         constexpr std::int64_t kLimit = fixed_detail::pow10(Digits);
         if (u > -kLimit && u < kLimit) return static_cast<std::int64_t>(u);
-        return static_cast<std::int64_t>(u % kLimit);
+        FieldOverflow::working_item(Digits, Scale, v);
     }
     template <int S>
     static std::int64_t units_of(const fixed_detail::TimesFactor<S>& p) {
@@ -179,9 +216,14 @@ private:
         if constexpr (Scale < S) v /= static_cast<double>(fixed_detail::pow10(S - Scale));
         v *= p.factor;
         if (!std::isfinite(v)) return 0;
-        // Within the field's digits before the conversion, which truncates
-        // toward zero.
-        return static_cast<std::int64_t>(std::fmod(v, static_cast<double>(fixed_detail::pow10(Digits))));
+        // The conversion truncates toward zero; a product whose integer
+        // digits pass the field's is not moved.
+        const double whole = std::trunc(v);
+        constexpr double kLimit = static_cast<double>(fixed_detail::pow10(Digits));
+        if (whole <= -kLimit || whole >= kLimit)
+            FieldOverflow::working_item(Digits, Scale,
+                                        Decimal(static_cast<int128>(std::fmax(std::fmin(whole, 1e36), -1e36)), Scale));
+        return static_cast<std::int64_t>(whole);
     }
 
     std::int64_t units_ = 0;

@@ -23,6 +23,6 @@ inline constexpr std::size_t kKeySize = 15;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 4> institution_code{};
 inline constexpr Text<4, 3> currency_code{};
-inline constexpr Digits<7, 8> date{};
+inline constexpr Digits<7, 8> date{"foreign_exchange.date"};
 inline constexpr Text<0, 15> key{};
 }  // namespace vq::foreign_exchange

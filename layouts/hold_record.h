@@ -48,12 +48,12 @@ inline constexpr std::size_t kKey0Size = 80;  // bytes 0-79
 
 inline constexpr fld::Text<0, 21> account_key{};
 inline constexpr fld::Text<0, 80> key0{};
-inline constexpr fld::Digits<21, 8> expiry_date{};
-inline constexpr fld::Digits<29, 8> hold_date{};
+inline constexpr fld::Digits<21, 8> expiry_date{"hold.expiry_date"};
+inline constexpr fld::Digits<29, 8> hold_date{"hold.hold_date"};
 inline constexpr fld::Text<37, 2> sub_code{};
 inline constexpr fld::Text<39, 2> reason{};  // 9(2); read as text so a blank code can be told
 inline constexpr fld::Text<41, 6> reference{};
-inline constexpr fld::Digits<47, 3> cheque_bank{};
+inline constexpr fld::Digits<47, 3> cheque_bank{"hold.cheque_bank"};
 inline constexpr fld::Text<50, 16> cheque_account{};
 inline constexpr fld::Text<66, 4> reserved{};
 inline constexpr fld::Text<70, 10> cheque_number{};
@@ -62,13 +62,13 @@ inline constexpr fld::Text<70, 10> cheque_number{};
 inline constexpr fld::Text<50, 20> cheque_account_and_reserved{};
 inline constexpr fld::Text<80, 2> state{};
 inline constexpr fld::Text<82, 15> location{};
-inline constexpr fld::Packed<97, 8, 2, true> held_amount{};
+inline constexpr fld::Packed<97, 8, 2, true> held_amount{"hold.held_amount"};
 inline constexpr fld::Text<105, 24> loan_reference{};
-inline constexpr fld::Packed<129, 5, 0, false> stamp_user{};
-inline constexpr fld::Packed<134, 5, 0, false> stamp_station{};
+inline constexpr fld::Packed<129, 5, 0, false> stamp_user{"hold.stamp_user"};
+inline constexpr fld::Packed<134, 5, 0, false> stamp_station{"hold.stamp_station"};
 inline constexpr fld::Text<139, 1> stamp_marker{};
-inline constexpr fld::Packed<140, 5, 0, false> stamp_time{};
-inline constexpr fld::Packed<145, 5, 0, false> stamp_date{};
+inline constexpr fld::Packed<140, 5, 0, false> stamp_time{"hold.stamp_time"};
+inline constexpr fld::Packed<145, 5, 0, false> stamp_date{"hold.stamp_date"};
 
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 

@@ -73,15 +73,15 @@ namespace series {
 inline constexpr std::size_t kSize = 63;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 21> account_key{};
-inline constexpr Digits<21, 10> first_item_number{};
+inline constexpr Digits<21, 10> first_item_number{"item.series.first_item_number"};
 inline constexpr Text<0, 31> key{};
-inline constexpr Digits<31, 3> item_count{};
-inline constexpr Digits<34, 8> issue_date{};
-inline constexpr Packed<42, 5, 0, false> stamp_user{};
-inline constexpr Packed<47, 5, 0, false> stamp_station{};
+inline constexpr Digits<31, 3> item_count{"item.series.item_count"};
+inline constexpr Digits<34, 8> issue_date{"item.series.issue_date"};
+inline constexpr Packed<42, 5, 0, false> stamp_user{"item.series.stamp_user"};
+inline constexpr Packed<47, 5, 0, false> stamp_station{"item.series.stamp_station"};
 inline constexpr Text<52, 1> stamp_marker{};
-inline constexpr Packed<53, 5, 0, false> stamp_time{};
-inline constexpr Packed<58, 5, 0, false> stamp_date{};
+inline constexpr Packed<53, 5, 0, false> stamp_time{"item.series.stamp_time"};
+inline constexpr Packed<58, 5, 0, false> stamp_date{"item.series.stamp_date"};
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 }  // namespace series
 
@@ -89,14 +89,14 @@ static_assert(stamp_date.offset + stamp_date.width == kSize);
 inline constexpr std::size_t kSize = 53;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 21> account_key{};
-inline constexpr Digits<21, 10> item_number{};
+inline constexpr Digits<21, 10> item_number{"item.item_number"};
 inline constexpr Text<0, 31> key{};
 inline constexpr Text<31, 1> status{};
-inline constexpr Packed<32, 5, 0, false> stamp_user{};
-inline constexpr Packed<37, 5, 0, false> stamp_station{};
+inline constexpr Packed<32, 5, 0, false> stamp_user{"item.stamp_user"};
+inline constexpr Packed<37, 5, 0, false> stamp_station{"item.stamp_station"};
 inline constexpr Text<42, 1> stamp_marker{};
-inline constexpr Packed<43, 5, 0, false> stamp_time{};
-inline constexpr Packed<48, 5, 0, false> stamp_date{};
+inline constexpr Packed<43, 5, 0, false> stamp_time{"item.stamp_time"};
+inline constexpr Packed<48, 5, 0, false> stamp_date{"item.stamp_date"};
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 
 // ITEM-REJECTION-RECORD (OAHOA32)
@@ -104,16 +104,16 @@ namespace rejection {
 inline constexpr std::size_t kSize = 69;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 21> account_key{};
-inline constexpr Digits<21, 10> item_number{};
+inline constexpr Digits<21, 10> item_number{"item.rejection.item_number"};
 inline constexpr Text<0, 31> key{};
 inline constexpr Text<31, 1> reason{};
-inline constexpr Digits<32, 8> process_date{};
-inline constexpr Packed<40, 8, 2, false> amount{};
-inline constexpr Packed<48, 5, 0, false> stamp_user{};
-inline constexpr Packed<53, 5, 0, false> stamp_station{};
+inline constexpr Digits<32, 8> process_date{"item.rejection.process_date"};
+inline constexpr Packed<40, 8, 2, false> amount{"item.rejection.amount"};
+inline constexpr Packed<48, 5, 0, false> stamp_user{"item.rejection.stamp_user"};
+inline constexpr Packed<53, 5, 0, false> stamp_station{"item.rejection.stamp_station"};
 inline constexpr Text<58, 1> stamp_marker{};
-inline constexpr Packed<59, 5, 0, false> stamp_time{};
-inline constexpr Packed<64, 5, 0, false> stamp_date{};
+inline constexpr Packed<59, 5, 0, false> stamp_time{"item.rejection.stamp_time"};
+inline constexpr Packed<64, 5, 0, false> stamp_date{"item.rejection.stamp_date"};
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 inline constexpr std::string_view kOverAvailable = "1";
 inline constexpr std::string_view kBelowMinimum = "2";

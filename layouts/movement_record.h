@@ -57,27 +57,27 @@ inline constexpr std::size_t kSize = 171;
 using Record = fld::Record<kSize>;
 
 inline constexpr fld::Text<0x00, 21> account_key{};
-inline constexpr fld::Digits<0x15, 8> movement_date{};
-inline constexpr fld::Digits<0x1d, 8> movement_time{};
+inline constexpr fld::Digits<0x15, 8> movement_date{"movement.movement_date"};
+inline constexpr fld::Digits<0x1d, 8> movement_time{"movement.movement_time"};
 inline constexpr fld::Text<0x25, 3> office{};
 inline constexpr fld::Text<0x28, 2> movement_code{};
-inline constexpr fld::Digits<0x2a, 1> movement_kind{};
-inline constexpr fld::Digits<0x2b, 2> reference_kind{};
+inline constexpr fld::Digits<0x2a, 1> movement_kind{"movement.movement_kind"};
+inline constexpr fld::Digits<0x2b, 2> reference_kind{"movement.reference_kind"};
 inline constexpr fld::Text<0x2d, 6> operation{};
-inline constexpr fld::Digits<0x33, 6> operation_number{};
+inline constexpr fld::Digits<0x33, 6> operation_number{"movement.operation_number"};
 inline constexpr fld::Text<0x39, 3> operation_reference_2{};
 inline constexpr fld::Text<0x3c, 20> operation_reference_3{};
 inline constexpr fld::Text<0x50, 10> operation_reference_4{};
 inline constexpr fld::Text<0x5a, 15> reference_text{};
-inline constexpr fld::Packed<0x69, 8, 2, true> amount{};
-inline constexpr fld::Digits<0x71, 8> operation_date{};
-inline constexpr fld::Digits<0x79, 8> value_date{};
+inline constexpr fld::Packed<0x69, 8, 2, true> amount{"movement.amount"};
+inline constexpr fld::Digits<0x71, 8> operation_date{"movement.operation_date"};
+inline constexpr fld::Digits<0x79, 8> value_date{"movement.value_date"};
 inline constexpr fld::Text<0x81, 25> description{};
 inline constexpr fld::Text<0x9a, 1> debit_credit_class{};
-inline constexpr fld::Packed<0x9b, 5, 0, false> stamp_user{};
-inline constexpr fld::Packed<0xa0, 5, 0, false> stamp_station{};
+inline constexpr fld::Packed<0x9b, 5, 0, false> stamp_user{"movement.stamp_user"};
+inline constexpr fld::Packed<0xa0, 5, 0, false> stamp_station{"movement.stamp_station"};
 inline constexpr fld::Text<0xa5, 1> stamp_marker{};
-inline constexpr fld::Packed<0xa6, 5, 0, false> stamp_date{};
+inline constexpr fld::Packed<0xa6, 5, 0, false> stamp_date{"movement.stamp_date"};
 
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 

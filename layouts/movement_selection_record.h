@@ -41,18 +41,18 @@ inline constexpr fld::Text<4, 3> currency{};
 inline constexpr fld::Text<7, 3> office{};
 inline constexpr fld::Text<10, 3> product{};
 inline constexpr fld::Text<13, 8> account_number_and_check{};
-inline constexpr fld::Digits<21, 8> movement_date{};
+inline constexpr fld::Digits<21, 8> movement_date{"movement_selection.movement_date"};
 inline constexpr fld::Text<29, 8> time_blanks{};
 inline constexpr fld::Text<37, 3> operation_office{};
 inline constexpr fld::Text<40, 2> movement_code{};
 inline constexpr fld::Text<42, 5> operation{};
 inline constexpr fld::Text<47, 3> kinds{};
 inline constexpr fld::Text<50, 39> operation_references{};
-inline constexpr fld::Packed<89, 8, 2, true> amount{};
-inline constexpr fld::Digits<97, 8> operation_date{};
+inline constexpr fld::Packed<89, 8, 2, true> amount{"movement_selection.amount"};
+inline constexpr fld::Digits<97, 8> operation_date{"movement_selection.operation_date"};
 inline constexpr fld::Text<105, 25> description{};
 inline constexpr fld::Text<130, 1> debit_credit_class{};
-inline constexpr fld::Packed<141, 5, 0, false> stamp_date{};
+inline constexpr fld::Packed<141, 5, 0, false> stamp_date{"movement_selection.stamp_date"};
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 
 // The byte ranges taken from the movement: (offset here, movement offset,

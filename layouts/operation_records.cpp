@@ -1,5 +1,7 @@
 #include "layouts/operation_records.h"
 
+#include <string>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,7 +53,12 @@ Decimal slot_amount(CBytes b, int n) {
 }
 
 bool set_slot_amount(Bytes b, int n, const Decimal& v) {
-    return fld::packed_set(fld::detail::slice<0, kSize>(b).subspan(checked_slot(n), 8), v, 2, true);
+    const Bytes slot = fld::detail::slice<0, kSize>(b).subspan(checked_slot(n), 8);
+    if (!fld::value_fits(v, 15, 2)) {
+        const std::string name = "block.slot " + std::to_string(n);
+        fld::packed_store(slot, v, 2, true, name.c_str(), b, checked_slot(n));  // throws
+    }
+    return fld::packed_set(slot, v, 2, true);
 }
 
 void zero_all_slots(Bytes b) {

@@ -77,25 +77,25 @@ using namespace vq::fld;
 inline constexpr std::size_t kMinSize = 242;
 
 inline constexpr Text<0x00, 4> institution_code{};
-inline constexpr Digits<0x04, 8> start_date{};
-inline constexpr Digits<0x0c, 8> operation_time{};
-inline constexpr Digits<0x14, 8> operation_date{};
+inline constexpr Digits<0x04, 8> start_date{"request.start_date"};
+inline constexpr Digits<0x0c, 8> operation_time{"request.operation_time"};
+inline constexpr Digits<0x14, 8> operation_date{"request.operation_date"};
 inline constexpr Text<0x1c, 3> operating_office{};
 inline constexpr Text<0x27, 3> currency{};
 inline constexpr Text<0x2b, 3> product{};
 inline constexpr Text<0x43, 3> account_office{};
-inline constexpr Digits<0x47, 7> account_number{};
+inline constexpr Digits<0x47, 7> account_number{"request.account_number"};
 inline constexpr Text<0x47, 7> account_number_text{};
 inline constexpr Text<0x4e, 1> check_character{};
-inline constexpr Digits<0x4f, 6> operation_number{};
+inline constexpr Digits<0x4f, 6> operation_number{"request.operation_number"};
 inline constexpr Text<0x5e, 1> kind_digit{};
 inline constexpr Text<0x80, 3> operation_reference_2{};
 inline constexpr Text<0x83, 20> operation_reference_3{};
 inline constexpr Text<0x97, 10> operation_reference_4{};
-inline constexpr Digits<0x97, 10> item_number{};
+inline constexpr Digits<0x97, 10> item_number{"request.item_number"};
 inline constexpr Text<0xa2, 3> series_item_count{};
-inline constexpr Digits<0xb4, 15, 2> amount{};
-inline constexpr Digits<0xe1, 2> detail_code{};
+inline constexpr Digits<0xb4, 15, 2> amount{"request.amount"};
+inline constexpr Digits<0xe1, 2> detail_code{"request.detail_code"};
 inline constexpr Text<0xe3, 15> description{};
 
 static_assert(description.offset + description.width == kMinSize);
@@ -171,7 +171,7 @@ inline constexpr Text<0x22, 3> group{};
 inline constexpr Text<0x25, 2> code{};
 inline constexpr Text<0x27, 1> debit_credit_indicator{};
 inline constexpr Text<0x28, 1> voucher_flag{};
-inline constexpr Digits<0x29, 4> voucher_scheme{};
+inline constexpr Digits<0x29, 4> voucher_scheme{"operation.voucher_scheme"};
 inline constexpr Text<0x2d, 4> reserved_1{};
 inline constexpr Text<0x31, 1> driver_flag_1{};
 inline constexpr Text<0x32, 1> driver_flag_2{};
@@ -269,35 +269,35 @@ using namespace vq::fld;
 inline constexpr std::size_t kSize = 486;
 using Record = fld::Record<kSize>;
 
-inline constexpr Digits<0x000, 4> definition_code{};
+inline constexpr Digits<0x000, 4> definition_code{"block.definition_code"};
 inline constexpr Text<0x004, 1> variant{};
 inline constexpr Text<0x000, 5> definition{};
 inline constexpr Text<0x005, 3> group{};
 inline constexpr Text<0x008, 3> operation_code{};
-inline constexpr Digits<0x00b, 6> operation_number{};
-inline constexpr Digits<0x011, 6> related_operation_number{};
+inline constexpr Digits<0x00b, 6> operation_number{"block.operation_number"};
+inline constexpr Digits<0x011, 6> related_operation_number{"block.related_operation_number"};
 inline constexpr Text<0x017, 3> operating_office{};
 inline constexpr Text<0x01a, 3> second_office_code{};
 inline constexpr Text<0x01d, 25> office_name{};
 inline constexpr Text<0x036, 2> step_status{};
 inline constexpr Text<0x038, 4> institution_code{};
-inline constexpr Digits<0x03c, 8> reserved_date{};
-inline constexpr Digits<0x044, 2> reserved_2{};
-inline constexpr Digits<0x046, 4> reserved_4a{};
-inline constexpr Digits<0x04a, 4> reserved_4b{};
-inline constexpr Digits<0x04e, 6> reserved_6{};
+inline constexpr Digits<0x03c, 8> reserved_date{"block.reserved_date"};
+inline constexpr Digits<0x044, 2> reserved_2{"block.reserved_2"};
+inline constexpr Digits<0x046, 4> reserved_4a{"block.reserved_4a"};
+inline constexpr Digits<0x04a, 4> reserved_4b{"block.reserved_4b"};
+inline constexpr Digits<0x04e, 6> reserved_6{"block.reserved_6"};
 inline constexpr Text<0x0d4, 8> reserved_caller_1{};
 inline constexpr Text<0x0dc, 1> kind_digit{};
-inline constexpr Digits<0x0dd, 8> operation_date{};
-inline constexpr Digits<0x0e5, 8> operation_time{};
+inline constexpr Digits<0x0dd, 8> operation_date{"block.operation_date"};
+inline constexpr Digits<0x0e5, 8> operation_time{"block.operation_time"};
 inline constexpr Text<0x0ed, 3> item_count{};  // or operation reference 2
 inline constexpr Text<0x0f0, 35> reserved_text{};
 inline constexpr Text<0x113, 20> operation_reference_3{};
 inline constexpr Text<0x127, 10> item_number{};  // or operation reference 4
 inline constexpr Text<0x131, 3> reserved_3{};
-inline constexpr Digits<0x134, 8> reserved_date_2{};
+inline constexpr Digits<0x134, 8> reserved_date_2{"block.reserved_date_2"};
 inline constexpr Text<0x13c, 48> reserved_caller_2{};
-inline constexpr Packed<0x16c, 8, 2, true> cancellation_capital{};
+inline constexpr Packed<0x16c, 8, 2, true> cancellation_capital{"block.cancellation_capital"};
 inline constexpr Text<0x1e4, 1> origin_letter{};
 inline constexpr Text<0x1e5, 1> batch_marker{};
 
@@ -311,7 +311,7 @@ constexpr std::size_t slot_offset(int n) {
 }
 template <int N>
     requires(N >= 1 && N <= kSlotCount)
-inline constexpr Packed<slot_offset(N), 8, 2, true> slot{};
+inline constexpr Packed<slot_offset(N), 8, 2, true> slot{"block.slot"};
 
 static_assert(slot_offset(16) + 8 == reserved_caller_1.offset);
 static_assert(slot_offset(17) == cancellation_capital.offset + 8);
@@ -371,12 +371,12 @@ inline constexpr Text<0x00, 10> key{};
 inline constexpr Text<0x00, 4> institution_code{};
 inline constexpr Text<0x04, 3> product_code{};
 inline constexpr Text<0x07, 3> currency_code{};
-inline constexpr Digits<0x0a, 3> hold_days{};
+inline constexpr Digits<0x0a, 3> hold_days{"hold_parameter.hold_days"};
 inline constexpr Text<0x0d, 1> switch_flag{};
 inline constexpr Text<0x0e, 1> reason_flag{};
 inline constexpr Text<0x0f, 1> unit_close_flag{};
 inline constexpr Text<0x10, 2> further_switches{};
-inline constexpr Digits<0x12, 8> switch_expiry_date{};
+inline constexpr Digits<0x12, 8> switch_expiry_date{"hold_parameter.switch_expiry_date"};
 inline constexpr Text<0x1a, 8> reserved_1{};
 inline constexpr Text<0xa2, 12> reserved_2{};
 
@@ -384,8 +384,8 @@ inline constexpr int kUnitSlotCount = 8;
 inline constexpr std::size_t kUnitSlotsOffset = 0x22;
 inline constexpr std::size_t kUnitSlotSize = 16;
 namespace unit_slot {
-inline constexpr Packed<0, 8, 2, true> amount{};
-inline constexpr Digits<8, 8> limit_date{};
+inline constexpr Packed<0, 8, 2, true> amount{"hold_parameter.unit_slot.amount"};
+inline constexpr Digits<8, 8> limit_date{"hold_parameter.unit_slot.limit_date"};
 }  // namespace unit_slot
 // Unit slot k, 1 to 8.
 inline Bytes unit(Bytes r, int k) { return r.subspan(kUnitSlotsOffset + kUnitSlotSize * (k - 1), kUnitSlotSize); }
@@ -405,7 +405,7 @@ inline constexpr std::string_view kReasonTwo = "T";
 namespace vq::item_number {
 inline constexpr std::size_t kSize = 10;
 using Record = fld::Record<kSize>;
-inline constexpr fld::Digits<0, 10> value{};
+inline constexpr fld::Digits<0, 10> value{"item_number.value"};
 }  // namespace vq::item_number
 
 // ---------------------------------------------------------------------------

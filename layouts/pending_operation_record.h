@@ -74,20 +74,20 @@ inline constexpr std::size_t kWalkKeySize = 73;  // the key a walk starts from, 
 using Record = fld::Record<kSize>;
 
 inline constexpr Text<0x00, 21> account_key{};
-inline constexpr Digits<0x15, 8> entry_date{};
+inline constexpr Digits<0x15, 8> entry_date{"pending.entry_date"};
 inline constexpr Text<0x1d, 2> row_type{};
 inline constexpr Text<0x1f, 1> sub_type{};
-inline constexpr Digits<0x20, 2> detail_code{};
-inline constexpr Digits<0x22, 6> operation_number{};
+inline constexpr Digits<0x20, 2> detail_code{"pending.detail_code"};
+inline constexpr Digits<0x22, 6> operation_number{"pending.operation_number"};
 inline constexpr Text<0x28, 3> operation_reference_2{};
 inline constexpr Text<0x2b, 20> operation_reference_3{};
 inline constexpr Text<0x3f, 10> operation_reference_4{};
-inline constexpr Packed<0x49, 8, 2, true> amount{};
-inline constexpr Digits<0x51, 8> operation_date{};
+inline constexpr Packed<0x49, 8, 2, true> amount{"pending.amount"};
+inline constexpr Digits<0x51, 8> operation_date{"pending.operation_date"};
 inline constexpr Text<0x59, 25> description{};
-inline constexpr Packed<0x72, 5, 0, false> stamp_user{};
-inline constexpr Packed<0x77, 5, 0, false> stamp_station{};
-inline constexpr Packed<0x7c, 5, 0, false> stamp_date{};
+inline constexpr Packed<0x72, 5, 0, false> stamp_user{"pending.stamp_user"};
+inline constexpr Packed<0x77, 5, 0, false> stamp_station{"pending.stamp_station"};
+inline constexpr Packed<0x7c, 5, 0, false> stamp_date{"pending.stamp_date"};
 
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 static_assert(amount.offset == kWalkKeySize);

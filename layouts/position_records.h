@@ -37,8 +37,8 @@ using namespace vq::fld;
 
 namespace request {
 inline constexpr std::size_t kReadExtent = 121;
-inline constexpr Digits<37, 2> fixed_term_mode{};
-inline constexpr Digits<116, 5> line_number_base{};
+inline constexpr Digits<37, 2> fixed_term_mode{"position.request.fixed_term_mode"};
+inline constexpr Digits<116, 5> line_number_base{"position.request.line_number_base"};
 }  // namespace request
 
 inline constexpr std::size_t kSize = 127;
@@ -46,8 +46,8 @@ inline constexpr std::size_t kKeySize = 9;
 inline constexpr std::size_t kTextWidth = 80;
 using Record = fld::Record<kSize>;
 
-inline constexpr Digits<0, 3> prefix{};
-inline constexpr Digits<3, 6> sequence{};
+inline constexpr Digits<0, 3> prefix{"position.prefix"};
+inline constexpr Digits<3, 6> sequence{"position.sequence"};
 inline constexpr Text<0, 9> key{};
 inline constexpr Text<9, 2> carriage_control{};
 inline constexpr Text<11, 80> text{};

@@ -100,11 +100,11 @@ inline constexpr Text<0, 4> institution_code{};
 inline constexpr Text<4, 3> product_code{};
 inline constexpr Text<7, 3> currency_code{};
 inline constexpr Text<0, 10> key{};  // key 0: institution, product, currency
-inline constexpr Packed<10, 4, 4> base_rate{};
+inline constexpr Packed<10, 4, 4> base_rate{"product.base_rate"};
 inline constexpr Text<14, 1> calculation_kind{};
 inline constexpr Text<16, 2> capitalisation_frequency{};
 inline constexpr Text<18, 1800> tiers{};
-inline constexpr Digits<1818, 4> minimum_term_days{};
+inline constexpr Digits<1818, 4> minimum_term_days{"product.minimum_term_days"};
 inline constexpr Text<1822, 1> same_day_availability{};
 inline constexpr Text<1823, 30> ledger_account_category0{};
 inline constexpr Text<1853, 30> ledger_account_category1{};
@@ -112,11 +112,11 @@ inline constexpr Text<1883, 30> ledger_account_category2{};
 inline constexpr Text<1913, 30> ledger_account_category3{};
 inline constexpr Text<1943, 20> currency_name{};
 inline constexpr Text<1963, 3> currency_symbol{};
-inline constexpr Digits<1990, 4> interest_credit_scheme{};
+inline constexpr Digits<1990, 4> interest_credit_scheme{"product.interest_credit_scheme"};
 inline constexpr Text<1994, 1> posting_flag{};
 inline constexpr Text<1995, 1> ledger_copy_selector{};
-inline constexpr Packed<2000, 8, 2> default_account_limit{};
-inline constexpr Packed<2078, 8, 2> maintenance_fee{};
+inline constexpr Packed<2000, 8, 2> default_account_limit{"product.default_account_limit"};
+inline constexpr Packed<2078, 8, 2> maintenance_fee{"product.maintenance_fee"};
 inline constexpr int kSeriesFeeCount = 4;
 constexpr std::size_t series_fee_offset(int n) { return 2016 + 8 * static_cast<std::size_t>(n - 1); }
 template <int N>
@@ -124,25 +124,25 @@ template <int N>
 inline constexpr Text<series_fee_offset(N), 3> series_size{};
 template <int N>
     requires(N >= 1 && N <= kSeriesFeeCount)
-inline constexpr Packed<series_fee_offset(N) + 3, 5, 2, false> series_fee{};
-inline constexpr Digits<2121, 4> provision_reversal_scheme{};
-inline constexpr Digits<2126, 4> day_base{};
-inline constexpr Digits<2130, 8> day_base_date{};
+inline constexpr Packed<series_fee_offset(N) + 3, 5, 2, false> series_fee{"product.series_fee"};
+inline constexpr Digits<2121, 4> provision_reversal_scheme{"product.provision_reversal_scheme"};
+inline constexpr Digits<2126, 4> day_base{"product.day_base"};
+inline constexpr Digits<2130, 8> day_base_date{"product.day_base_date"};
 inline constexpr Text<2138, 1> first_day_flag{};
 inline constexpr Text<2139, 1> positional_rate_flag{};
-inline constexpr Packed<2145, 5, 0> first_tier_limit{};
-inline constexpr Packed<2150, 5, 0> second_tier_limit{};
+inline constexpr Packed<2145, 5, 0> first_tier_limit{"product.first_tier_limit"};
+inline constexpr Packed<2150, 5, 0> second_tier_limit{"product.second_tier_limit"};
 
 static_assert(second_tier_limit.offset + second_tier_limit.width == kSize);
 static_assert(kTiersOffset + kTierCount * kTierSize == minimum_term_days.offset);
 
 // Fields of one 30-byte rate tier, applied to `tier(record, n)`.
 namespace tier_field {
-inline constexpr Packed<0, 8, 2> lower_bound{};
-inline constexpr Packed<8, 8, 2> upper_bound{};
-inline constexpr Digits<16, 4> maximum_term_days{};
-inline constexpr Packed<20, 5, 5> rate{};
-inline constexpr Packed<25, 5, 5> account_rate{};
+inline constexpr Packed<0, 8, 2> lower_bound{"product.tier_field.lower_bound"};
+inline constexpr Packed<8, 8, 2> upper_bound{"product.tier_field.upper_bound"};
+inline constexpr Digits<16, 4> maximum_term_days{"product.tier_field.maximum_term_days"};
+inline constexpr Packed<20, 5, 5> rate{"product.tier_field.rate"};
+inline constexpr Packed<25, 5, 5> account_rate{"product.tier_field.account_rate"};
 }  // namespace tier_field
 
 // Tier n, 1 to 60, of a product record.
@@ -206,11 +206,11 @@ inline constexpr Text<37, 2> product_class{};
 inline constexpr Text<39, 1> renewable_flag{};
 inline constexpr Text<41, 1> item_switch{};
 inline constexpr Text<43, 1> cheque_release_switch{};
-inline constexpr Digits<45, 4> first_inactivity_days{};
-inline constexpr Digits<49, 4> second_inactivity_days{};
+inline constexpr Digits<45, 4> first_inactivity_days{"product_class.first_inactivity_days"};
+inline constexpr Digits<49, 4> second_inactivity_days{"product_class.second_inactivity_days"};
 inline constexpr Text<53, 3> rate_product{};
-inline constexpr Packed<57, 8, 0, false> free_series_allowance{};
-inline constexpr Digits<68, 8> renewal_cutoff_date{};
+inline constexpr Packed<57, 8, 0, false> free_series_allowance{"product_class.free_series_allowance"};
+inline constexpr Digits<68, 8> renewal_cutoff_date{"product_class.renewal_cutoff_date"};
 
 inline constexpr std::string_view kFixedTerm = "02";
 
@@ -261,9 +261,9 @@ inline constexpr Text<10, 3> office_code{};
 inline constexpr Text<13, 7> account_number{};
 inline constexpr Text<20, 1> check_character{};
 inline constexpr Text<0, 21> owner_key{};  // the 21 key characters before the date
-inline constexpr Digits<21, 8> date_from{};
+inline constexpr Digits<21, 8> date_from{"rate.date_from"};
 inline constexpr Text<21, 8> date_from_text{};
-inline constexpr Digits<27, 2> date_from_day{};  // DD of the date from
+inline constexpr Digits<27, 2> date_from_day{"rate.date_from_day"};  // DD of the date from
 inline constexpr Text<0, 29> key0{};
 
 inline constexpr std::string_view kProductLevelAccount = "0000000";
@@ -271,9 +271,9 @@ inline constexpr std::string_view kProductLevelAccount = "0000000";
 static_assert(kTiersOffset + kTierCount * kTierSize + 21 == kSize);
 
 namespace tier_field {
-inline constexpr Packed<0, 8, 2> lower_bound{};
-inline constexpr Packed<8, 8, 2> upper_bound{};
-inline constexpr Packed<16, 5, 5> rate{};
+inline constexpr Packed<0, 8, 2> lower_bound{"rate.tier_field.lower_bound"};
+inline constexpr Packed<8, 8, 2> upper_bound{"rate.tier_field.upper_bound"};
+inline constexpr Packed<16, 5, 5> rate{"rate.tier_field.rate"};
 }  // namespace tier_field
 
 // Tier n, 1 to 10, of a rate record.

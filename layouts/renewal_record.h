@@ -51,26 +51,26 @@ using Record = fld::Record<kSize>;
 
 inline constexpr fld::Text<0, 21> account_key{};
 inline constexpr fld::Text<0, 37> key{};
-inline constexpr fld::Digits<21, 8> process_date{};
-inline constexpr fld::Digits<29, 8> built_time{};
-inline constexpr fld::Digits<37, 8> opening_date{};
-inline constexpr fld::Digits<45, 8> maturity_date{};
-inline constexpr fld::Packed<53, 8, 2, false> tier_from{};
-inline constexpr fld::Packed<61, 8, 2, false> tier_to{};
-inline constexpr fld::Digits<69, 4> term_days{};
+inline constexpr fld::Digits<21, 8> process_date{"renewal.process_date"};
+inline constexpr fld::Digits<29, 8> built_time{"renewal.built_time"};
+inline constexpr fld::Digits<37, 8> opening_date{"renewal.opening_date"};
+inline constexpr fld::Digits<45, 8> maturity_date{"renewal.maturity_date"};
+inline constexpr fld::Packed<53, 8, 2, false> tier_from{"renewal.tier_from"};
+inline constexpr fld::Packed<61, 8, 2, false> tier_to{"renewal.tier_to"};
+inline constexpr fld::Digits<69, 4> term_days{"renewal.term_days"};
 inline constexpr fld::Text<73, 4> interest_period{};
-inline constexpr fld::Packed<77, 5, 5, false> rate{};
-inline constexpr fld::Digits<82, 8> last_movement_date{};
-inline constexpr fld::Packed<90, 8, 2, true> balance{};
+inline constexpr fld::Packed<77, 5, 5, false> rate{"renewal.rate"};
+inline constexpr fld::Digits<82, 8> last_movement_date{"renewal.last_movement_date"};
+inline constexpr fld::Packed<90, 8, 2, true> balance{"renewal.balance"};
 inline constexpr fld::Text<98, 17> zeros{};  // "000" "000" "000" "0000000" "0"
 inline constexpr fld::Text<115, 17> credit_account{};
 inline constexpr fld::Text<132, 1> blank{};
-inline constexpr fld::Digits<133, 6> operation_number{};
-inline constexpr fld::Packed<139, 8, 2, true> interest{};
-inline constexpr fld::Packed<147, 5, 0, false> stamp_user{};
-inline constexpr fld::Packed<152, 5, 0, false> stamp_station{};
+inline constexpr fld::Digits<133, 6> operation_number{"renewal.operation_number"};
+inline constexpr fld::Packed<139, 8, 2, true> interest{"renewal.interest"};
+inline constexpr fld::Packed<147, 5, 0, false> stamp_user{"renewal.stamp_user"};
+inline constexpr fld::Packed<152, 5, 0, false> stamp_station{"renewal.stamp_station"};
 inline constexpr fld::Text<157, 1> stamp_marker{};
-inline constexpr fld::Packed<158, 5, 0, false> stamp_date{};
+inline constexpr fld::Packed<158, 5, 0, false> stamp_date{"renewal.stamp_date"};
 
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 

@@ -37,20 +37,20 @@ inline constexpr std::size_t kSize = 100;
 using Record = fld::Record<kSize>;
 
 inline constexpr fld::Text<0, 21> account_key{};
-inline constexpr fld::Digits<21, 8> due_date{};
-inline constexpr fld::Digits<29, 8> period_start_date{};
+inline constexpr fld::Digits<21, 8> due_date{"schedule.due_date"};
+inline constexpr fld::Digits<29, 8> period_start_date{"schedule.period_start_date"};
 inline constexpr fld::Text<37, 1> row_state{};
 inline constexpr fld::Text<38, 1> accrual_rule{};
-inline constexpr fld::Packed<39, 8, 2, true> period_interest{};
-inline constexpr fld::Packed<47, 8, 2, true> interest_paid{};
-inline constexpr fld::Digits<55, 8> payment_date{};
-inline constexpr fld::Digits<63, 8> second_date{};
-inline constexpr fld::Packed<71, 8, 2, true> spare_amount{};
-inline constexpr fld::Packed<79, 5, 0, false> stamp_user{};
-inline constexpr fld::Packed<84, 5, 0, false> stamp_station{};
+inline constexpr fld::Packed<39, 8, 2, true> period_interest{"schedule.period_interest"};
+inline constexpr fld::Packed<47, 8, 2, true> interest_paid{"schedule.interest_paid"};
+inline constexpr fld::Digits<55, 8> payment_date{"schedule.payment_date"};
+inline constexpr fld::Digits<63, 8> second_date{"schedule.second_date"};
+inline constexpr fld::Packed<71, 8, 2, true> spare_amount{"schedule.spare_amount"};
+inline constexpr fld::Packed<79, 5, 0, false> stamp_user{"schedule.stamp_user"};
+inline constexpr fld::Packed<84, 5, 0, false> stamp_station{"schedule.stamp_station"};
 inline constexpr fld::Text<89, 1> stamp_marker{};
-inline constexpr fld::Packed<90, 5, 0, false> stamp_time{};
-inline constexpr fld::Packed<95, 5, 0, false> stamp_date{};
+inline constexpr fld::Packed<90, 5, 0, false> stamp_time{"schedule.stamp_time"};
+inline constexpr fld::Packed<95, 5, 0, false> stamp_date{"schedule.stamp_date"};
 
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 

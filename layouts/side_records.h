@@ -28,7 +28,7 @@ using namespace vq::fld;
 inline constexpr std::size_t kSize = 33;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 4> institution_code{};
-inline constexpr Digits<4, 8> date{};
+inline constexpr Digits<4, 8> date{"calendar.date"};
 inline constexpr Text<0, 12> key{};
 inline constexpr Text<12, 1> next_day_flag{};
 inline constexpr Text<13, 20> reserved{};
@@ -51,7 +51,7 @@ using namespace vq::fld;
 inline constexpr std::size_t kSize = 33;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 10> key{};
-inline constexpr Digits<10, 3> hold_days{};
+inline constexpr Digits<10, 3> hold_days{"product_hold_days.hold_days"};
 inline constexpr Text<13, 20> reserved{};
 static_assert(reserved.offset + reserved.width == kSize);
 }  // namespace vq::product_hold_days
@@ -73,7 +73,7 @@ using namespace vq::fld;
 inline constexpr std::size_t kSize = 50;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 21> account_key{};
-inline constexpr Packed<21, 8, 2, true> limit{};
+inline constexpr Packed<21, 8, 2, true> limit{"account_limit.limit"};
 inline constexpr Text<29, 21> reserved{};
 static_assert(reserved.offset + reserved.width == kSize);
 }  // namespace vq::account_limit
@@ -100,13 +100,13 @@ using namespace vq::fld;
 inline constexpr std::size_t kSize = 58;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 21> account_key{};
-inline constexpr Digits<21, 8> last_provision_date{};
-inline constexpr Packed<29, 8, 2, true> provisioned_interest{};
-inline constexpr Packed<37, 5, 0, false> stamp_user{};
-inline constexpr Packed<42, 5, 0, false> stamp_station{};
-inline constexpr Packed<47, 5, 0, false> stamp_time{};
+inline constexpr Digits<21, 8> last_provision_date{"interest_reversal.last_provision_date"};
+inline constexpr Packed<29, 8, 2, true> provisioned_interest{"interest_reversal.provisioned_interest"};
+inline constexpr Packed<37, 5, 0, false> stamp_user{"interest_reversal.stamp_user"};
+inline constexpr Packed<42, 5, 0, false> stamp_station{"interest_reversal.stamp_station"};
+inline constexpr Packed<47, 5, 0, false> stamp_time{"interest_reversal.stamp_time"};
 inline constexpr Text<52, 1> stamp_marker{};
-inline constexpr Packed<53, 5, 0, false> stamp_date{};
+inline constexpr Packed<53, 5, 0, false> stamp_date{"interest_reversal.stamp_date"};
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 }  // namespace vq::interest_reversal
 

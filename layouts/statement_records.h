@@ -100,9 +100,9 @@ inline constexpr Text<44, 2> movement_code{};
 inline constexpr Text<46, 13> sequence{};
 inline constexpr Text<59, 4> operation_tail{};
 inline constexpr Text<63, 25> statement_text{};
-inline constexpr Packed<88, 8, 2, true> amount{};
-inline constexpr Packed<96, 5, 0, false> value_date{};
-inline constexpr Packed<101, 8, 2, true> previous_balance{};
+inline constexpr Packed<88, 8, 2, true> amount{"statement.line.amount"};
+inline constexpr Packed<96, 5, 0, false> value_date{"statement.line.value_date"};
+inline constexpr Packed<101, 8, 2, true> previous_balance{"statement.line.previous_balance"};
 inline constexpr Text<109, 10> cheque_number{};
 inline constexpr Text<119, 3> office{};
 inline constexpr Text<122, 5> stamp_date{};  // the movement's packed bytes, copied

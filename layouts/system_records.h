@@ -186,6 +186,6 @@ namespace vq::run_log {
 using namespace vq::fld;
 inline constexpr std::size_t kSize = 334;
 using Record = fld::Record<kSize>;
-inline constexpr Digits<0, 9> entry_number{};
+inline constexpr Digits<0, 9> entry_number{"run_log.entry_number"};
 inline constexpr Text<9, 325> run_record{};
 }  // namespace vq::run_log

@@ -76,24 +76,24 @@ inline constexpr fld::Text<20, 1> check_character{};
 inline constexpr fld::Text<0, 20> account_fields{};  // institution .. account number
 inline constexpr fld::Text<0, 21> key_fields{};      // institution .. check character
 inline constexpr fld::Text<0, 10> product_fields{};  // institution, product, currency
-inline constexpr fld::Digits<21, 8> date{};
-inline constexpr fld::Packed<29, 5, 5> rate{};
-inline constexpr fld::Packed<1834, 5> user_number{};
-inline constexpr fld::Packed<1839, 5> station_number{};
+inline constexpr fld::Digits<21, 8> date{"term.date"};
+inline constexpr fld::Packed<29, 5, 5> rate{"term.rate"};
+inline constexpr fld::Packed<1834, 5> user_number{"term.user_number"};
+inline constexpr fld::Packed<1839, 5> station_number{"term.station_number"};
 inline constexpr fld::Text<1844, 1> written_marker{};  // '1'
-inline constexpr fld::Packed<1845, 5> write_time{};
-inline constexpr fld::Packed<1850, 5> write_date{};
+inline constexpr fld::Packed<1845, 5> write_time{"term.write_time"};
+inline constexpr fld::Packed<1850, 5> write_date{"term.write_date"};
 
 static_assert(write_date.offset + write_date.width == kSize);
 static_assert(kRowsOffset + kRowCount * kRowSize == user_number.offset);
 
 // Fields of a term-rate row, on the row's own 30 bytes (see `row`).
 namespace row_field {
-inline constexpr fld::Packed<0, 8, 2> lower_bound{};
-inline constexpr fld::Packed<8, 8, 2> upper_bound{};
-inline constexpr fld::Digits<16, 4> term_days{};
-inline constexpr fld::Packed<20, 5, 5> rate{};
-inline constexpr fld::Packed<25, 5, 5> whole_term_rate{};
+inline constexpr fld::Packed<0, 8, 2> lower_bound{"term.row_field.lower_bound"};
+inline constexpr fld::Packed<8, 8, 2> upper_bound{"term.row_field.upper_bound"};
+inline constexpr fld::Digits<16, 4> term_days{"term.row_field.term_days"};
+inline constexpr fld::Packed<20, 5, 5> rate{"term.row_field.rate"};
+inline constexpr fld::Packed<25, 5, 5> whole_term_rate{"term.row_field.whole_term_rate"};
 }  // namespace row_field
 
 // The 30 bytes of row n, 1 to 60.

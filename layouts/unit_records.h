@@ -70,26 +70,26 @@ using Record = fld::Record<kSize>;
 
 inline constexpr Text<0, 4> institution{};
 inline constexpr Text<4, 3> issuing_office{};
-inline constexpr Digits<7, 4> year{};
-inline constexpr Digits<11, 8> sequence{};
+inline constexpr Digits<7, 4> year{"unit.year"};
+inline constexpr Digits<11, 8> sequence{"unit.sequence"};
 inline constexpr Text<19, 1> check_digit_field{};
 inline constexpr Text<0, 20> unit_number{};
 inline constexpr Text<20, 17> account_part{};  // office, product, currency, number, check character
-inline constexpr Digits<37, 8> issue_date{};
-inline constexpr Digits<45, 6> issuing_operation_number{};
-inline constexpr Packed<51, 8, 2, true> operation_amount{};
+inline constexpr Digits<37, 8> issue_date{"unit.issue_date"};
+inline constexpr Digits<45, 6> issuing_operation_number{"unit.issuing_operation_number"};
+inline constexpr Packed<51, 8, 2, true> operation_amount{"unit.operation_amount"};
 inline constexpr Text<59, 1> state{};
 inline constexpr Text<60, 1> second_marker{};
 inline constexpr Text<61, 1> third_marker{};
-inline constexpr Digits<62, 8> reserved_date{};
-inline constexpr Digits<70, 8> closing_date{};
+inline constexpr Digits<62, 8> reserved_date{"unit.reserved_date"};
+inline constexpr Digits<70, 8> closing_date{"unit.closing_date"};
 inline constexpr Text<78, 2> closing_operation_first{};
 inline constexpr Text<80, 4> closing_operation_second{};
-inline constexpr Packed<84, 5, 0, false> stamp_user{};
-inline constexpr Packed<89, 5, 0, false> stamp_station{};
+inline constexpr Packed<84, 5, 0, false> stamp_user{"unit.stamp_user"};
+inline constexpr Packed<89, 5, 0, false> stamp_station{"unit.stamp_station"};
 inline constexpr Text<94, 1> stamp_marker{};
-inline constexpr Packed<95, 5, 0, false> stamp_time{};
-inline constexpr Packed<100, 5, 0, false> stamp_date{};
+inline constexpr Packed<95, 5, 0, false> stamp_time{"unit.stamp_time"};
+inline constexpr Packed<100, 5, 0, false> stamp_date{"unit.stamp_date"};
 
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 static_assert(account_part.offset + account_part.width == issue_date.offset);
@@ -136,13 +136,13 @@ inline constexpr std::size_t kKeySize = 11;
 using Record = fld::Record<kSize>;
 
 inline constexpr Text<0, 4> institution{};
-inline constexpr Digits<4, 4> year{};
+inline constexpr Digits<4, 4> year{"unit_counter.year"};
 inline constexpr Text<8, 3> office{};
 inline constexpr Text<0, kKeySize> key{};
-inline constexpr Digits<11, 8> last_sequence{};
-inline constexpr Packed<19, 5, 0, false> stamp_user{};
-inline constexpr Packed<24, 5, 0, false> stamp_station{};
-inline constexpr Packed<29, 5, 0, false> stamp_date{};
+inline constexpr Digits<11, 8> last_sequence{"unit_counter.last_sequence"};
+inline constexpr Packed<19, 5, 0, false> stamp_user{"unit_counter.stamp_user"};
+inline constexpr Packed<24, 5, 0, false> stamp_station{"unit_counter.stamp_station"};
+inline constexpr Packed<29, 5, 0, false> stamp_date{"unit_counter.stamp_date"};
 
 static_assert(stamp_date.offset + stamp_date.width == kSize);
 
@@ -167,7 +167,7 @@ inline constexpr std::size_t kSize = 50;
 using Record = fld::Record<kSize>;
 
 inline constexpr Text<0, 21> account_key{};
-inline constexpr Digits<21, 8> suspension_date{};
+inline constexpr Digits<21, 8> suspension_date{"unit_suspension.suspension_date"};
 inline constexpr Text<29, 21> reserved{};
 
 static_assert(reserved.offset + reserved.width == kSize);

@@ -25,7 +25,12 @@
 //      takes its close-down on the way out (`with_close_down`), and the
 //      call boundary (host::call) turns the error into (2): error flag '1',
 //      the message "<PROGRAM>: error no previsto: <what>", the program's
-//      working data discarded, return code host::kThrownReturnCode.  No
+//      working data discarded, return code host::kThrownReturnCode.  An
+//      amount that does not fit the field or working item it is moved into
+//      throws FieldOverflow (layouts/overflow.h): the same way out, with
+//      the message "<PROGRAM>: el importe ... no cabe en el campo ... de la
+//      cuenta ..."; the unit of work that holds the account names it
+//      (FieldOverflow::in_account) and is rolled back.  No
 //      thrown error crosses a call between programs, and none reaches the
 //      host command as anything but a failed call.
 //

@@ -67,14 +67,14 @@ using Record = fld::Record<kSize>;
 
 inline constexpr Text<0, 18> user_identification{};
 inline constexpr Text<18, 10> routine_name{};
-inline constexpr Digits<28, 8> log_date{};
-inline constexpr Digits<36, 8> log_time{};
+inline constexpr Digits<28, 8> log_date{"integra.log_date"};
+inline constexpr Digits<36, 8> log_time{"integra.log_time"};
 inline constexpr Text<44, 2> change_kind{};
-inline constexpr Digits<46, 5> sequence_number{};
+inline constexpr Digits<46, 5> sequence_number{"integra.sequence_number"};
 inline constexpr Text<51, 10> program_id{};
 inline constexpr Text<61, 3500> record_image{};
-inline constexpr Packed<3561, 5> user_number{};
-inline constexpr Packed<3566, 5> station_number{};
+inline constexpr Packed<3561, 5> user_number{"integra.user_number"};
+inline constexpr Packed<3566, 5> station_number{"integra.station_number"};
 static_assert(station_number.offset + station_number.width == kSize);
 
 inline constexpr std::string_view kInserted = "00";

@@ -49,7 +49,7 @@ inline constexpr std::string_view kInterestLibrary = "tolvex-02.dll";
 
 // INTEREST-WORK-AMOUNT: 8 bytes packed, 15 digits with 2 decimals, signed.
 inline constexpr std::size_t kWorkAmountSize = 8;
-inline constexpr fld::Packed<0, 8, 2, true> work_amount{};
+inline constexpr fld::Packed<0, 8, 2, true> work_amount{"interest.work_amount"};
 struct WorkAmount {
     std::uint8_t bytes[kWorkAmountSize] = {0, 0, 0, 0, 0, 0, 0, 0x0C};  // zero
 };

@@ -26,7 +26,7 @@ constexpr int kNoHeaderFileName = 12;
 void blank(char* p, std::size_t n) { std::memset(p, ' ', n); }
 
 // The report program's width item, 9(3), as the header's report width.
-constexpr fld::Digits<0, header::report_width.width> kWidthItem{};
+constexpr fld::Digits<0, header::report_width.width> kWidthItem{"spool.kWidthItem"};
 fld::Bytes width_item(Report& r) { return fld::Bytes(reinterpret_cast<std::uint8_t*>(r.width), sizeof r.width); }
 fld::CBytes width_item(const Report& r) {
     return fld::CBytes(reinterpret_cast<const std::uint8_t*>(r.width), sizeof r.width);

@@ -111,22 +111,22 @@ inline constexpr std::size_t kKeySize = 11;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 2> prefix{};
 inline constexpr Text<2, 1> run_mode{};
-inline constexpr Digits<3, 8> report_number{};
+inline constexpr Digits<3, 8> report_number{"spool.header.report_number"};
 inline constexpr Text<0, 11> key{};
 inline constexpr Text<11, 100> title{};
-inline constexpr Packed<111, 4> pages{};
-inline constexpr Packed<115, 5> lines{};
-inline constexpr Packed<120, 5> report_date{};
-inline constexpr Packed<120, 5> report_counter{};  // control record
-inline constexpr Packed<125, 3> report_time{};
-inline constexpr Packed<128, 5> station_number{};
-inline constexpr Packed<133, 5> user_number{};
+inline constexpr Packed<111, 4> pages{"spool.header.pages"};
+inline constexpr Packed<115, 5> lines{"spool.header.lines"};
+inline constexpr Packed<120, 5> report_date{"spool.header.report_date"};
+inline constexpr Packed<120, 5> report_counter{"spool.header.report_counter"};  // control record
+inline constexpr Packed<125, 3> report_time{"spool.header.report_time"};
+inline constexpr Packed<128, 5> station_number{"spool.header.station_number"};
+inline constexpr Packed<133, 5> user_number{"spool.header.user_number"};
 inline constexpr Text<138, 1> marker_1{};
 inline constexpr Text<139, 2> marker_01{};
 inline constexpr Text<141, 4> spool_header_code{};
 inline constexpr Text<145, 42> lines_path{};
-inline constexpr Digits<187, 2> print_density{};
-inline constexpr Digits<189, 3> report_width{};
+inline constexpr Digits<187, 2> print_density{"spool.header.print_density"};
+inline constexpr Digits<189, 3> report_width{"spool.header.report_width"};
 inline constexpr Text<189, 3> numbering_field{};  // control record
 inline constexpr Text<192, 8> program_id{};
 inline constexpr Text<200, 8> trailer{};
@@ -137,8 +137,8 @@ namespace line {
 inline constexpr std::size_t kSize = 318;
 inline constexpr std::size_t kKeySize = 12;
 using Record = fld::Record<kSize>;
-inline constexpr Digits<0, 6> page_number{};
-inline constexpr Digits<6, 2> sequence{};
+inline constexpr Digits<0, 6> page_number{"spool.line.page_number"};
+inline constexpr Digits<6, 2> sequence{"spool.line.sequence"};
 inline constexpr Text<8, 4> zeros{};
 inline constexpr Text<12, 2> carriage_control{};
 inline constexpr Text<14, 300> text{};

@@ -53,7 +53,7 @@ void report(ca::CommonArea c, run::Frame& f, int operation, int status) {
 
 }  // namespace
 
-RateWork rate_work_of(const Decimal& stored_rate) { return RateWork(stored_rate.abs()); }
+RateWork rate_work_of(const Decimal& stored_rate) { return RateWork::cut(stored_rate.abs()); }
 
 void replace_snapshot(ca::CommonArea c, run::Frame& f, Record& area, fld::CBytes account) {
     fill_snapshot_key(area, account);

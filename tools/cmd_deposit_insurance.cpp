@@ -71,12 +71,19 @@ int empty_file(ca::CommonArea c, std::string_view routine, std::span<std::uint8_
 
 bool build_block(const InsuranceArgs& a, fsd_block::Record& b) {
     b.fill(' ');
-    bool ok = fsd_block::rate.set(b, Decimal::parse(a.rate));
+    const Decimal rate = Decimal::parse(a.rate);
+    const Decimal voucher_number = Decimal::parse(a.voucher_number);
+    const Decimal limit = Decimal::parse(a.limit);
+    const bool ok = fsd_block::rate.fits(rate) && fsd_block::voucher_number.fits(voucher_number) &&
+                    fsd_block::insured_limit.fits(limit);
+    if (ok) {
+        fsd_block::rate.set(b, rate);
+        fsd_block::voucher_number.set(b, voucher_number);
+        fsd_block::insured_limit.set(b, limit);
+    }
     fsd_block::voucher_switch.set(b, a.vouchers);
     fsd_block::voucher_kind.set(b, a.kind);
-    ok = fsd_block::voucher_number.set(b, Decimal::parse(a.voucher_number)) && ok;
     fsd_block::counterpart_ledger.set(b, a.counterpart);
-    ok = fsd_block::insured_limit.set(b, Decimal::parse(a.limit)) && ok;
     fsd_block::client_charge.set(b, a.charge);
     fsd_block::office_filter.set(b, std::string(3 - std::min<std::size_t>(3, a.office.size()), '0') + a.office);
     fsd_block::alternate_ledger.set(b, a.alternate);

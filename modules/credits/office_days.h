@@ -53,7 +53,7 @@ inline constexpr std::size_t kSize = 40;
 using Record = fld::Record<kSize>;
 inline constexpr Text<0, 4> institution_code{};
 inline constexpr Text<4, 3> office{};
-inline constexpr Digits<7, 8> date{};
+inline constexpr Digits<7, 8> date{"credits.holiday.date"};
 inline constexpr Text<0, 15> key{};
 inline constexpr Text<15, 25> description{};
 static_assert(description.offset + description.width == kSize);

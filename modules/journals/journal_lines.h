@@ -72,12 +72,12 @@ inline constexpr std::string_view kFile = "DIARIOS";
 inline constexpr std::size_t kSize = 347;
 using Record = fld::Record<kSize>;
 
-inline constexpr Digits<0, 9> entry_number{};
+inline constexpr Digits<0, 9> entry_number{"journal_lines.entry_number"};
 inline constexpr Text<9, 8> routine{};
 inline constexpr std::size_t kJournalOffset = 17;
 inline constexpr Text<kJournalOffset, journal_record::kSize> journal{};
-inline constexpr Digits<296, 8> date{};
-inline constexpr Digits<304, 8> time{};
+inline constexpr Digits<296, 8> date{"journal_lines.date"};
+inline constexpr Digits<304, 8> time{"journal_lines.time"};
 inline constexpr Text<312, 35> program{};
 static_assert(program.offset + program.width == kSize);
 

@@ -78,17 +78,17 @@ namespace register_entry {
 using namespace vq::fld;
 inline constexpr std::size_t kSize = 87;
 using Record = fld::Record<kSize>;
-inline constexpr Digits<0, 9> entry_number{};
-inline constexpr Digits<9, 8> date{};
-inline constexpr Digits<17, 8> time{};
+inline constexpr Digits<0, 9> entry_number{"tax.register_entry.entry_number"};
+inline constexpr Digits<9, 8> date{"tax.register_entry.date"};
+inline constexpr Digits<17, 8> time{"tax.register_entry.time"};
 inline constexpr Text<25, 10> program{};
 inline constexpr Text<35, 21> account_key{};
 inline constexpr Text<56, 2> movement_code{};
 inline constexpr Text<58, 1> debit_credit_class{};
-inline constexpr Digits<59, 6> operation_number{};
-inline constexpr Packed<65, 8, 2, true> amount_taxed{};
-inline constexpr Packed<73, 8, 2, true> tax{};
-inline constexpr Digits<81, 4, 4> rate{};
+inline constexpr Digits<59, 6> operation_number{"tax.register_entry.operation_number"};
+inline constexpr Packed<65, 8, 2, true> amount_taxed{"tax.register_entry.amount_taxed"};
+inline constexpr Packed<73, 8, 2, true> tax{"tax.register_entry.tax"};
+inline constexpr Digits<81, 4, 4> rate{"tax.register_entry.rate"};
 inline constexpr Text<85, 2> exemption{};
 static_assert(exemption.offset + exemption.width == kSize);
 }  // namespace register_entry

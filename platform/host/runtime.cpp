@@ -11,6 +11,7 @@
 
 #include "layouts/common_area.h"
 #include "layouts/fields.h"
+#include "layouts/overflow.h"
 #include "platform/host/file_watch.h"
 
 namespace vq::host {
@@ -133,8 +134,10 @@ namespace {
 // An error thrown inside an entry, at its call boundary: the error flag
 // and message, and the entry's working data discarded (what it held may be
 // half done).
-int after_thrown(const Entry& e, std::string_view name, Args args, const char* what) {
-    const std::string text = upper(name) + ": error no previsto: " + what;
+// An amount that does not fit its field is a refusal the program foresaw
+// (layouts/overflow.h): its message is the refusal's own.
+int after_thrown(const Entry& e, std::string_view name, Args args, const char* what, bool foreseen = false) {
+    const std::string text = upper(name) + (foreseen ? ": " : ": error no previsto: ") + what;
     std::fprintf(stderr, "varq: %s\n", text.c_str());
     if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize) ca::fail(ca::CommonArea{args[0].data}, text);
     if (e.reset != nullptr) e.reset();
@@ -192,6 +195,8 @@ std::optional<int> try_call(std::string_view name, Args args) {
     // The end of the run (RunStopped) is no error and passes on.
     try {
         return e->entry(args);
+    } catch (const FieldOverflow& error) {
+        return after_thrown(*e, name, args, error.what(), true);
     } catch (const std::exception& error) {
         return after_thrown(*e, name, args, error.what());
     }

@@ -21,7 +21,8 @@
 //     overflow, a failed allocation): the exception goes no further than
 //     the call.  The error flag becomes '1' with the message
 //     "<NAME>: error no previsto: <what>" (when the first area is a common
-//     area), the entry's working data is discarded as by a CANCEL, and the
+//     area; an amount that does not fit its field, FieldOverflow, gives
+//     "<NAME>: <what>", the refusal's own text), the entry's working data is discarded as by a CANCEL, and the
 //     call returns kThrownReturnCode.  A program takes its own close-down
 //     on the way out (ca::with_close_down); the caller tests the flag and
 //     takes its own, as after any failed call (procedures/failure.h).

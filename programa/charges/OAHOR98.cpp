@@ -335,11 +335,11 @@ private:
         put(line, 0, "TOTAL ");
         put(line, 11, "    N\xA7 CUENTAS");
         put_ending(line, 39, edit::numeric(account_count_, kCountPicture));
-        put_ending(line, 64, edit::numeric(totals_.value[0], kFirstTotalPicture));
-        put_ending(line, 76, edit::numeric(totals_.value[1], kTotalPicture));
-        put_ending(line, 88, edit::numeric(totals_.value[2], kTotalPicture));
-        put_ending(line, 100, edit::numeric(totals_.value[3], kTotalPicture));
-        put_ending(line, 111, edit::numeric(totals_.value[4], kChargeTotalPicture));
+        put_ending(line, 64, edit::total(totals_.value[0], kFirstTotalPicture, "totals.value_1"));
+        put_ending(line, 76, edit::total(totals_.value[1], kTotalPicture, "totals.value_2"));
+        put_ending(line, 88, edit::total(totals_.value[2], kTotalPicture, "totals.value_3"));
+        put_ending(line, 100, edit::total(totals_.value[3], kTotalPicture, "totals.value_4"));
+        put_ending(line, 111, edit::total(totals_.value[4], kChargeTotalPicture, "totals.charge"));
         print("01", line);
     }
 

@@ -81,7 +81,7 @@ void FeeReport::total(ca::CommonArea c, std::int64_t count, const Decimal& amoun
     edit::PrintLine line(kWidth);
     line.put(0, "TOTAL ").put(11, kCountTitle);
     put_ending(line, 40, edit::numeric(count, form_.count_picture));
-    put_ending(line, 64, edit::numeric(amount, form_.total_picture));
+    put_ending(line, 64, edit::total(amount, form_.total_picture, "fee_total"));
     hold("01", line.text());
     count_line(c);
 }

@@ -344,7 +344,7 @@ private:
                               .put(0, "TOTAL ")
                               .put(24, std::string("    N") + kOrdinal + " CUENTAS")
                               .put(55, edit::numeric(g.accounts, "ZZ,ZZZ,ZZZ"))
-                              .put(78, edit::numeric(g.sum, "ZZZZ,ZZZ.ZZ"))
+                              .put(78, edit::total(g.sum, "ZZZZ,ZZZ.ZZ", "group.sum"))
                               .text());
         }
         g = ListedGroup();

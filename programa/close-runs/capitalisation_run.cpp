@@ -215,7 +215,14 @@ void Capitalisation::walk_accounts() {
     // Each get-next moves one account on along key 6; the walk ends on a
     // status or at the first due account of another institution.
     while (status == rm::kOk) {
-        if (!take_account()) return;
+        try {
+            if (!take_account()) return;
+        } catch (const FieldOverflow& e) {
+            // An amount that does not fit its field (the account's new
+            // balance, a total of the group): the group's transaction is
+            // rolled back at the close-down, the message names the account.
+            throw e.in_account(account::display_key(w_.account));
+        }
         function = rm::kGetNext;
         status = read_account(function);
     }

@@ -504,7 +504,7 @@ private:
             return failed("OAHOA01", rm::kGetEqual, status, a);
         const Decimal rate = new_rate();
         if (!write_term_row(rate)) return false;
-        account::account_rate.set(a, Decimal(term::RateWork(rate)));
+        account::account_rate.set(a, Decimal(term::RateWork::cut(rate)));  // cut to 8 digits
         account::period_opening_balance.set(a, account::balance.get(a));
         stamp_account(a);
         if (!update_account(a, account_file::routine(c_))) return false;

@@ -192,7 +192,7 @@ private:
             if (page_break_) print_headings();
             write("02", Line()
                             .put(40, "T O T A L   R E T E N C I O N")
-                            .put(147, edit::numeric(total_, kAmountPicture))
+                            .put(147, edit::total(total_, kAmountPicture, "held_total"))
                             .text());
         }
         total_ = Decimal(0, 2);

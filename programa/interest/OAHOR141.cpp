@@ -81,13 +81,15 @@ bool daily_factor(const Working& w, double& factor) {
 void accrue_day(Working& w) {
     if (const auto chosen = choose_tier(w.table, w.tier_rule, w.current.row(), w.balance)) {
         w.day_rate = *chosen;      // one decimal more
-        w.account_rate = *chosen;  // the rate field: 8 digits, 5 decimals
-        w.base_rate = *chosen;     // the base rate: 7 digits, 4 decimals, cut
+        // The rate field keeps 8 digits with 5 decimals, the base rate 7
+        // with 4: the rate cut to them, as the procedure states.
+        w.account_rate = decltype(w.account_rate)::cut(*chosen);
+        w.base_rate = decltype(w.base_rate)::cut(*chosen);
         w.tier_chosen = true;
     }
     // A fixed-term call takes its base rate from the day's rate every day:
     // zero until a tier has been chosen in the call.
-    if (w.fixed_term) w.base_rate = w.day_rate;
+    if (w.fixed_term) w.base_rate = decltype(w.base_rate)::cut(w.day_rate);
     daily_factor(w, w.factor);
     AccruedInterest day_interest;
     if (w.balance.is_positive()) day_interest = w.balance * w.factor;
@@ -104,7 +106,7 @@ void compute(Working& w, const Received& in) {
         failure = {"OAHOA03", result, {}};
     w.tier_rule = tier_rule_of(in.product);
     w.kind = static_cast<char>(product::calculation_kind.get(in.product)[0]);
-    w.base_rate = product::base_rate.get(in.product).abs();
+    w.base_rate = decltype(w.base_rate)::cut(product::base_rate.get(in.product).abs());
 
     account::accrued_interest.set(in.account, 0);
     auto start = period_start(process_date, account::accrual_start_date.text(in.account), w.fixed_term);

@@ -34,6 +34,7 @@
 #include <cstring>
 #include <string>
 
+#include "layouts/overflow.h"
 #include "layouts/account_record.h"
 #include "layouts/common_area.h"
 #include "layouts/dates.h"
@@ -189,8 +190,8 @@ constexpr std::string_view kModeCancellation = "03";
 constexpr std::string_view kModeSettlement = "18";
 
 // Items of the date routines: dates 9(8), day counts and numbers of days 9(4).
-constexpr fld::Digits<0, 8> kDateItem{};
-constexpr fld::Digits<0, 4> kDaysItem{};
+constexpr fld::Digits<0, 8> kDateItem{"fixed_term.kDateItem"};
+constexpr fld::Digits<0, 4> kDaysItem{"fixed_term.kDaysItem"};
 
 // The items of one call and what the walk carries from row to row.  Built
 // afresh on every call: OAHOR209A is not released by OAHOR209, and nothing
@@ -276,7 +277,15 @@ private:
 
 int Walk::run() {
     start_up();
-    return ca::with_close_down([&] { walk(); }, [&] { return close_down(); });
+    return ca::with_close_down(
+        [&] {
+            try {
+                walk();
+            } catch (const FieldOverflow& e) {
+                throw e.in_account(account::display_key(account_));  // refused for the account
+            }
+        },
+        [&] { return close_down(); });
 }
 
 void Walk::start_up() {

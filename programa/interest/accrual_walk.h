@@ -36,6 +36,7 @@
 #include "layouts/dates.h"
 #include "layouts/fixed.h"
 #include "layouts/movement_record.h"
+#include "layouts/overflow.h"
 #include "layouts/product_records.h"
 #include "procedures/run_frame.h"
 #include "programa/interest/interest_trace.h"
@@ -80,12 +81,20 @@ int day_base_of(fld::CBytes product, fld::CBytes account);
 
 // The work of a computing call: an account never operated on (last
 // operation date "00000000") has accrued nothing; any other is computed.
+// An interest that does not fit its item is refused for the account
+// (layouts/overflow.h): the call ends with the flag '1' and the message
+// naming the item and the account, at the call boundary.
 template <class Compute>
 void accrue_account(fld::Bytes account, Compute compute) {
-    if (account::last_operation_date.text(account) == "00000000")
+    if (account::last_operation_date.text(account) == "00000000") {
         account::accrued_interest.set(account, 0);
-    else
+        return;
+    }
+    try {
         compute();
+    } catch (const FieldOverflow& e) {
+        throw e.in_account(account::display_key(account));
+    }
 }
 
 // A read of the engine's files that ended the way no walk expects.

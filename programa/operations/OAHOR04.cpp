@@ -89,6 +89,7 @@
 #include "layouts/dates.h"
 #include "layouts/movement_record.h"
 #include "layouts/operation_records.h"
+#include "layouts/overflow.h"
 #include "layouts/operations_module_records.h"
 #include "layouts/pending_operation_record.h"
 #include "layouts/product_records.h"
@@ -268,8 +269,18 @@ public:
             ca::fail_status(c_, kProgram, "TRANSACCION", rm::kBeginTransaction, begun, w_.edited_account);
             return run::finish(c_, w_.frame);
         }
-        const bool ended = start_up() && settle_rows() && end_phase();
-        if (!ended) close_down();
+        try {
+            const bool ended = start_up() && settle_rows() && end_phase();
+            if (!ended) close_down();
+        } catch (const FieldOverflow& e) {
+            // An amount that does not fit its field: a failure like any
+            // other, its message naming the field and the account; nothing
+            // of the settlement is kept (a transaction it joined is doomed).
+            ca::fail(c_, std::string(kProgram) + ": " + e.in_account(w_.edited_account).what());
+            w_.failed = true;
+            close_down();
+            w_.unit.abort(c_);
+        }
         end_transaction();
         return run::finish(c_, w_.frame);
     }

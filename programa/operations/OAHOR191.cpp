@@ -92,6 +92,10 @@
 //     missing record and went on (the count short, the item not marked):
 //     found and not found are taken as before, any other answer fails the
 //     call with the flag '1' and a message.
+//   * An amount that does not fit the field it is written into (the
+//     balance, a movement, a held total, a block slot) is refused: the
+//     error flag '1', a message naming the field and the account, and the
+//     operation rolled back like any failed one (layouts/overflow.h).
 // Kept as the suite has it: a missing office is not looked at (the office
 // fields then carry the request's office code); the emptying of the whole
 // pending file; a
@@ -106,6 +110,7 @@
 #include "layouts/currency_record.h"
 #include "layouts/item_records.h"
 #include "layouts/operation_records.h"
+#include "layouts/overflow.h"
 #include "layouts/pending_operation_record.h"
 #include "layouts/product_records.h"
 #include "layouts/schedule_record.h"
@@ -230,7 +235,14 @@ public:
         rm::FlushHold flushes;
         const int rc = ca::with_close_down(
             [&] {
-                work();
+                try {
+                    work();
+                } catch (const FieldOverflow& e) {
+                    // An amount that does not fit its field: the operation
+                    // is rolled back at the close-down, the message names
+                    // the account.
+                    throw e.in_account(w_.edited_account);
+                }
                 worked = true;
             },
             [&] { return close_down(worked); });

@@ -458,10 +458,10 @@ private:
         edit::PrintLine l(kWidth);
         at(l, 21, "No. DE LIBRETAS ");
         at(l, 37, edit::numeric(r_.accounts, "ZZ,ZZZ"));
-        at(l, 63, edit::numeric(r_.balance_total, kE14));
-        at(l, 78, edit::numeric(r_.held_total, kE13));
-        at(l, 92, edit::numeric(r_.available_total, kE14));
-        at(l, 107, edit::numeric(r_.interest_total, kE11));
+        at(l, 63, edit::total(r_.balance_total, kE14, "balance_total"));
+        at(l, 78, edit::total(r_.held_total, kE13, "held_total"));
+        at(l, 92, edit::total(r_.available_total, kE14, "available_total"));
+        at(l, 107, edit::total(r_.interest_total, kE11, "interest_total"));
         print("01", l);
         reset_totals();
     }

@@ -488,7 +488,7 @@ private:
             print("01", bars()
                             .put(15, "TOTAL")
                             .put(43, edit::numeric(r_.product_count, "Z,ZZZ,ZZZ"))
-                            .put(55, edit::numeric(r_.product_sum, "Z,ZZZ,ZZZ,ZZZ,ZZZ.ZZ")));
+                            .put(55, edit::total(r_.product_sum, "Z,ZZZ,ZZZ,ZZZ,ZZZ.ZZ", "product_sum")));
             count_lines(1);
         }
         r_.product_count = 0;

@@ -229,10 +229,10 @@ std::vector<std::string> html_closing(const Closing& c) {
             edit::numeric(c.average, "Z,ZZZ,ZZZ,ZZZ,ZZZ.ZZ") +
             "</td><td colspan=2 align=left><b>RETENCION</td></b><td align=right>" +
             edit::numeric(c.retention, "ZZZ,ZZZ,ZZZ,ZZ9.99") + "</td></tr>",
-        "<tr><td colspan=2 align=left><b>TOTAL ABONOS</td></b><td align=right>" + edit::numeric(c.credits, total) +
+        "<tr><td colspan=2 align=left><b>TOTAL ABONOS</td></b><td align=right>" + edit::total(c.credits, total, "credits") +
             "</td><td colspan=2 align=left><b>SALDO AL " + c.process_date_full + "</td></b><td align=right>" +
             edit::numeric(c.available, signed_amount) + "</td></tr>",
-        "<tr><td colspan=2 align=left><b>TOTAL CARGOS</td></b><td align=right>" + edit::numeric(c.charges, total) +
+        "<tr><td colspan=2 align=left><b>TOTAL CARGOS</td></b><td align=right>" + edit::total(c.charges, total, "charges") +
             "</td><td colspan=2 align=left><b>RETENCION SORTEOS</td></b><td align=right>" +
             edit::numeric(c.draw_retention, signed_amount) + "</td></tr>",
         "</h4>",

@@ -514,6 +514,59 @@ TEST(CapitalisationFailure, AProductMissingStopsWithItsMessageAfterTheGroupsBefo
     EXPECT_NE(bank.listing().find("TOTAL GENERAL"), std::string::npos);
 }
 
+// A total of the group, or an account's interest, that does not fit its
+// field stops the run with the flag and a message naming the field and the
+// account; the group is rolled back whole, the groups before it stay.
+TEST(CapitalisationFailure, AnAmountThatDoesNotFitRollsBackItsGroup) {
+    const std::vector<std::string> group_1 = {"0000101", "0000102", "0000103"};
+    const std::vector<std::string> group_2 = {"0000501", "0000502", "0000503"};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> balances;
+        const char* account;  // where the run stops
+        const char* field;
+        std::vector<std::string> kept;    // the groups before it
+        std::vector<std::string> absent;  // its group
+        const char* group_key;            // its lines on the listing
+    } cases[] = {
+        {"the group's balance total in the voucher's slot",
+         {{"0000501", "6000000000000.00"}, {"0000502", "6000000000000.00"}}, "0000502",
+         "el importe 12000000000000.00 no cabe en el campo block.slot (S9(13)V9(2))", group_1, group_2, "001-005-000"},
+        // The interest engine's own item: the message is the engine's.
+        {"the interest accrued", {{"0000101", "9999999999999.99"}}, "0000101",
+         "OAHOR141: el importe 107999999999.9991 no cabe en el campo S9(11)V9(4) de trabajo", {}, group_1,
+         "001-001-000"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Bank bank;
+        bank.base_fixture();
+        for (const auto& [number, balance] : k.balances) {
+            account::balance.set(bank.accounts[number], Decimal::parse(balance));
+            account::period_opening_balance.set(bank.accounts[number], Decimal::parse(balance));
+        }
+        bank.load();
+        bank.run("OAHOR88");
+        EXPECT_EQ(flag(bank), "1");
+        const std::string m = message(bank);
+        EXPECT_TRUE(m.rfind("OAHOR88: ", 0) == 0 || m.rfind("OAHOR141: ", 0) == 0) << m;
+        EXPECT_NE(m.find(k.field), std::string::npos) << m;
+        EXPECT_NE(m.find(" de la cuenta " + account::display_key(bank.accounts[k.account])), std::string::npos) << m;
+
+        // The groups before stay posted; the account's group is wholly
+        // absent: its accounts as they were, no movement, hold row, ledger
+        // copy or listing line.
+        EXPECT_EQ(rewritten(bank), set_of(k.kept));
+        for (const std::string& n : k.absent) {
+            EXPECT_EQ(std::string(bank.account(n).view()), std::string(bank.accounts[n].view())) << n;
+            EXPECT_TRUE(bank.movements_of(n).empty()) << n;
+        }
+        EXPECT_TRUE(bank.records("OAHOA05", hold::kSize).empty());
+        EXPECT_TRUE(bank.records("OAHOA06", ledger_copy::kSize).empty());
+        EXPECT_EQ(bank.listing().find(k.group_key), std::string::npos);
+    }
+}
+
 // --- The two entries -----------------------------------------------------------------
 
 TEST(CapitalisationEntries, EachEntryWritesItsOwnIdTexts) {

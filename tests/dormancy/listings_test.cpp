@@ -9,6 +9,7 @@
 
 #include "testkit/expected_output.h"
 #include "dormancy_kit.h"
+#include "layouts/dormant_balance_record.h"
 
 using namespace vq;
 using namespace vq::dormancy_test;
@@ -106,6 +107,21 @@ TEST(Listings, InterestBlock) {
     ASSERT_EQ(bank.run("OAHOT168A"), 0);
     ASSERT_EQ(bank.flag(), "0") << bank.message();
     compare(bank.listing(1, '2'), "interest_block.txt");
+}
+
+// A group total past its picture is never printed cut: the run stops with
+// the flag and a message naming the total, before the accounting pass, so
+// the balance rows stay for the next run to post.
+TEST(Listings, AGroupTotalPastItsPictureStopsTheRun) {
+    Bank bank;
+    bank.reference_data();
+    bank.insert("OAHOA02", make_account({.number = 101, .balance = "6000000.00", .idle_days = 95}));
+    bank.insert("OAHOA02", make_account({.number = 102, .balance = "6000000.00", .idle_days = 400}));
+    bank.run("OAHOT157A");
+    EXPECT_EQ(bank.flag(), "1");
+    EXPECT_EQ(bank.message(), "OAHOT157A: el importe 12000000.00 no cabe en el campo group.sum (ZZZZ,ZZZ.ZZ)");
+    EXPECT_EQ(bank.records("OAHOA89", dormant_balance::kSize).size(), 2u);
+    EXPECT_EQ(bank.listing(1).find("TOTAL"), std::string::npos);
 }
 
 TEST(Listings, RunsThatListNothingPrintNoPage) {

@@ -2,6 +2,7 @@
 
 #include "layouts/decimal.h"
 #include "layouts/edited.h"
+#include "layouts/overflow.h"
 
 using namespace vq;
 
@@ -50,6 +51,32 @@ TEST(Edited, NumericPictures) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(edit::numeric(Decimal::parse(c.value), c.picture), c.expected) << c.value << " as " << c.picture;
+}
+
+// A total is edited only when its integer digits fit the picture's.
+TEST(Edited, ATotalThatDoesNotFitItsPictureIsRefused) {
+    const struct {
+        const char* picture;
+        int positions;
+        const char* largest;  // the largest total it prints
+    } cases[] = {
+        {"---,---,---.--", 8, "-99999999.99"}, {"ZZZZ,ZZZ.ZZ", 7, "9999999.99"},
+        {"Z,ZZZ,ZZZ,ZZZ,ZZ9.99", 13, "9999999999999.99"}, {"ZZ9", 3, "999"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(edit::integer_positions(c.picture), c.positions) << c.picture;
+        const Decimal largest = Decimal::parse(c.largest);
+        EXPECT_EQ(edit::total(largest, c.picture, "t"), edit::numeric(largest, c.picture)) << c.picture;
+        const Decimal cent(1, largest.scale());  // one unit of its last digit
+        const Decimal past = largest.is_negative() ? largest - cent : largest + cent;
+        try {
+            edit::total(past, c.picture, "listing.total");
+            ADD_FAILURE() << past.str() << " printed in " << c.picture;
+        } catch (const FieldOverflow& e) {
+            EXPECT_EQ(e.field(), std::string("listing.total (") + c.picture + ")");
+            EXPECT_EQ(e.value(), past);
+        }
+    }
 }
 
 TEST(Edited, DatesBuiltCharacterByCharacter) {

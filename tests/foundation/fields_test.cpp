@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "layouts/account_record.h"
 #include "layouts/decimal.h"
 #include "layouts/fields.h"
+#include "layouts/overflow.h"
 
 using namespace vq;
 using namespace vq::fld;
@@ -102,6 +104,93 @@ TEST(Display, NonDigitsAreReportedNotTrusted) {
     std::uint8_t signed_in_unsigned[2] = {'1', 'u'};
     EXPECT_EQ(display_get(CBytes(signed_in_unsigned, 2), 0, false, &valid), Decimal::integer(10));
     EXPECT_FALSE(valid);
+}
+
+// The field writer stores a value whose integer digits fit, decimals cut,
+// and refuses any other: the field keeps its bytes and the error names the
+// field and, in a record that begins with an ACCOUNT-KEY, the account.
+TEST(FieldWriter, StoresWhatFitsAndRefusesHighOrderDigits) {
+    // Fields of a layout that begins with the ACCOUNT-KEY.
+    static constexpr Packed<21, 8, 2, true> balance{"hold.test_balance"};  // S9(13)V99
+    static constexpr Packed<29, 3, 0, false> count{"hold.test_count"};     // 9(5)
+    static constexpr Digits<32, 4, 2> rate{"hold.test_rate"};              // 9(2)V99
+    static constexpr SignedDigits<36, 3> days{"hold.test_days"};           // S9(3)
+    struct Case {
+        const char* value;
+        int field;  // 0 balance, 1 count, 2 rate, 3 days
+        bool fits;
+    } cases[] = {
+        {"9999999999999.99", 0, true},   {"-9999999999999.99", 0, true}, {"9999999999999.999", 0, true},
+        {"10000000000000.00", 0, false}, {"-10000000000000", 0, false},  {"99999", 1, true},
+        {"100000", 1, false},            {"99.999", 2, true},            {"100", 2, false},
+        {"-999", 3, true},               {"-1000", 3, false},            {"1000", 3, false},
+    };
+    for (const Case& c : cases) {
+        Record<39> r;
+        std::memcpy(r.bytes, "000100100200000012347", 21);  // the ACCOUNT-KEY
+        balance.set(r, Decimal::parse("1.00"));
+        count.set(r, std::int64_t{7});
+        rate.set(r, Decimal::parse("1.5"));
+        days.set(r, std::int64_t{-3});
+        const std::vector<std::uint8_t> before(r.bytes, r.bytes + r.size);
+        const Decimal v = Decimal::parse(c.value);
+        auto check = [&](const auto& field) {
+            EXPECT_EQ(field.fits(v), c.fits) << c.value;
+            if (c.fits) {
+                field.set(r, v);
+                EXPECT_EQ(field.get(r), v.rescale(field.scale, Round::Cut)) << c.value;
+                return;
+            }
+            try {
+                field.set(r, v);
+                ADD_FAILURE() << c.value << " was stored";
+            } catch (const FieldOverflow& e) {
+                EXPECT_EQ(e.value(), v);
+                EXPECT_EQ(e.account(), "001-002-000-0001234-7") << c.value;
+                EXPECT_NE(std::string(e.what()).find("no cabe en el campo hold.test_"), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(std::vector<std::uint8_t>(r.bytes, r.bytes + r.size), before) << c.value << ": the record changed";
+        };
+        switch (c.field) {
+            case 0: check(balance); break;
+            case 1: check(count); break;
+            case 2: check(rate); break;
+            default: check(days); break;
+        }
+    }
+}
+
+TEST(FieldWriter, TheMessageNamesFieldPictureAndAccount) {
+    account::Record a;
+    std::memcpy(a.bytes, "000100100100000000019", 21);
+    try {
+        account::balance.set(a, Decimal::parse("10000000000049.99"));
+        FAIL() << "stored";
+    } catch (const FieldOverflow& e) {
+        EXPECT_STREQ(e.what(),
+                     "el importe 10000000000049.99 no cabe en el campo account.balance (S9(13)V9(2)) de la "
+                     "cuenta 001-001-000-0000001-9");
+    }
+    // A record of a layout that does not begin with the ACCOUNT-KEY names
+    // none, whatever its first bytes hold; a field without a name is named
+    // by its place.
+    static constexpr Packed<21, 8, 2, true> line_amount{"journal_record.test_amount"};
+    try {
+        line_amount.set(a, Decimal::parse("10000000000000"));
+        FAIL() << "stored";
+    } catch (const FieldOverflow& e) {
+        EXPECT_EQ(e.account(), "");
+    }
+    Record<16> line;
+    line.fill('0');
+    static constexpr Packed<8, 8, 2, true> unnamed{};
+    try {
+        unnamed.set(line, Decimal::parse("-10000000000000"));
+        FAIL() << "stored";
+    } catch (const FieldOverflow& e) {
+        EXPECT_STREQ(e.what(),
+                     "el importe -10000000000000 no cabe en el campo de 15 digitos en la posicion 8 (S9(13)V9(2))");
+    }
 }
 
 TEST(Binary, LowByteFirstAndHighByteFirst) {

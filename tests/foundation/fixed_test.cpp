@@ -1,5 +1,6 @@
-// The working-item type: moves that cut as the original's fields do, exact
-// sums, the floating-point product moved into a field, and comparisons.
+// The working-item type: moves that cut decimals as the original's fields
+// do and refuse integer digits that do not fit, exact sums, the
+// floating-point product moved into a field, and comparisons.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,9 @@ namespace {
 using Balance = Fixed<17, 4>;
 using Interest = Fixed<15, 4>;
 using Count = Fixed<4, 0>;
+using Tenths = Fixed<3, 1>;  // 99.9 at most
+using Wide = Fixed<18, 4>;
+using Whole = Fixed<18, 0>;
 
 // Conversions that cannot lose a digit are implicit; the others are moves
 // written out.
@@ -28,37 +32,72 @@ static_assert(std::is_same_v<decltype(Fixed<17, 4>() + Fixed<15, 2>()), Fixed<18
 static_assert(std::is_same_v<decltype(Fixed<15, 4>() - Fixed<4, 4>()), Fixed<16, 4>>);
 static_assert(sizeof(Fixed<17, 4>) == sizeof(std::int64_t));
 
-TEST(FixedMoves, CutDecimalsTowardZeroAndHighOrderDigitsKeepingTheSign) {
+TEST(FixedMoves, CutDecimalsTowardZeroAndRefuseHighOrderDigitsThatDoNotFit) {
     struct Case {
         const char* value;
-        const char* into_3_1;  // a field of 3 digits, 1 decimal
+        const char* into_3_1;  // a field of 3 digits, 1 decimal; nullptr: refused
+        const char* cut;       // the move that cuts on purpose (Fixed::cut)
     } cases[] = {
-        {"12.39", "12.3"}, {"-12.39", "-12.3"}, {"1234.5", "34.5"}, {"-1234.56", "-34.5"},
-        {"0.09", "0.0"},   {"99.9", "99.9"},    {"100", "0.0"},     {"7", "7.0"},
+        {"12.39", "12.3", "12.3"}, {"-12.39", "-12.3", "-12.3"}, {"0.09", "0.0", "0.0"},
+        {"99.9", "99.9", "99.9"},  {"-99.99", "-99.9", "-99.9"}, {"7", "7.0", "7.0"},
+        {"1234.5", nullptr, "34.5"}, {"-1234.56", nullptr, "-34.5"}, {"100", nullptr, "0.0"},
+        {"-100", nullptr, "0.0"},
     };
     for (const Case& c : cases) {
-        Fixed<3, 1> f;
-        f = Decimal::parse(c.value);
-        EXPECT_EQ(f.str(), c.into_3_1) << c.value;
-        // The same move from another item of a larger scale.
-        const Fixed<8, 2> wide(Decimal::parse(c.value));
-        f = wide;
-        EXPECT_EQ(f.str(), c.into_3_1) << c.value << " from an item";
+        const Decimal v = Decimal::parse(c.value);
+        const Fixed<8, 2> wide(v);
+        Fixed<3, 1> f(Decimal::parse("1.5"));
+        if (c.into_3_1 != nullptr) {
+            f = v;
+            EXPECT_EQ(f.str(), c.into_3_1) << c.value;
+            f = wide;  // the same move from another item of a larger scale
+            EXPECT_EQ(f.str(), c.into_3_1) << c.value << " from an item";
+        } else {
+            EXPECT_THROW(f = v, FieldOverflow) << c.value;
+            EXPECT_THROW(f = wide, FieldOverflow) << c.value << " from an item";
+            EXPECT_EQ(f.str(), "1.5") << "a refused move leaves the item as it was";
+        }
+        EXPECT_EQ(Tenths::cut(v).str(), c.cut) << c.value;
+        EXPECT_EQ(Tenths::cut(wide).str(), c.cut) << c.value << " from an item";
     }
-    // Growing the scale cuts the high-order digits first: nothing overflows.
-    Fixed<18, 0> big(Decimal::parse("999999999999999999"));
+    // Growing the scale: what fits moves, what does not is refused before
+    // the shift could overflow.
     Fixed<18, 4> scaled;
-    scaled = big;
+    scaled = Fixed<18, 0>(Decimal::parse("99999999999999"));
     EXPECT_EQ(scaled.str(), "99999999999999.0000");
-    EXPECT_EQ(Amount::from_units(1234567890123456789).str(), "5678901234567.89");
+    const Whole largest(Decimal::parse("999999999999999999"));
+    EXPECT_THROW(scaled = largest, FieldOverflow);
+    EXPECT_EQ(Wide::cut(largest).str(), "99999999999999.0000");
+    EXPECT_EQ(Amount::from_units(999999999999999).str(), "9999999999999.99");
+    EXPECT_THROW(Amount::from_units(1000000000000000), FieldOverflow);
+    EXPECT_THROW(Amount::from_units(-1000000000000000), FieldOverflow);
+}
+
+TEST(FixedMoves, ARefusedMoveNamesTheItemAndTheValue) {
+    // The largest balance of the records plus one cent.
+    const Amount largest(Decimal::parse("9999999999999.99"));
+    const auto sum = largest + Amount::from_units(1);
+    try {
+        const Amount balance(sum);
+        FAIL() << "moved " << balance.str();
+    } catch (const FieldOverflow& e) {
+        EXPECT_EQ(e.value(), Decimal::parse("10000000000000.00"));
+        EXPECT_STREQ(e.what(), "el importe 10000000000000.00 no cabe en el campo S9(13)V9(2) de trabajo");
+        EXPECT_EQ(FieldOverflow(e.in_account("001-001-000-0000001-9")).what(),
+                  std::string(e.what()) + " de la cuenta 001-001-000-0000001-9");
+    }
+    // Below the smallest value as well.
+    const Amount smallest(Decimal::parse("-9999999999999.99"));
+    EXPECT_THROW(Amount(smallest - Amount::from_units(1)), FieldOverflow);
+    EXPECT_EQ(Amount(smallest + Amount::from_units(1)).str(), "-9999999999999.98");
 }
 
 TEST(FixedArithmetic, SumsAreExactUntilAssigned) {
     Fixed<3, 0> counter(Decimal::integer(999));
     const auto sum = counter + Fixed<1, 0>::from_units(1);
     EXPECT_EQ(sum.str(), "1000");
-    counter = sum;  // the move into 3 digits
-    EXPECT_EQ(counter.str(), "0");
+    EXPECT_THROW(counter = sum, FieldOverflow);  // the move into 3 digits
+    EXPECT_EQ(counter.str(), "999");
 
     const Balance balance(Decimal::parse("10000.1234"));
     const Amount credit(Decimal::parse("0.01"));
@@ -80,9 +119,11 @@ TEST(FixedArithmetic, AFloatingPointProductIsCutWhereItIsMoved) {
     Amount in_cents(balance * factor);
     EXPECT_EQ(in_cents.str(), "1.33");
     EXPECT_EQ(Amount(balance * -factor).str(), "-1.33");
-    // High-order digits are cut, and a product that is not finite moves as 0.
-    EXPECT_EQ(Count(Count::from_units(2500) * 10.0).str(), "5000");
-    EXPECT_EQ(Count(Count::from_units(2500) * 4.0).str(), "0");
+    // A product whose integer digits do not fit is refused; one that is
+    // not finite moves as 0.
+    EXPECT_EQ(Count(Count::from_units(2500) * 3.9999).str(), "9999");
+    EXPECT_THROW(Count(Count::from_units(2500) * 4.0), FieldOverflow);
+    EXPECT_THROW(Count(Count::from_units(2500) * -4.0), FieldOverflow);
     EXPECT_TRUE(Interest(balance * std::numeric_limits<double>::infinity()).is_zero());
     EXPECT_TRUE(Interest(balance * std::nan("")).is_zero());
 }

@@ -120,7 +120,8 @@ bool prepare(ca::CommonArea c, const PostRequest& r, Posting& p, std::string& er
     request::operation_reference_3.set(q, r.reference_3);
     request::operation_reference_4.set(q, r.reference_4);
     request::series_item_count.set(q, r.item_count);
-    if (!request::amount.set(q, amount)) return refuse(error, "the amount does not fit 13 digits and 2 decimals");
+    if (!request::amount.fits(amount)) return refuse(error, "the amount does not fit 13 digits and 2 decimals");
+    request::amount.set(q, amount);
     fld::text_set(fld::bytes_of(request::detail_code, q), r.detail_code);
     request::description.set(q, r.description);
 
