@@ -168,21 +168,22 @@ TEST(PostCommand, ADepositPastTheBalanceFieldIsRefused) {
         return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
     };
     const testkit::HostRun before =
-        testkit::run_host("post" + r + account + " --operation 0005/0 --amount 0.00 --time 09300000");
+        testkit::run_host("post" + r + account + " --operation 0001/1 --amount 0.00 --time 09300000");
     ASSERT_EQ(before.status, 0) << before.err;
     ASSERT_FALSE(balance_line(before.out).empty()) << before.out;
     const std::string journal_before = testkit::run_host("journal" + r).out;
 
     const testkit::HostRun refused =
-        testkit::run_host("post" + r + account + " --operation 0005/0 --amount 9999999999999.99 --time 09310000");
+        testkit::run_host("post" + r + account + " --operation 0001/1 --amount 9999999999999.99 --time 09310000");
     EXPECT_EQ(refused.status, 1);
-    const std::string text = "no cabe en el campo account.balance (S9(13)V9(2)) de la cuenta 002-001-000-0000004-3";
+    // The journal step's ledger copy is the first to carry the new balance.
+    const std::string text = "no cabe en el campo ledger_copy.balance_after (S9(13)V9(2)) de la cuenta 002-001-000-0000004-3";
     EXPECT_NE(refused.out.find(text), std::string::npos) << refused.out;
     EXPECT_NE(refused.err.find(text), std::string::npos) << refused.err;
     EXPECT_EQ(testkit::run_host("journal" + r).out, journal_before) << "no accounting entry was kept";
 
     const testkit::HostRun after =
-        testkit::run_host("post" + r + account + " --operation 0005/0 --amount 0.00 --time 09320000");
+        testkit::run_host("post" + r + account + " --operation 0001/1 --amount 0.00 --time 09320000");
     ASSERT_EQ(after.status, 0) << after.err;
     EXPECT_EQ(balance_line(after.out), balance_line(before.out));
 }
