@@ -41,18 +41,20 @@ void expect_reports(DemoBank& bank, const std::string& command, const std::vecto
     }
 }
 
-// The daily close of the demo bank, run by run as the close runs them.
+// The daily close of the demo bank, run by run in the order the close
+// runs them (tools/jobs/daily_close.h).
 TEST(DemoPages, TheDailyCloseReports) {
     DemoBank bank;
+    // The savings accounts are due for capitalisation on the process date;
+    // none of them is dormant.
+    expect_reports(bank, "run OAHOR88", {"capitalisation"});
+    expect_reports(bank, "run OAHOT157A", {"-"});
     expect_reports(bank, "run OAHOT153A", {"renewal"});
     expect_reports(bank, "run OAHOT152A", {"interest_credit"});
     expect_reports(bank, "run OAHOT36A", {"interest_provision"});
-    // Nothing of the demo bank is due for capitalisation or dormancy.
-    expect_reports(bank, "run OAHOR88", {"-"});
-    expect_reports(bank, "run OAHOT157A", {"-"});
+    expect_reports(bank, "deposit-insurance", {"deposit_insurance_report", "deposit_insurance_notes"});
     expect_reports(bank, "run OAHOT32A", {"maintenance_fee_report", "maintenance_fee_notes"});
     expect_reports(bank, "run OAHOT35A", {"-", "dormant_fee_notes"});
-    expect_reports(bank, "deposit-insurance", {"deposit_insurance_report", "deposit_insurance_notes"});
 }
 
 TEST(DemoPages, TheListingsOfTheMenu) {
