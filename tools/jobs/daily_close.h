@@ -19,17 +19,21 @@
 //               movements OAHOR88 wrote since the account became dormant
 //               (the day's included) and posts them per category, so it
 //               comes after both OAHOR88 and the reclassification.
-//   5 OAHOT36A  provision of the fixed-term interest: before the renewal,
-//               so a term that matures today is provisioned to its end
-//               before the renewal pays its interest and deletes its
-//               provision record.
-//   6 OAHOT153A renewal of the deposits maturing on the date: pays or
-//               capitalises the term's interest and starts a new term.
-//   7 OAHOT152A periodic interest credit of the running deposits: after the
+//   5 OAHOT153A renewal of the deposits maturing on the date: pays or
+//               capitalises the term's interest, starts a new term and
+//               deletes the term's provision record.
+//   6 OAHOT152A periodic interest credit of the running deposits: after the
 //               renewal, as a renewed deposit runs again and its new term's
 //               rows are the credit's (for an interest period "9999" every
 //               row is taken whatever its date); before it, a second close
 //               of the day would find them and post.
+//   7 OAHOT36A  provision of the fixed-term interest: last, on the terms as
+//               they stand at the day's end: a renewed term is provisioned
+//               from its new start, and what the credit paid is settled in
+//               the rows it reads.  Before the renewal, a close started
+//               again after a kill would provision the new terms of the
+//               deposits renewed before the kill, which a close that never
+//               failed does not.
 //   8 OAHOT32A  maintenance fee, and
 //   9 OAHOT35A  the dormant accounts' fee: after the interest runs, so the
 //               fee of a balance range is taken on the day's last balance;
