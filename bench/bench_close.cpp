@@ -79,7 +79,7 @@ double floor_seconds(const Floor& f, long accounts, const std::filesystem::path&
     const std::filesystem::path program = own_folder() / f.bench;
     if (!std::filesystem::exists(program)) return -1;
     const std::filesystem::path out = scratch / (std::string(f.bench) + ".json");
-    std::vector<std::string> args = {program.string(), std::string("--benchmark_filter=^") + f.raw + "$",
+    std::vector<std::string> args = {program.string(), std::string("--benchmark_filter=^") + f.raw + "(/|$)",
                                      "--benchmark_out=" + out.string(), "--benchmark_out_format=json"};
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
@@ -104,7 +104,8 @@ double floor_seconds(const Floor& f, long accounts, const std::filesystem::path&
     std::stringstream text;
     text << in.rdbuf();
     const std::string json = text.str();
-    const auto at = json.find(std::string("\"name\": \"") + f.raw + "\"");
+    auto at = json.find(std::string("\"name\": \"") + f.raw + "\"");
+    if (at == std::string::npos) at = json.find(std::string("\"name\": \"") + f.raw + "/");
     if (at == std::string::npos) return -1;
     const auto time = json.find("\"real_time\": ", at);
     const auto unit = json.find("\"time_unit\": \"", at);

@@ -107,9 +107,9 @@ std::string order_help() {
          "movements of dormant accounts per category.  The interest credit after the renewal, as a renewed deposit's new rows are its "
          "own (a second close would otherwise find them); the provision last, on the terms as they stand at the "
          "day's end (a renewed term from its new start, the credit's rows settled).  "
-         "The fees after the interest runs, on the day's last balance (the active accounts' first, "
-         "the dormant accounts' whole-balance rule last); the debit-note queue is emptied after each print.  The "
-         "deposit-insurance chain last, once the fee notes are gone from the queue its notes print from.\n"
+         "The deposit-insurance charge before the fees, so the fee of a balance range is taken on the balance "
+         "the charge leaves; the fees after it (the active accounts' first, the dormant accounts' whole-balance "
+         "rule last); the debit-note queue is emptied after each print.\n"
          "When: runs 1 to 7 every day (each picks what is due on the date); the fee runs and the "
          "deposit-insurance charge (monthly) on the last day of the month, the charge at most once per base.";
     return t;

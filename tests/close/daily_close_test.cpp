@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,12 @@ jobs::CloseResult close_on(const std::filesystem::path& root) {
     return jobs::run_daily_close(o);
 }
 
+const jobs::CloseRunLine& line_of(const jobs::CloseResult& r, std::string_view program) {
+    for (const auto& l : r.runs)
+        if (l.program == program) return l;
+    throw std::runtime_error("no run " + std::string(program));
+}
+
 std::string failed_runs(const jobs::CloseResult& r) {
     std::string out;
     for (const auto& l : r.runs)
@@ -172,11 +179,13 @@ TEST_F(DailyClose, EveryRunCalledInOrderAndASecondCloseOfTheDayPostsNothing) {
         EXPECT_EQ(l.movements, 0) << l.program << " posts nothing the second time";
         EXPECT_TRUE(l.credits.is_zero() && l.debits.is_zero()) << l.program;
     }
-    EXPECT_EQ(second.runs.back().outcome, jobs::RunOutcome::Already) << "the insurance base is charged once";
-    // Only what the runs rewrite without posting may differ: the listed
-    // accounts' stamps, the run-long work files.
+    EXPECT_EQ(line_of(second, "OAHOR97").outcome, jobs::RunOutcome::Already) << "the insurance base is charged once";
+    // No movement, ledger copy or hold row is written again: no account is
+    // capitalised, charged, credited or renewed twice.  (A reclassification
+    // that the day's later movements made due may be posted then, as the
+    // next day's close would.)
     const Store after_second = read_store(root);
-    for (const char* file : {"OAHOA04.DAT", "OAHOA06.DAT", "FCONR04.DAT", "OPERA04", "OAHOA05.DAT", "OAHOA89.DAT"})
+    for (const char* file : {"OAHOA04.DAT", "OAHOA06.DAT", "OAHOA05.DAT"})
         for (const auto& [path, rows] : after_first)
             if (path.find(file) != std::string::npos) {
                 EXPECT_EQ(after_second.at(path), rows) << path;
@@ -211,27 +220,46 @@ TEST_F(DailyClose, KilledDuringTheCloseThenTheCloseAgainEqualsACloseThatNeverFai
     const auto killed = copy_of_bank("killed");
     const jobs::CloseResult whole = close_on(clean);
     ASSERT_TRUE(whole.ok);
-    // The kill comes at a random moment of the runs that take up what was
-    // not committed: every run but the deposit-insurance chain, which is
-    // run once per base (the next case).
-    double window = 0;
-    for (const auto& l : whole.runs)
-        if (l.program != "OAHOR97") window += l.seconds;
+    // The kill comes at a random moment of a run chosen at random among
+    // those that take up what was not committed: every run but the
+    // deposit-insurance chain, which is run once per base (the next case).
+    // The close tells the test through a pipe when each run starts; the
+    // moment within the run is drawn from its time in the clean close.
     std::mt19937 random(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < whole.runs.size(); ++i)
+        if (whole.runs[i].program != "OAHOR97") candidates.push_back(i);
+    const std::size_t run = candidates[std::uniform_int_distribution<std::size_t>(0, candidates.size() - 1)(random)];
     const auto at = std::chrono::microseconds(
-        std::uniform_int_distribution<long>(0, static_cast<long>(window * 1e6))(random));
+        std::uniform_int_distribution<long>(0, static_cast<long>(whole.runs[run].seconds * 1e6))(random));
 
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const jobs::CloseResult r = close_on(killed);
+        close(ends[0]);
+        jobs::CloseOptions o;
+        o.session = session_on(killed);
+        o.starting = [&ends](const jobs::CloseStep& s) {
+            for (std::size_t i = 0; i < jobs::close_steps().size(); ++i)
+                if (jobs::close_steps()[i].program == s.program) {
+                    const unsigned char index = static_cast<unsigned char>(i);
+                    if (write(ends[1], &index, 1) != 1) _exit(2);
+                }
+        };
+        const jobs::CloseResult r = jobs::run_daily_close(o);
         _exit(r.ok ? 0 : 1);
     }
+    close(ends[1]);
+    for (unsigned char index = 0; read(ends[0], &index, 1) == 1;)
+        if (index == run) break;
     std::this_thread::sleep_for(at);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us");
+    close(ends[0]);
+    SCOPED_TRACE("killed " + std::to_string(at.count()) + " us into " + whole.runs[run].program);
 
     const jobs::CloseResult again = close_on(killed);
     ASSERT_TRUE(again.ok) << failed_runs(again);
@@ -250,8 +278,10 @@ TEST_F(DailyClose, AnInsuranceChargeStartedAndNotEndedIsNotRunAgain) {
 
     const jobs::CloseResult again = close_on(root);
     EXPECT_FALSE(again.ok);
-    EXPECT_EQ(again.runs.back().outcome, jobs::RunOutcome::Failed);
-    EXPECT_NE(again.runs.back().note.find("not run again"), std::string::npos) << again.runs.back().note;
+    const jobs::CloseRunLine& insurance = line_of(again, "OAHOR97");
+    EXPECT_EQ(insurance.outcome, jobs::RunOutcome::Failed);
+    EXPECT_NE(insurance.note.find("not run again"), std::string::npos) << insurance.note;
+    EXPECT_EQ(again.runs.back().outcome, jobs::RunOutcome::NotMade) << "the fees after it wait";
     for (const char* file : {"OAHOA04.DAT", "OAHOA06.DAT", "FCONR04.DAT"})
         for (const auto& [path, rows] : charged)
             if (path.find(file) != std::string::npos) {

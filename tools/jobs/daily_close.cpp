@@ -192,9 +192,9 @@ const std::vector<CloseStep>& close_steps() {
         {"OAHOT153A", "fixed-term deposits", "renewal of the deposits maturing"},
         {"OAHOT152A", "fixed-term deposits", "periodic interest credit"},
         {"OAHOT36A", "fixed-term deposits", "interest provision"},
+        {"OAHOR97", "fees and deposit insurance", "deposit-insurance fund charge (OAHOR98, OAHOR99, OAHOR100)"},
         {"OAHOT32A", "fees and deposit insurance", "maintenance fee, with its debit notes"},
         {"OAHOT35A", "fees and deposit insurance", "maintenance fee of dormant accounts, with its debit notes"},
-        {"OAHOR97", "fees and deposit insurance", "deposit-insurance fund charge (OAHOR98, OAHOR99, OAHOR100)"},
     };
     return steps;
 }

@@ -34,18 +34,21 @@
 //               again after a kill would provision the new terms of the
 //               deposits renewed before the kill, which a close that never
 //               failed does not.
-//   8 OAHOT32A  maintenance fee, and
-//   9 OAHOT35A  the dormant accounts' fee: after the interest runs, so the
-//               fee of a balance range is taken on the day's last balance;
-//               the active run first, so the dormant run's whole-balance
-//               rule (which closes an account at zero) has the last word.
-//               Each prints its debit notes (OAHOR57) at its end; the close
-//               then empties the debit-note queue, so the next print holds
-//               only its own notes.
-//  10 OAHOR97   the deposit-insurance fund charge chain (OAHOR98, OAHOR99,
-//               OAHOR100) with the bank's FSD-PARAMETER-BLOCK: last, once
-//               the fee notes are printed and gone from the queue its notes
-//               print from.
+//   8 OAHOR97   the deposit-insurance fund charge chain (OAHOR98, OAHOR99,
+//               OAHOR100) with the bank's FSD-PARAMETER-BLOCK: before the
+//               fees, as the fee of a balance range is taken on the balance
+//               the charge leaves (after it, the charge would lower a
+//               balance into a range with a fee that a second close of the
+//               day would then charge).  Its base is rebuilt from the
+//               month-end balances and is the same either way.
+//   9 OAHOT32A  maintenance fee, and
+//  10 OAHOT35A  the dormant accounts' fee: after the interest runs and the
+//               insurance charge, on the day's last balance; the active
+//               run first, so the dormant run's whole-balance rule (which
+//               closes an account at zero) has the last word.
+//               Each of the three prints its debit notes at its end (OAHOR99,
+//               OAHOR57); the close then empties the debit-note queue, so
+//               the next print holds only its own notes.
 //
 // When a run has work
 //   * The runs 1 to 7 choose their accounts themselves by the date (due,
@@ -62,7 +65,11 @@
 //   account capitalised moves its next date, a fee charged on the date is
 //   passed over, a renewed term matures later, ...), so a close started
 //   again on the same date after a failure or a kill calls the runs again
-//   and nothing is posted twice.  The deposit-insurance chain has no such
+//   and nothing is posted twice.  A second close of the day posts no
+//   movement; what the later runs of the first close made due to an
+//   earlier run (an account that the day's interest credit made active
+//   again is reclassified) is done then, as the next day's close would.
+//   The deposit-insurance chain has no such
 //   rule (its base would be rebuilt and every account charged again): the
 //   close runs it at most once per base.  It keeps the base's work file
 //   OAHOA44 and, once the chain has ended well, a line for the base in
