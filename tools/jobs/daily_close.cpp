@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -269,7 +270,17 @@ CloseResult run_daily_close(const CloseOptions& options) {
         const DayMovements before = day_movements(so, movement_date);
         const std::set<long> reports_before = spooled_reports(so, so.run_mode);
         AccountCalls calls;
-        rm::set_call_observer([&calls](int op, std::string_view path, int) { calls.see(op, path); });
+        // Watching the record manager's calls for the run's length only,
+        // whatever way the run ends.
+        struct Watch {
+            explicit Watch(AccountCalls& calls) {
+                rm::set_call_observer([&calls](int op, std::string_view path, int) { calls.see(op, path); });
+            }
+            ~Watch() { rm::set_call_observer({}); }
+            Watch(const Watch&) = delete;
+            Watch& operator=(const Watch&) = delete;
+        };
+        auto watch = std::make_unique<Watch>(calls);
         fresh_call_items(c);
         const auto started = std::chrono::steady_clock::now();
         line.return_code = insurance ? host::run_outermost(step.program, {session.area(), host::area(block.span())})
@@ -277,7 +288,7 @@ CloseResult run_daily_close(const CloseOptions& options) {
         host::cancel(step.program);
         savings::close_all_files(c);
         line.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        rm::set_call_observer({});
+        watch.reset();
         line.accounts_read = calls.reads;
         line.accounts_written = calls.writes;
         line.error_flag = std::string(ca::error_flag.get(c));

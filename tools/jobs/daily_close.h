@@ -81,9 +81,12 @@
 //   * It stops at the first run that fails (return code other than 0 or
 //     error flag other than '0') and gives that run's message; the runs
 //     after it are listed as not made.
-//   * Per run: the accounts it read and rewrote (the calls on the account
-//     file), the movements it wrote on its date with their credits and
-//     debits, the reports it spooled and its time.
+//   * Per run: the accounts it read and rewrote (its reads and updates of
+//     the account file, counted through the record manager's call observer
+//     while the run works, so a caller must not have one of its own set),
+//     the movements of the process date it wrote with their credits and
+//     debits (the movement file read by date before and after the run), the
+//     reports it spooled and its time.
 #pragma once
 
 #include <functional>
