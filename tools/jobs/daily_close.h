@@ -69,9 +69,9 @@
 //   movement; what the later runs of the first close made due to an
 //   earlier run (an account that the day's interest credit made active
 //   again is reclassified) is done then, as the next day's close would.
-//   The deposit-insurance chain has no such
-//   rule (its base would be rebuilt and every account charged again): the
-//   close runs it at most once per base.  It keeps the base's work file
+//   The deposit-insurance chain has no such rule (its base would be
+//   rebuilt and every account charged again): the close runs it at most
+//   once per base.  It keeps the base's work file
 //   OAHOA44 and, once the chain has ended well, a line for the base in
 //   "\VARQ\SISTEMAS\CIERRE-FSD.DAT"; a base already charged is not charged
 //   again, and a base whose chain was started but did not end stops the
