@@ -17,11 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "layouts/account_record.h"
+#include "layouts/fee_records.h"
 #include "modules/savings/file_access.h"
 #include "modules/savings/setup.h"
 #include "platform/host/clock.h"
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
+#include "procedures/spool.h"
 #include "testkit/testkit.h"
 #include "tools/jobs/daily_close.h"
 
@@ -287,6 +290,39 @@ TEST_F(DailyClose, AnInsuranceChargeStartedAndNotEndedIsNotRunAgain) {
             if (path.find(file) != std::string::npos) {
                 EXPECT_EQ(read_store(root).at(path), rows) << path;
             }
+}
+
+TEST_F(DailyClose, ANoteWaitingInTheQueuePrintsAsAMaintenanceChargeNoteBeforeTheInsuranceCharge) {
+    const auto root = copy_of_bank("notes");
+    {
+        host::Session session(session_on(root));
+        const auto accounts = testkit::records("C:\\VARQ\\DATOS\\OAHOA02.DAT", account::kSize, session.ca());
+        ASSERT_FALSE(accounts.empty());
+        debit_note::Record note;
+        note.fill(' ');
+        debit_note::account_key.set(note, accounts.front().substr(0, 21));
+        debit_note::amount.set(note, Decimal::parse("3.50"));
+        debit_note::date.set(note, kDate);
+        testkit::insert_record(session.ca(), "OAHOA35", note.span());
+        savings::close_all_files(session.ca());
+    }
+    const jobs::CloseResult r = close_on(root);
+    ASSERT_TRUE(r.ok) << failed_runs(r);
+    const jobs::CloseRunLine& insurance = line_of(r, "OAHOR97");
+    host::Session session(session_on(root));
+    std::map<std::string, std::string> programs;  // report number -> program
+    for (const std::string& text : testkit::records("C:\\VARQ\\SPOOL\\SPOLA01.DAT", spool::header::kSize, session.ca())) {
+        const fld::CBytes h(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        programs[std::string(spool::header::report_number.text(h)) + "." + std::string(spool::header::run_mode.get(h))] =
+            spool::header::program_id.str(h);
+    }
+    ASSERT_FALSE(insurance.reports.empty());
+    std::string first = insurance.reports.front();
+    first = std::string(8 - first.find('.'), '0') + first;  // the spool's eight-digit number
+    EXPECT_EQ(programs[first], "OAHOR57") << "the waiting note prints first, as a maintenance-charge note";
+    EXPECT_TRUE(testkit::records("C:\\VARQ\\DATOS\\OAHOA35.DAT", debit_note::kSize, session.ca()).empty())
+        << "every note printed is emptied from the queue";
+    savings::close_all_files(session.ca());
 }
 
 TEST_F(DailyClose, TheFeeAndInsuranceRunsWaitForTheMonthsLastDay) {

@@ -28,6 +28,7 @@ constexpr std::string_view kInsurance = "OAHOR97";
 constexpr std::string_view kFeeActive = "OAHOT32A";
 constexpr std::string_view kFeeDormant = "OAHOT35A";
 constexpr std::string_view kDebitNotes = "OAHOA35";
+constexpr std::string_view kNotePrint = "OAHOR57";
 constexpr std::string_view kInsuranceMarker = "\\VARQ\\SISTEMAS\\CIERRE-FSD.DAT";
 
 // A record-manager file opened for reading by the close itself.
@@ -111,6 +112,11 @@ int empty_file(ca::CommonArea c, std::string_view routine, std::span<std::uint8_
     status = rm::end_transaction(c);
     access::call(c, routine, rm::kClose, record, {}, 9999, 0);
     return status;
+}
+
+bool queue_has_notes(const host::SessionOptions& so) {
+    Reader queue(drive_path(so.drive, "\\VARQ\\DATOS\\OAHOA35.DAT"), debit_note::kSize);
+    return queue.ok() && queue.first();
 }
 
 // The month-end date 1 of the base the work file OAHOA44 holds; empty when
@@ -269,6 +275,30 @@ CloseResult run_daily_close(const CloseOptions& options) {
         const std::string& movement_date = date;
         const DayMovements before = day_movements(so, movement_date);
         const std::set<long> reports_before = spooled_reports(so, so.run_mode);
+        // Notes already waiting in the queue (the day's charge collection
+        // queues its own) are maintenance-charge notes: they print as such
+        // before the chain, whose print takes every note of the queue.
+        if (insurance && queue_has_notes(so)) {
+            fresh_call_items(c);
+            const int printed = host::run_outermost(kNotePrint, {session.area()});
+            host::cancel(kNotePrint);
+            savings::close_all_files(c);
+            debit_note::Record note;
+            const int emptied = printed == 0 && ca::ok(c) ? empty_file(c, kDebitNotes, note.span(), 21) : rm::kOk;
+            savings::close_all_files(c);
+            if (printed != 0 || !ca::ok(c) || emptied != rm::kOk) {
+                line.outcome = RunOutcome::Failed;
+                line.return_code = printed;
+                line.error_flag = std::string(ca::error_flag.get(c));
+                if (line.error_flag == "0") line.error_flag = "1";
+                line.note = "the debit notes waiting in OAHOA35 could not be printed and emptied before the "
+                            "deposit-insurance charge: " +
+                            (emptied != rm::kOk ? "result " + std::to_string(emptied) : ca::message_text.str(c));
+                stopped = true;
+                if (options.ended) options.ended(line);
+                break;
+            }
+        }
         AccountCalls calls;
         // Watching the record manager's calls for the run's length only,
         // whatever way the run ends.

@@ -48,7 +48,11 @@
 //               closes an account at zero) has the last word.
 //               Each of the three prints its debit notes at its end (OAHOR99,
 //               OAHOR57); the close then empties the debit-note queue, so
-//               the next print holds only its own notes.
+//               the next print holds only its own notes.  Notes waiting in
+//               the queue before the chain (the day's charge collection
+//               queues maintenance-charge notes) are printed first by
+//               OAHOR57 as maintenance-charge notes, and emptied; its report
+//               is listed with the chain's.
 //
 // When a run has work
 //   * The runs 1 to 7 choose their accounts themselves by the date (due,
