@@ -150,16 +150,19 @@ bool mark_base_charged(const host::SessionOptions& so, const std::string& base) 
 
 bool build_block(const InsuranceParameters& p, fsd_block::Record& b) {
     b.fill(' ');
-    bool ok = fsd_block::rate.set(b, Decimal::parse(p.rate));
+    const Decimal rate = Decimal::parse(p.rate), number = Decimal::parse("000000"), limit = Decimal::parse(p.limit);
+    if (!fsd_block::rate.fits(rate) || !fsd_block::voucher_number.fits(number) || !fsd_block::insured_limit.fits(limit))
+        return false;
+    fsd_block::rate.set(b, rate);
     fsd_block::voucher_switch.set(b, p.vouchers);
     fsd_block::voucher_kind.set(b, p.kind);
-    ok = fsd_block::voucher_number.set(b, Decimal::parse("000000")) && ok;
+    fsd_block::voucher_number.set(b, number);
     fsd_block::counterpart_ledger.set(b, p.counterpart);
-    ok = fsd_block::insured_limit.set(b, Decimal::parse(p.limit)) && ok;
+    fsd_block::insured_limit.set(b, limit);
     fsd_block::client_charge.set(b, p.client_charge);
     fsd_block::office_filter.set(b, std::string(3 - std::min<std::size_t>(3, p.office.size()), '0') + p.office);
     fsd_block::alternate_ledger.set(b, p.alternate);
-    return ok;
+    return true;
 }
 
 // Counts the account file's reads and rewrites while a run works.
