@@ -487,8 +487,10 @@ private:
 // The inserts made through the session of `position_block` while a
 // transaction is active outlive its rollback: after an abort, a doomed end
 // or a failed commit they are made again, in a transaction of their own
-// (the run log records a run whose work was undone).  3 when the block is
-// not open.
+// (the run log records a run whose work was undone); when one of them
+// cannot be made again, none of that store's is, and the end of the
+// transaction (abort, end, failed commit) answers that status instead of 0.
+// 3 when the block is not open.
 int keep_inserts(std::uint8_t* position_block);
 
 // The host's file routines on record-manager files.  Whether the file of

@@ -47,15 +47,25 @@ namespace {
 
 // The inserts that outlive a rollback, made again into `store` (whose
 // writer lock is still held) in a transaction of their own.
-void insert_kept(Store& store, const std::vector<KeptInsert>& kept) {
+// The kept inserts of `store`'s files, made again in a transaction of their
+// own after the process's transaction on it was rolled back; the status (a
+// kept insert that cannot be made again is not passed over: the caller
+// learns that the record it was promised is not there).
+int insert_kept(Store& store, const std::vector<KeptInsert>& kept) {
     bool any = false;
     for (const auto& k : kept) any = any || k.file->store == &store;
-    if (!any || exec(store.db, "BEGIN IMMEDIATE") != SQLITE_OK) return;
+    if (!any) return kOk;
+    if (const int rc = exec(store.db, "BEGIN IMMEDIATE"); rc != SQLITE_OK)
+        return status_of(rc) == kOk ? kIoError : status_of(rc);
     store.writing = true;
+    int status = kOk;
     for (const auto& k : kept) {
-        if (k.file->store != &store || k.file->replaced) continue;
-        sqlite3_stmt* st = k.file->insert_stmt();
-        if (!st) continue;
+        if (k.file->store != &store) continue;
+        sqlite3_stmt* st = k.file->replaced ? nullptr : k.file->insert_stmt();
+        if (!st) {
+            status = kIoError;
+            break;
+        }
         ResetGuard guard{st};
         const FileDefinition& def = k.file->def;
         std::vector<std::vector<std::uint8_t>> keys(def.keys.size());
@@ -65,10 +75,14 @@ void insert_kept(Store& store, const std::vector<KeptInsert>& kept) {
             sqlite3_bind_blob(st, static_cast<int>(n) + 2, keys[n].data(), static_cast<int>(keys[n].size()),
                               SQLITE_STATIC);
         }
-        sqlite3_step(st);
+        if (const int rc = sqlite3_step(st); rc != SQLITE_DONE) {
+            status = status_of(rc) == kOk ? kIoError : status_of(rc);
+            break;
+        }
         ++k.file->changes;
     }
-    store.end_write(true, false);
+    const int ended = store.end_write(status == kOk, false);
+    return status != kOk ? status : ended;
 }
 
 }  // namespace
@@ -88,7 +102,7 @@ int op_end_transaction(bool commit) {
         int st = s->end_write(this_commit, false);
         if (!this_commit || st != kOk) {
             undone = true;
-            insert_kept(*s, e.kept_inserts);
+            if (const int kept = insert_kept(*s, e.kept_inserts); kept != kOk && st == kOk) st = kept;
         }
         const int synced = s->release_lock();
         if (st == kOk) st = synced;

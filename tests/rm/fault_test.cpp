@@ -190,6 +190,40 @@ TEST_F(Faults, AStoreRemovedUnderOpenSessionsTakesNoWrites) {
     }
 }
 
+// The inserts a session keeps past a rollback (the run log's) are made
+// again after it; one that cannot be made again is not passed over: the
+// end of the transaction answers its status, and the others of the store
+// are not made either (one transaction of their own, all or nothing).
+TEST_F(Faults, AKeptInsertThatCannotBeMadeAgainIsReported) {
+    ASSERT_EQ(rm::create(kPath, rm::FileDefinition(10, 512).key({{1, 4}}, rm::kFlagModifiable)), 0);
+    File log;
+    ASSERT_EQ(log.open(kPath), 0);
+    ASSERT_EQ(log.simple(rm::kBeginTransaction), 0);
+    ASSERT_EQ(log.keep_inserts(), 0);
+    // Kept twice under one unique key: the first is deleted again inside
+    // the transaction, so both went in; made again, the second cannot be.
+    Bytes first = bytes("0001FIRST.");
+    ASSERT_EQ(log.insert(first), 0);
+    Bytes key = bytes("0001"), found(10);
+    ASSERT_EQ(log.get(rm::kGetEqual, found, key), 0);
+    ASSERT_EQ(log.erase(), 0);
+    Bytes second = bytes("0001AGAIN.");
+    ASSERT_EQ(log.insert(second), 0);
+    EXPECT_EQ(log.simple(rm::kAbortTransaction), rm::kDuplicateKey);
+    key = bytes("0001");
+    EXPECT_EQ(log.get(rm::kGetEqual, found, key), rm::kKeyNotFound) << text(found);
+
+    // A kept insert that can be made again: the rollback answers 0.
+    ASSERT_EQ(log.simple(rm::kBeginTransaction), 0);
+    Bytes one = bytes("0002ONE...");
+    ASSERT_EQ(log.insert(one), 0);
+    EXPECT_EQ(log.simple(rm::kAbortTransaction), 0);
+    key = bytes("0002");
+    EXPECT_EQ(log.get(rm::kGetEqual, found, key), 0);
+    EXPECT_EQ(text(found), "0002ONE...");
+    log.close();
+}
+
 // A session stands on the last record of a chain of equal keys; another
 // deletes it and inserts a record with the same key: the walk meets the
 // new record, whose insertion counter is past the deleted one's.

@@ -67,6 +67,8 @@ struct File {
         std::uint16_t dl = static_cast<std::uint16_t>(record.size());
         return rm::call(op, block.bytes, record, dl, record, key_number, c);
     }
+    // Its inserts inside a transaction outlive a rollback (rm::keep_inserts).
+    int keep_inserts() { return rm::keep_inserts(block.bytes); }
     int simple(int op) {
         Bytes none(1);
         std::uint16_t dl = 0;
