@@ -52,9 +52,14 @@ TEST(DemoPages, TheDailyCloseReports) {
     expect_reports(bank, "run OAHOT153A", {"renewal"});
     expect_reports(bank, "run OAHOT152A", {"interest_credit"});
     expect_reports(bank, "run OAHOT36A", {"interest_provision"});
+    // Each print of debit notes is followed by the emptying of their queue,
+    // as the close does, so the next run's print holds only its own notes.
     expect_reports(bank, "deposit-insurance", {"deposit_insurance_report", "deposit_insurance_notes"});
+    ASSERT_EQ(bank.run("debit-notes-empty").status, 0);
     expect_reports(bank, "run OAHOT32A", {"maintenance_fee_report", "maintenance_fee_notes"});
-    expect_reports(bank, "run OAHOT35A", {"-", "dormant_fee_notes"});
+    ASSERT_EQ(bank.run("debit-notes-empty").status, 0);
+    // No dormant account of this bank owes a fee today: no note.
+    expect_reports(bank, "run OAHOT35A", {"-", "-"});
 }
 
 TEST(DemoPages, TheListingsOfTheMenu) {
