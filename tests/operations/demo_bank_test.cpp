@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 #include "layouts/account_record.h"
@@ -56,9 +57,12 @@ protected:
             switch (areas.size()) {
                 case 0: return access::call(ca(), routine, f, r.span(), {}, 0, 0);
                 case 1: return access::call(ca(), routine, f, r.span(), {areas[0]}, 0, 0);
-                default:
+                case 2: return access::call(ca(), routine, f, r.span(), {areas[0], areas[1]}, 0, 0);
+                case 3: return access::call(ca(), routine, f, r.span(), {areas[0], areas[1], areas[2]}, 0, 0);
+                case 6:
                     return access::call(ca(), routine, f, r.span(),
                                         {areas[0], areas[1], areas[2], areas[3], areas[4], areas[5]}, 0, 0);
+                default: throw std::logic_error("no call with " + std::to_string(areas.size()) + " key areas");
             }
         };
         for (int s = call(rm::kGetFirst); s == rm::kOk && out.size() < 100000; s = call(rm::kGetNext))
