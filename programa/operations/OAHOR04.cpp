@@ -32,6 +32,14 @@
 //                 interest-reversal record OAHOA82), account update of
 //                 groups "004" and "010", closing steps
 //
+// This file holds the main line: start-up, the rows and their movement
+// step, the end phase and the close-down.  The sections it calls are each
+// a file of their own beside it, on the call and working state of
+// programa/operations/settlement_call.h:
+//   schedule rows   programa/operations/schedule_rows.h: the spread over
+//                   the periods, the interest refund of a "19" and the
+//                   periods' sums for the cancellation vouchers
+//
 // All or nothing: called with a transaction open (the driver's, a run's)
 // the settlement joins it; called alone it is its own transaction, kept
 // only when it ends with the error flag '0'.
@@ -110,158 +118,16 @@
 #include "procedures/transaction.h"
 #include "procedures/transaction_tax.h"
 #include "procedures/voucher_posting.h"
+#include "programa/operations/schedule_rows.h"
 
 namespace vq::operations {
 namespace {
 
-constexpr std::string_view kProgram = "OAHOR04";
-constexpr std::string_view kRunName = "Oahor04";
-constexpr std::string_view kAccountImageProgram = "OPERT01";
+using namespace settlement;
 
-constexpr std::string_view kDefinitions = "OPERA01";
-constexpr std::string_view kOperationHolds = "OPERA53";
-constexpr std::string_view kHoldDays = "OPERA13";
-constexpr std::string_view kCalendar = "OAHOA45";
-constexpr std::string_view kSecondMovements = "OAHOA46";
-constexpr std::string_view kHoldParameters = "OAHOA47";
-constexpr std::string_view kInterestReversal = "OAHOA82";
-constexpr std::string_view kProductHoldDays = "OAHOA83";
-constexpr std::string_view kSchedule = "OAHOA87";
-constexpr std::string_view kDayCount = "OAHOR11";
-constexpr std::string_view kAddDays = "SCONR38";
-constexpr std::string_view kOfficeDays = "OCRER75";
-
-constexpr std::string_view kEarlyCancellationCode = "0987";
-constexpr std::string_view kEarlyCancellationVariant = "2";
-constexpr std::string_view kEarlyCancellationOperation = "009872";
-
-constexpr std::string_view kMissingEarlyCancellation = "000114743";
-constexpr std::string_view kNoPendingRows = "000110838";
-constexpr std::string_view kScheduleNotRefunded = "000114762";
-constexpr std::string_view kRefundBelowPeriod = "000114763";
-
-constexpr std::string_view kInterestPaymentText = "PAGO INTERES";
-constexpr std::string_view kInterestCreditText = "ABONO DE INTERES";
-constexpr std::string_view kExtraInterestText = "EXT. PAGO INTESES DEMAS";
-constexpr std::string_view kEarlyInterestText = "PAGO INTERESES";
-constexpr std::string_view kTaxText = "IMP.TRANSAC.FINANCIERA   ";
-constexpr std::string_view kInterestCreditsText = "ABONO INTERESES";
-constexpr std::string_view kDormancyText = "REVERSION INMOVILIZADA ";
-constexpr std::string_view kReversedWord = "AL REVES";
-constexpr std::string_view kInterestRefundText = "DEVOLUCION PAGO INTERES";
-constexpr std::string_view kTermCancellationText = "CANCELACION PLAZO FIJO ";
-constexpr std::string_view kCapitalisationText = "CAPITALIZACION INTERES";
-constexpr std::string_view kExcessInterestText = "EXT.INTERES DEMAS      ";
-constexpr std::string_view kInterestDiscountText = "DESCUENTO INTERESES";
-constexpr std::string_view kProvisionText = "PROVISION INTERESES";
-
-constexpr std::string_view kOaho = "OAHO";
-constexpr std::string_view kXxxx = "XXXX";
-constexpr std::string_view kOcop = "OCOP";
-
-constexpr std::size_t kCreditsAreaSize = 2451;
-constexpr std::size_t kLedgerSize = 30;
-constexpr std::size_t kScheduleKeySize = 29;
-
-// Days of January to December; February is set per year.
-
-struct Working {
-    run::Frame frame;
-    integra::Log log;
-    tx::Unit unit;
-
-    // Start-up values the later stages read.
-    operation::Record early_cancellation;
-    Decimal start_operation_amount{0, 2};
-    Decimal start_tax_amount{0, 2};
-    Decimal start_balance{0, 2};
-    bool has_operation_hold = false;
-    char next_day_flag = 'N';
-    bool deposit_withdrawal = false;
-    std::string edited_account;
-
-    // The rows: the walk's area and the copy of the row being settled.
-    pending::Record row;
-    pending::Record last_row;
-    Decimal non_principal_total{0, 2};
-    Decimal settlement_row_amount{0, 2};
-    Decimal extra_interest_amount{0, 2};
-
-    // The movement step.
-    movements::MovementArea movement;
-    movement::Record row_movement;  // the row's own, as written
-    tax::Areas tax_areas;
-    bool extra_interest_taken = false;
-    Decimal extra_interest_copy{0, 2};
-    Decimal interest_row_total{0, 2};
-    Decimal settlement_tax_total{0, 2};
-    bool tax_movement_written = false;
-    Decimal open_schedule_paid{0, 2};
-    Decimal reversal_amount{0, 2};
-    bool reversal_read = false;
-
-    // The vouchers.
-    voucher::Posting posting;
-    std::uint8_t category_ledger[kLedgerSize];
-    bool category_ledger_chosen = false;
-
-    // Records of the other files.
-    operation::Record definition_read;
-    std::uint8_t definition_area_1[operation::kWorkAreaSize];
-    std::uint8_t definition_area_2[operation::kWorkAreaSize];
-    operation_counter::Record counter;
-    operation_hold::Record operation_hold;
-    product_hold_days::Record product_hold_days;
-    calendar::Record calendar;
-    hold_days::Record hold_days;
-    holds::HoldArea hold;
-    schedule::Record schedule_row;
-    interest_reversal::Record reversal;
-    movements::MovementArea second_movement;  // OAHOA46, only closed
-    std::uint8_t credits_area[kCreditsAreaSize];
-
-    // A failure met on the way: the close-down is taken and the voucher is
-    // left open.
-    bool failed = false;
-
-    Working() {
-        std::memset(category_ledger, 0, sizeof category_ledger);
-        std::memset(definition_area_1, ' ', sizeof definition_area_1);
-        std::memset(definition_area_2, ' ', sizeof definition_area_2);
-        std::memset(credits_area, '0', sizeof credits_area);
-        // The voucher scheme starts as "0000" (Posting's own start value)
-        // and the voucher kind byte as "2".
-        posting.line.bytes[voucher::operation_line::kind_byte.offset] = '2';
-    }
-};
-
-bool is_one_of(std::string_view v, std::initializer_list<std::string_view> set) {
-    for (std::string_view s : set)
-        if (v == s) return true;
-    return false;
-}
-
-// Printable characters as they are, anything else a blank.
-std::string printable_text(std::string_view v) {
-    std::string out(v);
-    for (char& ch : out)
-        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7e) ch = ' ';
-    return out;
-}
-
-// Digits as they are, anything else "0".
-std::string digit_text(std::string_view v) {
-    std::string out(v);
-    for (char& ch : out)
-        if (ch < '0' || ch > '9') ch = '0';
-    return out;
-}
-
-class Settlement {
+class Settlement : public Call {
 public:
-    Settlement(const parameter_set::ParameterSet& p, Working& w)
-        : c_(p.c), block_(p.block), op_(p.operation), product_(p.product), account_(p.account),
-          class_(p.product_class), hold_parameters_(p.eighth), w_(w) {}
+    Settlement(const parameter_set::ParameterSet& p, Working& w) : Call(p, w) {}
 
     int run() {
         run::start_up(c_, w_.frame, kRunName);
@@ -286,45 +152,8 @@ public:
     }
 
 private:
-    // --- Items of the call -------------------------------------------------
-
-    std::string_view operation_code() const { return operation::code.get(op_); }
-    std::string_view operation_group() const { return operation::group.get(op_); }
-    std::string_view product_class() const { return product_class::product_class.get(class_); }
-    bool fixed_term() const { return product_class() == product_class::kFixedTerm; }
-    std::string_view process_date() const { return ca::process_date.text(c_); }
-    std::string_view maturity_date() const { return account::maturity_date.text(account_); }
-    bool caller_group() const { return is_one_of(operation_group(), {"004", "010"}); }
-    bool voucher_switch_on() const { return ca::settlement_marker.equals(c_, "S"); }
-    // A fixed-term account cancelled before maturity that pays its interest
-    // at maturity.
-    bool early_cancellation() const {
-        return operation_code() == "03" && account::interest_period.text(account_) == "9999" &&
-               maturity_date() > process_date();
-    }
-
-    // --- Failures ------------------------------------------------------------
-
-    // A call that answered what no step expects: flag '1' with the message.
-    bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
-        w_.failed = true;
-        return false;
-    }
-    // A failure whose message is already in the common area.
-    bool stopped() {
-        w_.failed = true;
-        return false;
-    }
-    bool refused(const std::string& text) {
-        ca::fail(c_, std::string(kProgram) + ": " + text);
-        w_.failed = true;
-        return false;
-    }
-
-    void image(std::string_view kind, std::string_view routine, std::string_view program, fld::CBytes record) {
-        integra::log_write(c_, w_.frame.rm, w_.log, kind, routine, program, record);
-    }
+    // The sections beside the main line, over the same call.
+    ScheduleRows schedule_rows() { return ScheduleRows(*this); }
 
     // --- Start-up ----------------------------------------------------------
 
@@ -562,7 +391,7 @@ private:
         if (!movement_step()) return false;
         // Only the periods up to the process date are paid, unless the
         // deposit pays its interest at maturity.
-        return !fixed_term() || distribute_over_schedule(amount);
+        return !fixed_term() || schedule_rows().distribute_over_schedule(amount);
     }
 
     bool cancellation_case() {
@@ -582,7 +411,7 @@ private:
         w_.non_principal_total += amount;
         // A fixed-term account's interest rows pay its open periods.
         const bool written =
-            (!fixed_term() || row_sub_type() != "0" || distribute_over_schedule(amount)) && movement_step();
+            (!fixed_term() || row_sub_type() != "0" || schedule_rows().distribute_over_schedule(amount)) && movement_step();
         kept_description.put_back(op_);
         if (!written) return false;
         // The account closes for interest once the row's movement is written.
@@ -593,8 +422,6 @@ private:
     }
 
     // --- The movement step ---------------------------------------------------
-
-    movement::Record& mv() { return w_.movement.record; }
 
     std::string current_time() const { return host::now().time; }
 
@@ -649,7 +476,7 @@ private:
         if (post_movement) {
             if (const int result = movements::write(c_, w_.frame, w_.log, w_.movement, kProgram); result != rm::kOk)
                 return failed(movements::kRoutine, rm::kInsert, result);
-            if (movement::movement_code.equals(mv(), "19") && !write_interest_refund()) return false;
+            if (movement::movement_code.equals(mv(), "19") && !schedule_rows().write_interest_refund()) return false;
             if (!write_tax_movement(tax)) return false;
         }
         return apply_hold_rules();
@@ -892,175 +719,6 @@ private:
         w_.extra_interest_amount = Decimal(0, 2);
         if (result != rm::kOk) return failed(movements::kRoutine, rm::kInsert, result);
         return true;
-    }
-
-    // --- Schedule rows ----------------------------------------------------------
-
-    schedule::Record& sched() { return w_.schedule_row; }
-
-    int schedule_call(int function) { return w_.frame.access(c_, kSchedule, function, sched().span()); }
-
-    void position_on_schedule() {
-        sched() = schedule::Record();
-        schedule::account_key.set(sched(), account::key.get(account_));
-        schedule::due_date.set(sched(), std::int64_t{0});
-    }
-
-    void stamp_schedule_row() {
-        const host::Stamp now = host::now();
-        schedule::stamp_user.set(sched(), ca::user_number.get(c_));
-        schedule::stamp_station.set(sched(), ca::station_number.get(c_));
-        schedule::stamp_marker.set(sched(), "1");
-        schedule::stamp_time.set(sched(), Decimal::parse(now.time));
-        schedule::stamp_date.set(sched(), Decimal::parse(now.date));
-    }
-
-    bool is_accounts_row() { return schedule::account_key.equals(sched(), account::key.get(account_)); }
-    bool after_accrual_start() {
-        return schedule::due_date.text(sched()) > account::accrual_start_date.text(account_);
-    }
-
-    // Spreads an amount over the account's open periods, oldest first; a
-    // period paid in full is closed on the process date, and a cancellation
-    // closes every period it touches.  What exceeds the eligible periods is
-    // dropped.  These updates are not imaged.
-    bool distribute_over_schedule(const Decimal& amount) {
-        Decimal remaining = amount;
-        const bool settlement = operation_code() == "18";
-        const bool cancellation = operation_code() == "03";
-        const bool at_maturity = account::interest_period.text(account_) == "9999";
-        position_on_schedule();
-        int function = rm::kGetGreaterOrEqual;
-        // Each read moves one period on; the walk ends at the account's last
-        // period or once the amount is spread.
-        for (;;) {
-            const int result = schedule_call(function);
-            if (result == rm::kEndOfFile || (result == rm::kNotOpen && function == rm::kGetGreaterOrEqual)) return true;
-            if (result != rm::kOk) return failed(kSchedule, function, result);
-            if (!is_accounts_row()) return true;
-            function = rm::kGetNext;
-            if (!schedule::is_pending(sched()) || !after_accrual_start()) continue;
-            if (settlement && !at_maturity && schedule::due_date.text(sched()) > process_date()) continue;
-            const Decimal due = schedule::period_interest.get(sched());
-            const Decimal paid = schedule::interest_paid.get(sched());
-            const Decimal outstanding = due - paid;
-            if (remaining <= outstanding) {
-                schedule::interest_paid.set(sched(), paid + remaining);
-                remaining = Decimal(0, 2);
-            } else {
-                // An overpaid period comes down to its due amount and its
-                // excess rejoins what is left to spread.
-                schedule::interest_paid.set(sched(), paid + outstanding);
-                remaining -= outstanding;
-            }
-            if (due == schedule::interest_paid.get(sched()) && due.signum() > 0) {
-                schedule::row_state.set(sched(), std::string(1, schedule::kPaid));
-                schedule::payment_date.set(sched(), ca::process_date.get(c_));
-            }
-            if (cancellation) schedule::row_state.set(sched(), std::string(1, schedule::kPaid));
-            stamp_schedule_row();
-            if (const int updated = schedule_call(rm::kUpdate); updated != rm::kOk)
-                return failed(kSchedule, rm::kUpdate, updated);
-            if (remaining.signum() <= 0) return true;
-        }
-    }
-
-    // The totals of the account's periods after its accrual start, whatever
-    // their state: due into slot 5, paid kept for the vouchers.
-    bool open_schedule_sums() {
-        Decimal due(0, 2);
-        w_.open_schedule_paid = Decimal(0, 2);
-        block::slot<5>.set(block_, due);
-        position_on_schedule();
-        int function = rm::kGetGreaterOrEqual;
-        // Each read moves one period on; the walk ends at the account's last.
-        for (;;) {
-            const int result = schedule_call(function);
-            const bool first = function == rm::kGetGreaterOrEqual;
-            if (result == rm::kEndOfFile || (first && result == rm::kNotOpen)) break;
-            if (result != rm::kOk) return failed(kSchedule, function, result);
-            if (!is_accounts_row()) break;
-            function = rm::kGetNext;
-            if (!after_accrual_start()) continue;
-            due += schedule::period_interest.get(sched());
-            w_.open_schedule_paid += schedule::interest_paid.get(sched());
-        }
-        block::slot<5>.set(block_, due);
-        return true;
-    }
-
-    // The interest refunded by a movement of code "19" reopens the paid
-    // periods, the latest first, until the refund is used up.  It stops as
-    // soon as the remainder is zero or below: a refund smaller than the
-    // period it reaches is reported, and no earlier period is reopened for
-    // it.  A remainder above zero (nothing left to reopen) is reported too.
-    bool refund_interest(const Decimal& refund) {
-        Decimal remainder = refund;
-        // Each pass reopens one period or ends the walk; the periods are
-        // finite, so the passes are too.
-        for (;;) {
-            position_on_schedule();
-            int result = schedule_call(rm::kGetGreaterOrEqual);
-            if (result == rm::kNotOpen || result == rm::kEndOfFile) {
-                ca::raise_message(c_, kScheduleNotRefunded);
-                break;
-            }
-            if (result != rm::kOk) return failed(kSchedule, rm::kGetGreaterOrEqual, result);
-            std::optional<std::string> remembered;
-            bool reopened = false;
-            // Each read moves one period on; the walk ends at the account's
-            // last period or at the period to reopen.
-            for (;;) {
-                if (!is_accounts_row()) break;
-                if (after_accrual_start()) {
-                    if (!schedule::interest_paid.get(sched()).is_zero()) {
-                        remembered = std::string(reinterpret_cast<const char*>(sched().bytes), kScheduleKeySize);
-                    } else if (remembered) {
-                        // The last paid period before this unpaid one.
-                        schedule::Record& r = sched();
-                        std::memcpy(r.bytes, remembered->data(), kScheduleKeySize);
-                        result = schedule_call(rm::kGetEqual);
-                        if (result == rm::kOk) {
-                            remainder -= schedule::interest_paid.get(r);
-                            schedule::interest_paid.set(r, Decimal(0, 2));
-                            schedule::row_state.set(r, std::string(1, schedule::kPending));
-                            schedule::payment_date.set(r, std::int64_t{0});
-                            stamp_schedule_row();
-                            if (const int updated = schedule_call(rm::kUpdate); updated != rm::kOk)
-                                return failed(kSchedule, rm::kUpdate, updated);
-                            image(integra::kUpdated, kSchedule, kProgram, r);
-                            reopened = true;
-                            break;
-                        }
-                        if (result != rm::kNotOpen && result != rm::kKeyNotFound)
-                            return failed(kSchedule, rm::kGetEqual, result);
-                        remembered.reset();
-                    }
-                }
-                result = schedule_call(rm::kGetNext);
-                if (result == rm::kEndOfFile) break;
-                if (result != rm::kOk) return failed(kSchedule, rm::kGetNext, result);
-            }
-            if (!reopened || remainder.signum() <= 0) break;
-        }
-        if (remainder.signum() > 0) ca::raise_message(c_, kScheduleNotRefunded);
-        if (remainder.signum() < 0) ca::raise_message(c_, kRefundBelowPeriod);
-        return true;
-    }
-
-    // The credit that goes with a movement of code "19": the refunded
-    // interest back on the account, then the schedule reopened for it.
-    bool write_interest_refund() {
-        movement::Record& m = mv();
-        movement::movement_code.set(m, "01");
-        movement::debit_credit_class.set(m, movement::kCredit);
-        movement::movement_kind.set(m, std::int64_t{4});
-        movement::description.set(m, kInterestRefundText);
-        const Decimal amount = movement::amount.get(m);
-        if (const int result = movements::write(c_, w_.frame, w_.log, w_.movement, kProgram); result != rm::kOk)
-            return failed(movements::kRoutine, rm::kInsert, result);
-        account::balance.set(account_, account::balance.get(account_) + amount);
-        return refund_interest(amount);
     }
 
     // --- Holds -------------------------------------------------------------------
@@ -1547,7 +1205,7 @@ private:
         if (fixed_term() && !read_reversal()) return false;
         if (account::interest_period.text(account_) == "9999" && maturity_date() > process_date() &&
             account::holder_type.equals(account_, "2"))
-            return open_schedule_sums();
+            return schedule_rows().open_schedule_sums();
         block::slot<2>.set(block_, block::slot<18>.get(block_));
         const bool posts = lines_allowed() && fixed_term() && interest_scheme_set();
         const Decimal principal = block::slot<1>.get(block_);
@@ -1663,7 +1321,7 @@ private:
     // interest at maturity, before any change to the account.
     bool cancellation_path_b() {
         if (operation::voucher_flag.equals(op_, "N")) return true;
-        if (!choose_category_ledger() || !open_schedule_sums() || !read_reversal()) return false;
+        if (!choose_category_ledger() || !schedule_rows().open_schedule_sums() || !read_reversal()) return false;
         const Decimal due = block::slot<5>.get(block_);
         const Decimal paid = w_.open_schedule_paid;
         const bool posts = voucher_switch_on() && fixed_term() && interest_scheme_set();
@@ -1833,10 +1491,6 @@ private:
         if (const int ended = w_.unit.finish(c_, ca::ok(c_) && !w_.failed); ended != rm::kOk)
             ca::fail_status(c_, kProgram, "TRANSACCION", rm::kEndTransaction, ended, w_.edited_account);
     }
-
-    ca::CommonArea c_;
-    fld::Bytes block_, op_, product_, account_, class_, hold_parameters_;
-    Working& w_;
 };
 
 int oahor04(host::Args args, Working& w) {
@@ -1852,4 +1506,4 @@ int oahor04(host::Args args, Working& w) {
 }  // namespace
 }  // namespace vq::operations
 
-VQ_PROGRAM(OAHOR04, vq::operations::Working, vq::operations::oahor04)
+VQ_PROGRAM(OAHOR04, vq::operations::settlement::Working, vq::operations::oahor04)
