@@ -233,6 +233,14 @@ protected:
         integra::log_write(c_, w_.frame.rm, w_.log, kind, routine, program, record);
     }
 
+    // --- The row being settled -----------------------------------------------
+
+    fld::Bytes row() { return w_.last_row.span(); }
+    Decimal row_amount() { return pending::amount.get(row()); }
+    std::string_view row_type() { return pending::row_type.get(row()); }
+    std::string_view row_sub_type() { return pending::sub_type.get(row()); }
+    bool interest_text_row() { return pending::description.equals(row(), pending::kInterestDescription); }
+
     // --- The movement being built --------------------------------------------
 
     movement::Record& mv() { return w_.movement.record; }
