@@ -210,6 +210,11 @@ protected:
                maturity_date() > process_date();
     }
 
+    bool is_early_cancellation_definition(fld::CBytes op) const {
+        return operation::definition_code.equals(op, kEarlyCancellationCode) &&
+               operation::variant.equals(op, kEarlyCancellationVariant);
+    }
+
     // --- Failures ------------------------------------------------------------
 
     // A call that answered what no step expects: flag '1' with the message.
