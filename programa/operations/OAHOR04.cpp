@@ -32,6 +32,22 @@
 //                 interest-reversal record OAHOA82), account update of
 //                 groups "004" and "010", closing steps
 //
+// This file holds the main line: start-up, the rows and their movement
+// step, the end phase and the close-down.  The sections it calls are each
+// a file of their own beside it, on the call and working state of
+// programa/operations/settlement_call.h:
+//   schedule rows   programa/operations/schedule_rows.h: the spread over
+//                   the periods, the interest refund of a "19" and the
+//                   periods' sums for the cancellation vouchers
+//   holds           programa/operations/settlement_holds.h: the hold of each
+//                   row's movement and the release of "04" and "07"
+//   vouchers        programa/operations/settlement_vouchers.h: the lines of
+//                   the dormancy reversal, of every code but "03" and
+//                   "18", of a savings cancellation and of a "18"
+//   fixed-term cancellation vouchers
+//                   programa/operations/cancellation_vouchers.h: paths A
+//                   and B of a "03" with the interest-reversal record
+//
 // All or nothing: called with a transaction open (the driver's, a run's)
 // the settlement joins it; called alone it is its own transaction, kept
 // only when it ends with the error flag '0'.
@@ -110,158 +126,19 @@
 #include "procedures/transaction.h"
 #include "procedures/transaction_tax.h"
 #include "procedures/voucher_posting.h"
+#include "programa/operations/cancellation_vouchers.h"
+#include "programa/operations/schedule_rows.h"
+#include "programa/operations/settlement_holds.h"
+#include "programa/operations/settlement_vouchers.h"
 
 namespace vq::operations {
 namespace {
 
-constexpr std::string_view kProgram = "OAHOR04";
-constexpr std::string_view kRunName = "Oahor04";
-constexpr std::string_view kAccountImageProgram = "OPERT01";
+using namespace settlement;
 
-constexpr std::string_view kDefinitions = "OPERA01";
-constexpr std::string_view kOperationHolds = "OPERA53";
-constexpr std::string_view kHoldDays = "OPERA13";
-constexpr std::string_view kCalendar = "OAHOA45";
-constexpr std::string_view kSecondMovements = "OAHOA46";
-constexpr std::string_view kHoldParameters = "OAHOA47";
-constexpr std::string_view kInterestReversal = "OAHOA82";
-constexpr std::string_view kProductHoldDays = "OAHOA83";
-constexpr std::string_view kSchedule = "OAHOA87";
-constexpr std::string_view kDayCount = "OAHOR11";
-constexpr std::string_view kAddDays = "SCONR38";
-constexpr std::string_view kOfficeDays = "OCRER75";
-
-constexpr std::string_view kEarlyCancellationCode = "0987";
-constexpr std::string_view kEarlyCancellationVariant = "2";
-constexpr std::string_view kEarlyCancellationOperation = "009872";
-
-constexpr std::string_view kMissingEarlyCancellation = "000114743";
-constexpr std::string_view kNoPendingRows = "000110838";
-constexpr std::string_view kScheduleNotRefunded = "000114762";
-constexpr std::string_view kRefundBelowPeriod = "000114763";
-
-constexpr std::string_view kInterestPaymentText = "PAGO INTERES";
-constexpr std::string_view kInterestCreditText = "ABONO DE INTERES";
-constexpr std::string_view kExtraInterestText = "EXT. PAGO INTESES DEMAS";
-constexpr std::string_view kEarlyInterestText = "PAGO INTERESES";
-constexpr std::string_view kTaxText = "IMP.TRANSAC.FINANCIERA   ";
-constexpr std::string_view kInterestCreditsText = "ABONO INTERESES";
-constexpr std::string_view kDormancyText = "REVERSION INMOVILIZADA ";
-constexpr std::string_view kReversedWord = "AL REVES";
-constexpr std::string_view kInterestRefundText = "DEVOLUCION PAGO INTERES";
-constexpr std::string_view kTermCancellationText = "CANCELACION PLAZO FIJO ";
-constexpr std::string_view kCapitalisationText = "CAPITALIZACION INTERES";
-constexpr std::string_view kExcessInterestText = "EXT.INTERES DEMAS      ";
-constexpr std::string_view kInterestDiscountText = "DESCUENTO INTERESES";
-constexpr std::string_view kProvisionText = "PROVISION INTERESES";
-
-constexpr std::string_view kOaho = "OAHO";
-constexpr std::string_view kXxxx = "XXXX";
-constexpr std::string_view kOcop = "OCOP";
-
-constexpr std::size_t kCreditsAreaSize = 2451;
-constexpr std::size_t kLedgerSize = 30;
-constexpr std::size_t kScheduleKeySize = 29;
-
-// Days of January to December; February is set per year.
-
-struct Working {
-    run::Frame frame;
-    integra::Log log;
-    tx::Unit unit;
-
-    // Start-up values the later stages read.
-    operation::Record early_cancellation;
-    Decimal start_operation_amount{0, 2};
-    Decimal start_tax_amount{0, 2};
-    Decimal start_balance{0, 2};
-    bool has_operation_hold = false;
-    char next_day_flag = 'N';
-    bool deposit_withdrawal = false;
-    std::string edited_account;
-
-    // The rows: the walk's area and the copy of the row being settled.
-    pending::Record row;
-    pending::Record last_row;
-    Decimal non_principal_total{0, 2};
-    Decimal settlement_row_amount{0, 2};
-    Decimal extra_interest_amount{0, 2};
-
-    // The movement step.
-    movements::MovementArea movement;
-    movement::Record row_movement;  // the row's own, as written
-    tax::Areas tax_areas;
-    bool extra_interest_taken = false;
-    Decimal extra_interest_copy{0, 2};
-    Decimal interest_row_total{0, 2};
-    Decimal settlement_tax_total{0, 2};
-    bool tax_movement_written = false;
-    Decimal open_schedule_paid{0, 2};
-    Decimal reversal_amount{0, 2};
-    bool reversal_read = false;
-
-    // The vouchers.
-    voucher::Posting posting;
-    std::uint8_t category_ledger[kLedgerSize];
-    bool category_ledger_chosen = false;
-
-    // Records of the other files.
-    operation::Record definition_read;
-    std::uint8_t definition_area_1[operation::kWorkAreaSize];
-    std::uint8_t definition_area_2[operation::kWorkAreaSize];
-    operation_counter::Record counter;
-    operation_hold::Record operation_hold;
-    product_hold_days::Record product_hold_days;
-    calendar::Record calendar;
-    hold_days::Record hold_days;
-    holds::HoldArea hold;
-    schedule::Record schedule_row;
-    interest_reversal::Record reversal;
-    movements::MovementArea second_movement;  // OAHOA46, only closed
-    std::uint8_t credits_area[kCreditsAreaSize];
-
-    // A failure met on the way: the close-down is taken and the voucher is
-    // left open.
-    bool failed = false;
-
-    Working() {
-        std::memset(category_ledger, 0, sizeof category_ledger);
-        std::memset(definition_area_1, ' ', sizeof definition_area_1);
-        std::memset(definition_area_2, ' ', sizeof definition_area_2);
-        std::memset(credits_area, '0', sizeof credits_area);
-        // The voucher scheme starts as "0000" (Posting's own start value)
-        // and the voucher kind byte as "2".
-        posting.line.bytes[voucher::operation_line::kind_byte.offset] = '2';
-    }
-};
-
-bool is_one_of(std::string_view v, std::initializer_list<std::string_view> set) {
-    for (std::string_view s : set)
-        if (v == s) return true;
-    return false;
-}
-
-// Printable characters as they are, anything else a blank.
-std::string printable_text(std::string_view v) {
-    std::string out(v);
-    for (char& ch : out)
-        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7e) ch = ' ';
-    return out;
-}
-
-// Digits as they are, anything else "0".
-std::string digit_text(std::string_view v) {
-    std::string out(v);
-    for (char& ch : out)
-        if (ch < '0' || ch > '9') ch = '0';
-    return out;
-}
-
-class Settlement {
+class Settlement : public Call {
 public:
-    Settlement(const parameter_set::ParameterSet& p, Working& w)
-        : c_(p.c), block_(p.block), op_(p.operation), product_(p.product), account_(p.account),
-          class_(p.product_class), hold_parameters_(p.eighth), w_(w) {}
+    Settlement(const parameter_set::ParameterSet& p, Working& w) : Call(p, w) {}
 
     int run() {
         run::start_up(c_, w_.frame, kRunName);
@@ -286,45 +163,11 @@ public:
     }
 
 private:
-    // --- Items of the call -------------------------------------------------
-
-    std::string_view operation_code() const { return operation::code.get(op_); }
-    std::string_view operation_group() const { return operation::group.get(op_); }
-    std::string_view product_class() const { return product_class::product_class.get(class_); }
-    bool fixed_term() const { return product_class() == product_class::kFixedTerm; }
-    std::string_view process_date() const { return ca::process_date.text(c_); }
-    std::string_view maturity_date() const { return account::maturity_date.text(account_); }
-    bool caller_group() const { return is_one_of(operation_group(), {"004", "010"}); }
-    bool voucher_switch_on() const { return ca::settlement_marker.equals(c_, "S"); }
-    // A fixed-term account cancelled before maturity that pays its interest
-    // at maturity.
-    bool early_cancellation() const {
-        return operation_code() == "03" && account::interest_period.text(account_) == "9999" &&
-               maturity_date() > process_date();
-    }
-
-    // --- Failures ------------------------------------------------------------
-
-    // A call that answered what no step expects: flag '1' with the message.
-    bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
-        w_.failed = true;
-        return false;
-    }
-    // A failure whose message is already in the common area.
-    bool stopped() {
-        w_.failed = true;
-        return false;
-    }
-    bool refused(const std::string& text) {
-        ca::fail(c_, std::string(kProgram) + ": " + text);
-        w_.failed = true;
-        return false;
-    }
-
-    void image(std::string_view kind, std::string_view routine, std::string_view program, fld::CBytes record) {
-        integra::log_write(c_, w_.frame.rm, w_.log, kind, routine, program, record);
-    }
+    // The sections beside the main line, over the same call.
+    ScheduleRows schedule_rows() { return ScheduleRows(*this); }
+    Holds holds() { return Holds(*this); }
+    Vouchers vouchers() { return Vouchers(*this); }
+    CancellationVouchers cancellation_vouchers() { return CancellationVouchers(*this); }
 
     // --- Start-up ----------------------------------------------------------
 
@@ -350,7 +193,7 @@ private:
         if (!numbered) return false;
 
         if (account::category.get(account_) > "1" && operation::voucher_flag.equals(op_, "S"))
-            if (!post_dormancy_reversal()) return false;
+            if (!vouchers().post_dormancy_reversal()) return false;
         if (!read_operation_hold()) return false;
         if (!read_product_hold_days()) return false;
         w_.deposit_withdrawal = is_one_of(operation_code(), {"04", "05", "06", "07"});
@@ -382,11 +225,6 @@ private:
     void clear_early_cancellation() {
         w_.early_cancellation = operation::Record();
         operation::key.set(w_.early_cancellation, "000000000");
-    }
-
-    bool is_early_cancellation_definition(fld::CBytes op) const {
-        return operation::definition_code.equals(op, kEarlyCancellationCode) &&
-               operation::variant.equals(op, kEarlyCancellationVariant);
     }
 
     // Reads "0987"/"2" of the institution into `into`; the result.
@@ -498,12 +336,6 @@ private:
         }
     }
 
-    fld::Bytes row() { return w_.last_row.span(); }
-    Decimal row_amount() { return pending::amount.get(row()); }
-    std::string_view row_type() { return pending::row_type.get(row()); }
-    std::string_view row_sub_type() { return pending::sub_type.get(row()); }
-    bool interest_text_row() { return pending::description.equals(row(), pending::kInterestDescription); }
-
     bool apply_row() {
         if (operation_code() == "18") {
             if (row_type() == "18") w_.settlement_row_amount = row_amount();
@@ -562,7 +394,7 @@ private:
         if (!movement_step()) return false;
         // Only the periods up to the process date are paid, unless the
         // deposit pays its interest at maturity.
-        return !fixed_term() || distribute_over_schedule(amount);
+        return !fixed_term() || schedule_rows().distribute_over_schedule(amount);
     }
 
     bool cancellation_case() {
@@ -582,7 +414,8 @@ private:
         w_.non_principal_total += amount;
         // A fixed-term account's interest rows pay its open periods.
         const bool written =
-            (!fixed_term() || row_sub_type() != "0" || distribute_over_schedule(amount)) && movement_step();
+            (!fixed_term() || row_sub_type() != "0" || schedule_rows().distribute_over_schedule(amount)) &&
+            movement_step();
         kept_description.put_back(op_);
         if (!written) return false;
         // The account closes for interest once the row's movement is written.
@@ -593,8 +426,6 @@ private:
     }
 
     // --- The movement step ---------------------------------------------------
-
-    movement::Record& mv() { return w_.movement.record; }
 
     std::string current_time() const { return host::now().time; }
 
@@ -649,10 +480,10 @@ private:
         if (post_movement) {
             if (const int result = movements::write(c_, w_.frame, w_.log, w_.movement, kProgram); result != rm::kOk)
                 return failed(movements::kRoutine, rm::kInsert, result);
-            if (movement::movement_code.equals(mv(), "19") && !write_interest_refund()) return false;
+            if (movement::movement_code.equals(mv(), "19") && !schedule_rows().write_interest_refund()) return false;
             if (!write_tax_movement(tax)) return false;
         }
-        return apply_hold_rules();
+        return holds().apply_hold_rules();
     }
 
     // Steps 2 to 7: the row's movement as built before the tax.
@@ -894,837 +725,13 @@ private:
         return true;
     }
 
-    // --- Schedule rows ----------------------------------------------------------
-
-    schedule::Record& sched() { return w_.schedule_row; }
-
-    int schedule_call(int function) { return w_.frame.access(c_, kSchedule, function, sched().span()); }
-
-    void position_on_schedule() {
-        sched() = schedule::Record();
-        schedule::account_key.set(sched(), account::key.get(account_));
-        schedule::due_date.set(sched(), std::int64_t{0});
-    }
-
-    void stamp_schedule_row() {
-        const host::Stamp now = host::now();
-        schedule::stamp_user.set(sched(), ca::user_number.get(c_));
-        schedule::stamp_station.set(sched(), ca::station_number.get(c_));
-        schedule::stamp_marker.set(sched(), "1");
-        schedule::stamp_time.set(sched(), Decimal::parse(now.time));
-        schedule::stamp_date.set(sched(), Decimal::parse(now.date));
-    }
-
-    bool is_accounts_row() { return schedule::account_key.equals(sched(), account::key.get(account_)); }
-    bool after_accrual_start() {
-        return schedule::due_date.text(sched()) > account::accrual_start_date.text(account_);
-    }
-
-    // Spreads an amount over the account's open periods, oldest first; a
-    // period paid in full is closed on the process date, and a cancellation
-    // closes every period it touches.  What exceeds the eligible periods is
-    // dropped.  These updates are not imaged.
-    bool distribute_over_schedule(const Decimal& amount) {
-        Decimal remaining = amount;
-        const bool settlement = operation_code() == "18";
-        const bool cancellation = operation_code() == "03";
-        const bool at_maturity = account::interest_period.text(account_) == "9999";
-        position_on_schedule();
-        int function = rm::kGetGreaterOrEqual;
-        // Each read moves one period on; the walk ends at the account's last
-        // period or once the amount is spread.
-        for (;;) {
-            const int result = schedule_call(function);
-            if (result == rm::kEndOfFile || (result == rm::kNotOpen && function == rm::kGetGreaterOrEqual)) return true;
-            if (result != rm::kOk) return failed(kSchedule, function, result);
-            if (!is_accounts_row()) return true;
-            function = rm::kGetNext;
-            if (!schedule::is_pending(sched()) || !after_accrual_start()) continue;
-            if (settlement && !at_maturity && schedule::due_date.text(sched()) > process_date()) continue;
-            const Decimal due = schedule::period_interest.get(sched());
-            const Decimal paid = schedule::interest_paid.get(sched());
-            const Decimal outstanding = due - paid;
-            if (remaining <= outstanding) {
-                schedule::interest_paid.set(sched(), paid + remaining);
-                remaining = Decimal(0, 2);
-            } else {
-                // An overpaid period comes down to its due amount and its
-                // excess rejoins what is left to spread.
-                schedule::interest_paid.set(sched(), paid + outstanding);
-                remaining -= outstanding;
-            }
-            if (due == schedule::interest_paid.get(sched()) && due.signum() > 0) {
-                schedule::row_state.set(sched(), std::string(1, schedule::kPaid));
-                schedule::payment_date.set(sched(), ca::process_date.get(c_));
-            }
-            if (cancellation) schedule::row_state.set(sched(), std::string(1, schedule::kPaid));
-            stamp_schedule_row();
-            if (const int updated = schedule_call(rm::kUpdate); updated != rm::kOk)
-                return failed(kSchedule, rm::kUpdate, updated);
-            if (remaining.signum() <= 0) return true;
-        }
-    }
-
-    // The totals of the account's periods after its accrual start, whatever
-    // their state: due into slot 5, paid kept for the vouchers.
-    bool open_schedule_sums() {
-        Decimal due(0, 2);
-        w_.open_schedule_paid = Decimal(0, 2);
-        block::slot<5>.set(block_, due);
-        position_on_schedule();
-        int function = rm::kGetGreaterOrEqual;
-        // Each read moves one period on; the walk ends at the account's last.
-        for (;;) {
-            const int result = schedule_call(function);
-            const bool first = function == rm::kGetGreaterOrEqual;
-            if (result == rm::kEndOfFile || (first && result == rm::kNotOpen)) break;
-            if (result != rm::kOk) return failed(kSchedule, function, result);
-            if (!is_accounts_row()) break;
-            function = rm::kGetNext;
-            if (!after_accrual_start()) continue;
-            due += schedule::period_interest.get(sched());
-            w_.open_schedule_paid += schedule::interest_paid.get(sched());
-        }
-        block::slot<5>.set(block_, due);
-        return true;
-    }
-
-    // The interest refunded by a movement of code "19" reopens the paid
-    // periods, the latest first, until the refund is used up.  It stops as
-    // soon as the remainder is zero or below: a refund smaller than the
-    // period it reaches is reported, and no earlier period is reopened for
-    // it.  A remainder above zero (nothing left to reopen) is reported too.
-    bool refund_interest(const Decimal& refund) {
-        Decimal remainder = refund;
-        // Each pass reopens one period or ends the walk; the periods are
-        // finite, so the passes are too.
-        for (;;) {
-            position_on_schedule();
-            int result = schedule_call(rm::kGetGreaterOrEqual);
-            if (result == rm::kNotOpen || result == rm::kEndOfFile) {
-                ca::raise_message(c_, kScheduleNotRefunded);
-                break;
-            }
-            if (result != rm::kOk) return failed(kSchedule, rm::kGetGreaterOrEqual, result);
-            std::optional<std::string> remembered;
-            bool reopened = false;
-            // Each read moves one period on; the walk ends at the account's
-            // last period or at the period to reopen.
-            for (;;) {
-                if (!is_accounts_row()) break;
-                if (after_accrual_start()) {
-                    if (!schedule::interest_paid.get(sched()).is_zero()) {
-                        remembered = std::string(reinterpret_cast<const char*>(sched().bytes), kScheduleKeySize);
-                    } else if (remembered) {
-                        // The last paid period before this unpaid one.
-                        schedule::Record& r = sched();
-                        std::memcpy(r.bytes, remembered->data(), kScheduleKeySize);
-                        result = schedule_call(rm::kGetEqual);
-                        if (result == rm::kOk) {
-                            remainder -= schedule::interest_paid.get(r);
-                            schedule::interest_paid.set(r, Decimal(0, 2));
-                            schedule::row_state.set(r, std::string(1, schedule::kPending));
-                            schedule::payment_date.set(r, std::int64_t{0});
-                            stamp_schedule_row();
-                            if (const int updated = schedule_call(rm::kUpdate); updated != rm::kOk)
-                                return failed(kSchedule, rm::kUpdate, updated);
-                            image(integra::kUpdated, kSchedule, kProgram, r);
-                            reopened = true;
-                            break;
-                        }
-                        if (result != rm::kNotOpen && result != rm::kKeyNotFound)
-                            return failed(kSchedule, rm::kGetEqual, result);
-                        remembered.reset();
-                    }
-                }
-                result = schedule_call(rm::kGetNext);
-                if (result == rm::kEndOfFile) break;
-                if (result != rm::kOk) return failed(kSchedule, rm::kGetNext, result);
-            }
-            if (!reopened || remainder.signum() <= 0) break;
-        }
-        if (remainder.signum() > 0) ca::raise_message(c_, kScheduleNotRefunded);
-        if (remainder.signum() < 0) ca::raise_message(c_, kRefundBelowPeriod);
-        return true;
-    }
-
-    // The credit that goes with a movement of code "19": the refunded
-    // interest back on the account, then the schedule reopened for it.
-    bool write_interest_refund() {
-        movement::Record& m = mv();
-        movement::movement_code.set(m, "01");
-        movement::debit_credit_class.set(m, movement::kCredit);
-        movement::movement_kind.set(m, std::int64_t{4});
-        movement::description.set(m, kInterestRefundText);
-        const Decimal amount = movement::amount.get(m);
-        if (const int result = movements::write(c_, w_.frame, w_.log, w_.movement, kProgram); result != rm::kOk)
-            return failed(movements::kRoutine, rm::kInsert, result);
-        account::balance.set(account_, account::balance.get(account_) + amount);
-        return refund_interest(amount);
-    }
-
-    // --- Holds -------------------------------------------------------------------
-
-    std::string_view hold_parameter_days() const { return hold_parameter::hold_days.text(hold_parameters_); }
-    std::string_view product_days() const { return product_hold_days::hold_days.text(w_.product_hold_days); }
-    bool reason_two_flag() const { return hold_parameter::reason_flag.equals(hold_parameters_, "T"); }
-
-    bool apply_hold_rules() {
-        const std::string_view cls = product_class();
-        if (row_sub_type() == "1" || is_one_of(cls, {"02", "04", "05"}) || reason_two_flag() ||
-            operation_code() == "22" || w_.has_operation_hold)
-            if (!new_hold()) return false;
-        if (is_one_of(operation_code(), {"04", "07"}) && !release_holds()) return false;
-        return true;
-    }
-
-    bool new_hold() {
-        if (w_.has_operation_hold) return write_hold(false);
-        const std::string_view code = operation_code();
-        const std::string_view cls = product_class();
-        if (is_one_of(code, {"02", "03", "04", "07", "15", "16", "18", "20"})) return true;
-        if (row_sub_type() == "1" && pending::detail_code.text(row()) == "03" && cls != "02") return true;
-        if (is_one_of(cls, {"02", "04"})) return write_hold(true);
-        if (hold_parameter_days() == "000" && product_days() > "000") return write_hold(true);
-        if (reason_two_flag() && hold_parameter_days() == "000" && row_sub_type() != "1") return true;
-        if (code == "22" && hold_parameter_days() == "000") return true;
-        return write_hold(true);
-    }
-
-    // The reason of an ordinary hold, each rule overriding the ones before;
-    // a hold that no rule names is filed under "04" ("OTRAS").
-    std::string ordinary_hold_reason() {
-        const std::string_view cls = product_class();
-        const std::string_view code = operation_code();
-        std::string reason(hold::kReasonOther);
-        if (cls == "02") reason = "07";
-        if (cls == "04" && code == "01" && row_sub_type() != "1") reason = "09";
-        if (cls == "05" && code == "01") reason = "05";
-        if (cls == "06" && code == "01") reason = "00";
-        if (cls == "01" || cls == "03") reason = "0" + std::string(movement::movement_kind.text(w_.row_movement));
-        if (code == "22") reason = "02";
-        if (reason_two_flag()) reason = "02";
-        return reason;
-    }
-
-    // The release date of an ordinary hold: the row's date moved on by the
-    // hold days for the row's office, or the maturity date, or none.
-    bool ordinary_release_date(std::string& release) {
-        std::int64_t days = pending::detail_code.text(row()) == "01" ? 3 : 15;
-        hold_days::Record& d = w_.hold_days;
-        d = hold_days::Record();
-        hold_days::institution_code.set(d, pending::account_key.get(row()).substr(0, 4));
-        fld::copy_bytes(hold_days::operation_reference_2, d, pending::operation_reference_2, row());
-        fld::copy_bytes(hold_days::row_text, d, pending::description, row());
-        const int read = w_.frame.access(c_, kHoldDays, rm::kGetEqual, d.span());
-        if (read == rm::kOk) days = hold_days::days.num(d);
-        else if (read != rm::kNotOpen && read != rm::kKeyNotFound) return failed(kHoldDays, rm::kGetEqual, read);
-        if (product_days() != "000") days = product_hold_days::hold_days.num(w_.product_hold_days);
-        if (hold_parameter_days() != "000") days = hold_parameter::hold_days.num(hold_parameters_);
-
-        std::uint8_t start[8], result[8], count[4], mode[1] = {'8'}, office[3];
-        std::memcpy(start, pending::entry_date.text(row()).data(), 8);
-        std::memcpy(result, start, 8);
-        fld::Digits<0, 4>{}.set(fld::Bytes(count, 4), days);
-        std::memcpy(office, row().data() + account::office.offset, 3);
-        const bool flag_was_clear = ca::ok(c_);
-        host::call(kOfficeDays, {c_.area(), host::area(start), host::area(result), host::area(count), host::area(mode),
-                                 host::area(office), host::area(w_.credits_area)});
-        host::cancel(kOfficeDays);
-        if (flag_was_clear && !ca::ok(c_)) return stopped();  // the credits module's message stands
-        const std::string_view cls = product_class();
-        if (is_one_of(cls, {"00", "01", "03", "06"}) || product_days() > "000" || hold_parameter_days() > "000")
-            release.assign(reinterpret_cast<const char*>(result), 8);
-        else
-            release.assign(maturity_date());
-        if (cls == "04" || cls == "05") release = std::string(hold::kNoExpiry);
-        return true;
-    }
-
-    // Writes the hold of the row's movement: an ordinary hold, or the hold
-    // the operation's definition makes.  The reason-02 total follows the
-    // hold once it is written.
-    bool write_hold(bool ordinary) {
-        hold::Record& h = w_.hold.record;
-        std::string release = "00000000";
-        std::string reason;
-        Decimal amount = row_amount();
-        if (ordinary) {
-            if (!ordinary_release_date(release)) return false;
-            reason = ordinary_hold_reason();
-        } else {
-            reason = std::string(operation_hold::reason.get(w_.operation_hold));
-            amount = Decimal::divide(amount * operation_hold::percentage.get(w_.operation_hold),
-                                     Decimal(100, 0), 2, Round::Cut);
-        }
-        const movement::Record& m = w_.row_movement;
-        h = hold::Record();
-        fld::copy_bytes(hold::account_key, h, account::key, account_);
-        fld::text_set(fld::bytes_of(hold::expiry_date, h.span()), release);
-        fld::copy_bytes(hold::hold_date, h, movement::movement_date, m);
-        fld::copy_bytes(hold::sub_code, h, movement::movement_code, m);
-        hold::reason.set(h, reason);
-        fld::copy_bytes(hold::reference, h, movement::operation_number, m);
-        fld::copy_bytes(hold::cheque_bank, h, movement::operation_reference_2, m);
-        fld::copy_bytes(hold::cheque_account_and_reserved, h, movement::operation_reference_3, m);
-        fld::copy_bytes(hold::cheque_number, h, movement::operation_reference_4, m);
-        fld::copy_bytes(hold::state, h, movement::reference_kind, m);
-        hold::location.set(h, pending::description.get(row()).substr(0, 15));
-        hold::held_amount.set(h, amount);
-        hold::loan_reference.fill(h, '0');
-        holds::stamp(c_, h);
-        if (const int result = w_.hold.call(c_, w_.frame, rm::kInsert); result != rm::kOk)
-            return failed(holds::kRoutine, rm::kInsert, result);
-        image(integra::kInserted, holds::kRoutine, kProgram, h);
-        if (ordinary && (movement::movement_code.equals(m, "22") || reason_two_flag()))
-            account::reason02_held_amount.set(account_, account::reason02_held_amount.get(account_) + amount);
-        return true;
-    }
-
-    // Codes "04" and "07": the holds that the related operation made on the
-    // account today go, and their amounts leave the held totals once each
-    // is deleted.  A locked hold is waited for a bounded time.
-    bool release_holds() {
-        const std::string key(account::key.get(account_));
-        hold::Record& h = w_.hold.record;
-        // Each pass deletes one hold or ends the release; an account has
-        // finitely many holds.
-        for (;;) {
-            h = hold::Record();
-            std::memset(h.bytes, '0', hold::kKey0Size);
-            hold::account_key.set(h, key);
-            hold::cheque_account_and_reserved.set(h, "");
-            hold::cheque_number.set(h, "");
-            int function = rm::kGetGreaterOrEqual;
-            int result = w_.hold.call(c_, w_.frame, function);
-            bool deleted = false;
-            // Each read moves one hold on; the walk ends at the account's
-            // last hold or at the hold to release.
-            for (int tries = 0;;) {
-                if (result == rm::kLocked && function == rm::kGetNext && direct::pause_before_retry(tries++)) {
-                    result = w_.hold.call(c_, w_.frame, function);
-                    continue;
-                }
-                if (result == rm::kEndOfFile || (result == rm::kNotOpen && function == rm::kGetGreaterOrEqual))
-                    break;
-                if (result != rm::kOk) return failed(holds::kRoutine, function, result);
-                tries = 0;
-                if (!hold::account_key.equals(h, key)) break;
-                if (hold::hold_date.text(h) == process_date() &&
-                    hold::reference.equals(h, block::related_operation_number.text(block_))) {
-                    const Decimal amount = hold::held_amount.get(h);
-                    const bool reason_two = hold::sub_code.equals(h, "22");
-                    if (const int gone = w_.hold.call(c_, w_.frame, rm::kDelete); gone != rm::kOk)
-                        return failed(holds::kRoutine, rm::kDelete, gone);
-                    account::held_amount.set(account_, account::held_amount.get(account_) - amount);
-                    if (reason_two)
-                        account::reason02_held_amount.set(account_,
-                                                          account::reason02_held_amount.get(account_) - amount);
-                    image(integra::kDeleted, holds::kRoutine, kProgram, h);
-                    deleted = true;
-                    break;
-                }
-                function = rm::kGetNext;
-                result = w_.hold.call(c_, w_.frame, function);
-            }
-            if (!deleted) return true;
-        }
-    }
-
-    // --- Vouchers ------------------------------------------------------------
-
-    enum class Ledger { kCategory, kBlank, kGiven };
-
-    struct LineShape {
-        Ledger ledger = Ledger::kCategory;
-        std::string_view given_ledger = {};  // kGiven: the product's 30 characters
-        std::string_view indicator;
-        std::string text;
-        Decimal amount{0, 2};
-        std::string_view module;
-        std::optional<std::string> scheme = {};  // 4 digits; unset leaves the scheme as it is
-        char kind = 0;                            // 0 leaves the kind byte as it is
-        bool reversed = false;
-        const operation::Record* operation_part = nullptr;
-        bool process_date_stamp = false;
-    };
-
-    std::string_view category_ledger_of(char category) const {
-        switch (category) {
-            case '0': return product::ledger_account_category0.get(product_);
-            case '1': return product::ledger_account_category1.get(product_);
-            case '2': return product::ledger_account_category2.get(product_);
-            case '3': return product::ledger_account_category3.get(product_);
-            default: return {};
-        }
-    }
-
-    char category() const { return static_cast<char>(account_[account::category.offset]); }
-
-    // The product's ledger account of the account's category.  A category
-    // outside "0" to "3" has none: the account is refused before a line
-    // would be posted with it.
-    bool choose_category_ledger() {
-        const std::string_view ledger = category_ledger_of(category());
-        if (ledger.empty()) {
-            if (!posts_vouchers()) return true;
-            return refused("categoria de la cuenta " + printable_text(std::string(1, category())) +
-                           " sin cuenta contable en la cuenta " + w_.edited_account);
-        }
-        std::memcpy(w_.category_ledger, ledger.data(), kLedgerSize);
-        w_.category_ledger_chosen = true;
-        return true;
-    }
-
-    // Whether the operation's voucher cases can post a line at all.
-    bool posts_vouchers() const {
-        const std::string_view code = operation_code();
-        if (!voucher_switch_on()) return false;
-        if (code == "03" || code == "18") return !operation::voucher_flag.equals(op_, "N");
-        return operation::voucher_flag.equals(op_, "S");
-    }
-
-    void module_code_step() {
-        voucher::Posting& p = w_.posting;
-        namespace line = voucher::operation_line;
-        line::reference.fill(p.line, '0');
-        const std::string_view group = operation_group();
-        const std::string_view code = operation_code();
-        const std::string caller = digit_text(ca::calling_program_name.get(c_).substr(0, 35));
-        if (group == "004") {
-            std::memcpy(p.module_7, kOcop.data(), 4);
-            line::reference.set(p.line, caller.substr(0, 8) + caller.substr(9, 2) + caller.substr(12, 4) +
-                                            caller.substr(17, 4) + caller.substr(22, 2) + caller.substr(24, 4));
-        }
-        if (group == "010") {
-            std::memcpy(p.module_7, kOcop.data(), 4);
-            line::reference.set(p.line, caller.substr(0, 8) + std::string(16, '0'));
-        }
-        if (group == "004" && code == "04") std::memcpy(p.module_7, kXxxx.data(), 4);
-        if (group == "010" && (code == "01" || code == "02")) {
-            std::memcpy(p.module_7, kXxxx.data(), 4);
-            std::memcpy(p.module_15, kXxxx.data(), 4);
-        }
-    }
-
-    // Builds one line, performs the module-code step and posts it; false
-    // once the posting failed (flag '1' with a message).
-    bool post(const LineShape& s) {
-        namespace line = voucher::operation_line;
-        voucher::Posting& p = w_.posting;
-        line::fill(p.line, c_, block_, op_, account_);
-        switch (s.ledger) {
-            case Ledger::kCategory:
-                if (!w_.category_ledger_chosen)
-                    return refused("cuenta contable de la categoria no elegida en la cuenta " + w_.edited_account);
-                std::memcpy(p.line.bytes + line::ledger_account.offset, w_.category_ledger, kLedgerSize);
-                break;
-            case Ledger::kBlank: line::ledger_account.set(p.line, ""); break;
-            case Ledger::kGiven: line::ledger_account.set(p.line, s.given_ledger); break;
-        }
-        line::indicator.set(p.line, s.indicator);
-        line::text.set(p.line, s.text);
-        line::amount.set(p.line, s.amount);
-        if (s.kind != 0) p.line.bytes[line::kind_byte.offset] = static_cast<std::uint8_t>(s.kind);
-        if (s.operation_part != nullptr) line::set_operation_part(p.line, *s.operation_part);
-        if (s.process_date_stamp) line::posting_date.set(p.line, ca::process_date.get(c_));
-        std::memcpy(p.module_7, s.module.data(), 4);
-        if (s.scheme) std::memcpy(p.code_6, s.scheme->data(), 4);
-        module_code_step();
-
-        if (s.reversed) ca::set_context(c_, kReversedWord);
-        const bool flag_was_clear = ca::ok(c_);
-        const int rc = voucher::post_line(c_, w_.frame, p, voucher::operation_form(block_));
-        if (s.reversed) ca::clear_context(c_);
-        if (rc == 0 && (!flag_was_clear || ca::ok(c_))) return true;
-        if (ca::ok(c_)) return failed("FCONR04", rm::kInsert, rc);
-        return stopped();  // the accounting routine's message stands
-    }
-
-    std::string scheme_of_operation() const { return std::string(operation::voucher_scheme.text(op_)); }
-    std::string interest_scheme() const { return std::string(product::interest_credit_scheme.text(product_)); }
-    std::string_view indicator_of_operation() const { return operation::debit_credit_indicator.get(op_); }
-    std::string account_line_text() const { return w_.edited_account; }
-
-    // The dormant account goes back to the active ledger accounts of its
-    // category before any row; the category changes whether or not the
-    // lines were posted.
-    bool post_dormancy_reversal() {
-        const char cat = category();
-        if (cat != '2' && cat != '3')
-            return refused("categoria de la cuenta " + printable_text(std::string(1, cat)) +
-                           " sin cuenta contable en la cuenta " + w_.edited_account);
-        if (voucher_switch_on()) {
-            const Decimal amount = account::balance.get(account_);
-            LineShape out{.ledger = Ledger::kGiven,
-                         .given_ledger = category_ledger_of(cat),
-                         .indicator = "1",
-                         .text = std::string(kDormancyText),
-                         .amount = amount,
-                         .module = kXxxx,
-                         .kind = '2',
-                         .process_date_stamp = true};
-            if (!post(out)) return false;
-            LineShape back = out;
-            back.given_ledger = category_ledger_of(cat == '2' ? '0' : '1');
-            back.indicator = "2";
-            if (!post(back)) return false;
-        }
-        account::category.set(account_, cat == '2' ? "0" : "1");
-        return true;
-    }
-
-    // The end-phase cases of every code but "03" and "18": the first that
-    // applies posts its lines.
-    bool post_operation_vouchers() {
-        if (block::slot<1>.get(block_).signum() <= 0 || !operation::voucher_flag.equals(op_, "S") ||
-            !voucher_switch_on())
-            return true;
-        const std::string_view code = operation_code();
-        const std::string_view group = operation_group();
-        const bool number_0994_9 = operation::definition_code.equals(op_, "0994") && operation::variant.equals(op_, "9");
-        LineShape l{.ledger = Ledger::kCategory,
-                   .indicator = indicator_of_operation(),
-                   .text = account_line_text(),
-                   .amount = block::slot<1>.get(block_),
-                   .module = kOaho,
-                   .scheme = scheme_of_operation()};
-        if (code != "20" && group == "004") return post(l);
-        if (code == "01" && group == "010") {
-            l.indicator = "2";
-            return post(l);
-        }
-        if (code != "20" && !number_0994_9) return post(l);
-        if (code != "20") {
-            l.module = kXxxx;
-            return post(l);
-        }
-        l.module = kXxxx;
-        if (!post(l)) return false;
-        l.ledger = Ledger::kBlank;
-        l.module = kOaho;
-        return post(l);
-    }
-
-    // The cancellation of a savings account: the account's total and the
-    // interest credit.  A fixed-term account's principal and interest are
-    // posted by path A instead.
-    bool post_savings_cancellation() {
-        if (fixed_term() || operation::voucher_flag.equals(op_, "N") || !voucher_switch_on()) return true;
-        const Decimal interest = block::slot<2>.get(block_);
-        if (!w_.non_principal_total.is_zero()) {
-            LineShape l{.ledger = Ledger::kCategory,
-                       .indicator = indicator_of_operation(),
-                       .text = account_line_text(),
-                       .amount = w_.non_principal_total - interest,
-                       .module = kOaho,
-                       .scheme = scheme_of_operation()};
-            if (!post(l)) return false;
-        }
-        if (!interest.is_zero() && interest_scheme() != "0000") {
-            LineShape l{.ledger = Ledger::kCategory,
-                       .indicator = "2",
-                       .text = std::string(kInterestCreditsText),
-                       .amount = interest,
-                       .module = kXxxx,
-                       .scheme = interest_scheme(),
-                       .kind = '2'};
-            if (!post(l)) return false;
-            l.ledger = Ledger::kBlank;
-            l.module = kOaho;
-            if (!post(l)) return false;
-        }
-        return true;
-    }
-
-    // The settlement of a fixed-term deposit before maturity: four lines of
-    // the settlement row amount, the last one on the interest scheme.
-    bool post_early_settlement() {
-        if (operation::voucher_flag.equals(op_, "N")) return true;
-        block::slot<1>.set(block_, w_.settlement_row_amount);
-        if (w_.settlement_row_amount.is_zero() || !voucher_switch_on()) return true;
-        LineShape l{.ledger = Ledger::kCategory,
-                   .indicator = indicator_of_operation(),
-                   .text = account_line_text(),
-                   .amount = w_.settlement_row_amount,
-                   .module = kXxxx,
-                   .scheme = scheme_of_operation()};
-        if (!post(l)) return false;
-        l.ledger = Ledger::kBlank;
-        l.module = kOaho;
-        if (!post(l)) return false;
-        l.ledger = Ledger::kCategory;
-        l.indicator = "2";
-        l.module = kXxxx;
-        if (!post(l)) return false;
-        // The last line takes the interest scheme through the operation's
-        // scheme field, which gets its value back after the posting.
-        auto kept_scheme = fld::keep(operation::voucher_scheme, op_);
-        fld::copy_bytes(operation::voucher_scheme, op_, product::interest_credit_scheme, product_);
-        l.ledger = Ledger::kBlank;
-        l.indicator = "1";
-        l.module = kOaho;
-        l.scheme = scheme_of_operation();
-        const bool posted = post(l);
-        kept_scheme.put_back(op_);
-        return posted;
-    }
-
-    // --- Fixed-term cancellation vouchers -------------------------------------
-
-    interest_reversal::Record& reversal() { return w_.reversal; }
-
-    // The interest provisioned for the account, which the cancellation
-    // reverses; none when the account has no record.
-    bool read_reversal() {
-        w_.reversal_amount = Decimal(0, 2);
-        reversal() = interest_reversal::Record();
-        fld::copy_bytes(interest_reversal::account_key, reversal(), account::key, account_);
-        interest_reversal::provisioned_interest.set(reversal(), Decimal(0, 2));
-        const int result = w_.frame.access(c_, kInterestReversal, rm::kGetEqual, reversal().span());
-        if (result == rm::kOk) {
-            w_.reversal_amount = interest_reversal::provisioned_interest.get(reversal());
-            w_.reversal_read = true;
-            return true;
-        }
-        if (result == rm::kNotOpen || result == rm::kKeyNotFound) return true;
-        return failed(kInterestReversal, rm::kGetEqual, result);
-    }
-
-    // The provision reversal: the line of the provisioned interest, then
-    // the record at zero.  `scheme_from_product`: the line takes the
-    // provision scheme through the operation's scheme field (path A).
-    bool reverse_provision(bool scheme_from_product) {
-        if (w_.reversal_amount < Decimal(1, 2) || product::provision_reversal_scheme.text(product_) == "0000")
-            return true;
-        // An operation that posts no cancellation voucher reverses no
-        // provision either: the record keeps it.
-        if (operation::voucher_flag.equals(op_, "N")) return true;
-        if (lines_allowed()) {
-            LineShape l{.ledger = Ledger::kBlank,
-                       .indicator = indicator_of_operation(),
-                       .text = std::string(kProvisionText),
-                       .amount = w_.reversal_amount,
-                       .module = kOaho,
-                       .kind = '2',
-                       .reversed = true};
-            if (scheme_from_product) {
-                fld::copy_bytes(operation::voucher_scheme, op_, product::provision_reversal_scheme, product_);
-                l.scheme = scheme_of_operation();
-            }
-            if (!post(l)) return false;
-        }
-        w_.reversal_amount = Decimal(0, 2);
-        return rewrite_reversal();
-    }
-
-    // The reversal record at zero, only once its line is posted: with the
-    // voucher switch off, a flag not '0' or no record, it is left alone.
-    bool rewrite_reversal() {
-        if (!voucher_switch_on() || !ca::ok(c_) || !w_.reversal_read) return true;
-        const host::Stamp now = host::now();
-        interest_reversal::Record& r = reversal();
-        interest_reversal::stamp_user.set(r, ca::user_number.get(c_));
-        interest_reversal::stamp_station.set(r, ca::station_number.get(c_));
-        interest_reversal::stamp_marker.set(r, "1");
-        interest_reversal::stamp_time.set(r, Decimal::parse(now.time));
-        interest_reversal::stamp_date.set(r, Decimal::parse(now.date));
-        interest_reversal::provisioned_interest.set(r, w_.reversal_amount);
-        if (const int result = w_.frame.access(c_, kInterestReversal, rm::kUpdate, r.span()); result != rm::kOk)
-            return failed(kInterestReversal, rm::kUpdate, result);
-        image(integra::kUpdated, kInterestReversal, kProgram, r);
-        return true;
-    }
-
-    bool lines_allowed() const { return voucher_switch_on() && !operation::voucher_flag.equals(op_, "N"); }
-    bool interest_scheme_set() const { return interest_scheme() != "0000"; }
-    std::string operation_description_text() const { return std::string(operation::description.get(op_)); }
-
-    // Path A: every cancellation after the savings cases; the principal,
-    // interest and early-cancellation lines for a fixed-term account whose
-    // interest is paid by period, and the provision reversal.
-    bool cancellation_path_a() {
-        if (fixed_term() && !read_reversal()) return false;
-        if (account::interest_period.text(account_) == "9999" && maturity_date() > process_date() &&
-            account::holder_type.equals(account_, "2"))
-            return open_schedule_sums();
-        block::slot<2>.set(block_, block::slot<18>.get(block_));
-        const bool posts = lines_allowed() && fixed_term() && interest_scheme_set();
-        const Decimal principal = block::slot<1>.get(block_);
-        const Decimal interest = block::slot<2>.get(block_);
-        const auto kept_scheme = fld::keep(operation::voucher_scheme, op_);
-        bool interest_posted = false, discount_posted = false, pair_posted = false;
-
-        if (posts && !principal.is_zero()) {
-            LineShape first{.ledger = Ledger::kCategory,
-                           .indicator = indicator_of_operation(),
-                           .text = account_line_text(),
-                           .amount = principal,
-                           .module = kXxxx,
-                           .scheme = scheme_of_operation()};
-            LineShape second{.ledger = Ledger::kBlank,
-                            .indicator = "2",
-                            .text = account_line_text(),
-                            .amount = principal,
-                            .module = kOaho,
-                            .scheme = scheme_of_operation()};
-            if (interest.is_zero()) {
-                first.text = operation_description_text();
-                second.text = std::string(kInterestCreditsText);
-            } else if (interest.is_negative()) {
-                first.amount = principal - interest;
-                second.text = std::string(kInterestDiscountText);
-                second.amount = -interest;
-                second.scheme = interest_scheme();
-                second.reversed = true;
-                discount_posted = true;
-            }
-            if (!post(first) || !post(second)) return false;
-        }
-
-        // The interest pair by the maturity date against the process date.
-        bool pair_may_follow = true;
-        if (posts && interest.signum() > 0) {
-            fld::copy_bytes(operation::voucher_scheme, op_, product::interest_credit_scheme, product_);
-            LineShape category{.ledger = Ledger::kCategory,
-                              .indicator = "2",
-                              .text = std::string(kInterestCreditsText),
-                              .amount = interest,
-                              .module = kXxxx,
-                              .scheme = interest_scheme(),
-                              .kind = '1'};
-            LineShape blank{.ledger = Ledger::kBlank,
-                           .indicator = indicator_of_operation(),
-                           .text = std::string(kInterestCreditsText),
-                           .amount = interest,
-                           .module = kOaho,
-                           .scheme = interest_scheme(),
-                           .kind = '2'};
-            if (maturity_date() == process_date()) {
-                category.kind = '2';
-                category.reversed = true;
-                if (!post(blank) || !post(category)) return false;
-                pair_may_follow = false;
-            } else if (maturity_date() < process_date()) {
-                if (!post(category) || !post(blank)) return false;
-                pair_may_follow = false;
-            } else {
-                blank.indicator = "1";
-                if (!post(category) || !post(blank)) return false;
-            }
-            interest_posted = true;
-        }
-
-        // The early-cancellation pair: the extra interest under "0987"/"2".
-        const operation::Record& early = w_.early_cancellation;
-        if (pair_may_follow && lines_allowed() && fixed_term() && interest_scheme_set() &&
-            block::slot<24>.get(block_).signum() > 0 &&
-            account::term_days.text(account_) != account::interest_period.text(account_) &&
-            maturity_date() > process_date() && is_early_cancellation_definition(early) &&
-            operation::voucher_flag.equals(early, "S")) {
-            const std::string text(operation::description.get(early));
-            LineShape first{.ledger = Ledger::kCategory,
-                           .indicator = "1",
-                           .text = text,
-                           .amount = block::slot<24>.get(block_),
-                           .module = kXxxx,
-                           .scheme = interest_scheme(),
-                           .kind = '1'};
-            LineShape second = first;
-            second.ledger = Ledger::kBlank;
-            second.indicator = "2";
-            second.module = kOaho;
-            second.kind = '2';
-            second.reversed = true;
-            second.operation_part = &early;
-            if (!post(first) || !post(second)) return false;
-            fld::copy_bytes(operation::voucher_scheme, op_, operation::voucher_scheme, early);
-            pair_posted = true;
-        }
-
-        // What the operation's scheme field keeps: the early-cancellation
-        // operation's after its pair, the interest scheme after an interest
-        // pair or a discount line with a provision reversal, otherwise the
-        // caller's value.
-        const bool provision_applies = w_.reversal_amount >= Decimal(1, 2) &&
-                                       product::provision_reversal_scheme.text(product_) != "0000";
-        const auto scheme_before_provision = fld::keep(operation::voucher_scheme, op_);
-        if (!reverse_provision(true)) return false;
-        if (pair_posted || interest_posted)
-            scheme_before_provision.put_back(op_);
-        else if (discount_posted && provision_applies)
-            fld::copy_bytes(operation::voucher_scheme, op_, product::interest_credit_scheme, product_);
-        else
-            kept_scheme.put_back(op_);
-        return true;
-    }
-
-    // Path B: the cancellation of a fixed-term deposit that pays its
-    // interest at maturity, before any change to the account.
-    bool cancellation_path_b() {
-        if (operation::voucher_flag.equals(op_, "N")) return true;
-        if (!choose_category_ledger() || !open_schedule_sums() || !read_reversal()) return false;
-        const Decimal due = block::slot<5>.get(block_);
-        const Decimal paid = w_.open_schedule_paid;
-        const bool posts = voucher_switch_on() && fixed_term() && interest_scheme_set();
-        if (posts && !block::slot<17>.get(block_).is_zero()) {
-            LineShape l{.ledger = Ledger::kCategory,
-                       .indicator = indicator_of_operation(),
-                       .text = std::string(kTermCancellationText),
-                       .amount = w_.start_balance,
-                       .module = kXxxx};
-            if (!post(l)) return false;
-            l.ledger = Ledger::kBlank;
-            l.indicator = "1";
-            l.amount = w_.start_balance - (paid - due);
-            l.module = kOaho;
-            if (!post(l)) return false;
-        }
-        const Decimal interest = block::slot<18>.get(block_);
-        std::optional<Decimal> capitalised;
-        if (posts && account::interest_period.text(account_) == "9999" && operation_code() == "03") {
-            if (interest.signum() > 0 && paid == due && maturity_date() == process_date())
-                capitalised = interest;
-            else if (interest.signum() > 0 && paid == due && maturity_date() > process_date())
-                capitalised = interest;
-            else if (paid.signum() > 0 && paid == due && maturity_date() > process_date())
-                capitalised = paid;
-            else if (paid.signum() > 0 && paid < due && maturity_date() > process_date())
-                capitalised = paid;
-        }
-        if (capitalised) {
-            const LineShape lines[] = {
-                {.ledger = Ledger::kCategory, .indicator = "1", .text = std::string(kCapitalisationText),
-                 .amount = *capitalised, .module = kXxxx, .kind = '2'},
-                {.ledger = Ledger::kCategory, .indicator = "2", .text = std::string(kCapitalisationText),
-                 .amount = *capitalised, .module = kXxxx, .kind = '2'},
-                {.ledger = Ledger::kBlank, .indicator = "1", .text = std::string(kInterestCreditsText),
-                 .amount = *capitalised, .module = kOaho, .kind = '2'},
-                {.ledger = Ledger::kBlank, .indicator = "1", .text = std::string(kInterestCreditsText),
-                 .amount = *capitalised, .module = kOaho, .kind = '2'},
-            };
-            for (const LineShape& l : lines)
-                if (!post(l)) return false;
-        } else if (posts && !paid.is_zero() && paid > due) {
-            LineShape l{.ledger = Ledger::kBlank,
-                       .indicator = "2",
-                       .text = std::string(kExcessInterestText),
-                       .amount = paid - due,
-                       .module = kOaho,
-                       .kind = '2',
-                       .reversed = true};
-            if (!post(l)) return false;
-        }
-        return reverse_provision(false);
-    }
-
     // --- End phase -------------------------------------------------------------
 
     bool end_phase() {
         if (!write_tax_row()) return false;
         const std::string_view code = operation_code();
         if (code == "03" && fixed_term() && account::interest_period.text(account_) == "9999") {
-            if (!cancellation_path_b()) return false;
+            if (!cancellation_vouchers().cancellation_path_b()) return false;
             return closing_steps(true);
         }
         if (code == "03") {
@@ -1736,16 +743,18 @@ private:
         if (code == "18")
             account::accrued_interest.set(account_, account::accrued_interest.get(account_) - block::slot<3>.get(block_));
         if (code == "03") {
-            if (!choose_category_ledger() || !post_savings_cancellation() || !cancellation_path_a()) return false;
+            if (!vouchers().choose_category_ledger() || !vouchers().post_savings_cancellation() ||
+                !cancellation_vouchers().cancellation_path_a())
+                return false;
             return closing_steps(true);
         }
         if (code == "18") {
-            if (!choose_category_ledger() || !post_early_settlement()) return false;
+            if (!vouchers().choose_category_ledger() || !vouchers().post_early_settlement()) return false;
             return closing_steps(true);
         }
         if (w_.deposit_withdrawal && !operation::debit_credit_indicator.equals(op_, operation::kDebit))
             operation::debit_credit_indicator.set(op_, operation::kCredit);
-        if (!choose_category_ledger() || !post_operation_vouchers()) return false;
+        if (!vouchers().choose_category_ledger() || !vouchers().post_operation_vouchers()) return false;
         if (caller_group() && !update_account()) return false;
         return closing_steps(false);
     }
@@ -1833,10 +842,6 @@ private:
         if (const int ended = w_.unit.finish(c_, ca::ok(c_) && !w_.failed); ended != rm::kOk)
             ca::fail_status(c_, kProgram, "TRANSACCION", rm::kEndTransaction, ended, w_.edited_account);
     }
-
-    ca::CommonArea c_;
-    fld::Bytes block_, op_, product_, account_, class_, hold_parameters_;
-    Working& w_;
 };
 
 int oahor04(host::Args args, Working& w) {
@@ -1852,4 +857,4 @@ int oahor04(host::Args args, Working& w) {
 }  // namespace
 }  // namespace vq::operations
 
-VQ_PROGRAM(OAHOR04, vq::operations::Working, vq::operations::oahor04)
+VQ_PROGRAM(OAHOR04, vq::operations::settlement::Working, vq::operations::oahor04)
