@@ -28,71 +28,20 @@
 #include "platform/rm/btrieve.h"
 #include "procedures/access_call.h"
 #include "tools/command.h"
+#include "tools/jobs/daily_close.h"
 
 namespace vq::tool {
 namespace {
 
+// The demo bank's block by default.
 struct InsuranceArgs {
     host::SessionOptions session;
-    // The demo bank's block by default.
-    std::string rate = "0.4500";
-    std::string limit = "100000.00";
-    std::string charge = "S";
-    std::string vouchers = "S";
-    std::string kind = "F";
-    std::string voucher_number = "000000";
-    std::string counterpart = "2911010101";
-    std::string alternate = "4511090101";
-    std::string office = "000";
+    jobs::InsuranceParameters block;
 };
-
-// Deletes every record of a savings work file through its routine, in one
-// record-manager transaction; the failing status, or 0.
-int empty_file(ca::CommonArea c, std::string_view routine, std::span<std::uint8_t> record, std::size_t key_size,
-               int& deleted) {
-    deleted = 0;
-    int status = rm::begin_transaction(c);
-    if (status != rm::kOk) return status;
-    for (;;) {
-        std::fill(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(key_size), std::uint8_t{'0'});
-        status = access::call(c, routine, rm::kGetGreaterOrEqual, record, {}, 0, 0);
-        if (status == rm::kNotOpen || status == rm::kEndOfFile) break;
-        if (status == rm::kOk) status = access::call(c, routine, rm::kDelete, record, {}, 0, 0);
-        if (status != rm::kOk) {
-            rm::abort_transaction(c);
-            return status;
-        }
-        ++deleted;
-    }
-    status = rm::end_transaction(c);
-    access::call(c, routine, rm::kClose, record, {}, 9999, 0);
-    return status;
-}
-
-bool build_block(const InsuranceArgs& a, fsd_block::Record& b) {
-    b.fill(' ');
-    const Decimal rate = Decimal::parse(a.rate);
-    const Decimal voucher_number = Decimal::parse(a.voucher_number);
-    const Decimal limit = Decimal::parse(a.limit);
-    const bool ok = fsd_block::rate.fits(rate) && fsd_block::voucher_number.fits(voucher_number) &&
-                    fsd_block::insured_limit.fits(limit);
-    if (ok) {
-        fsd_block::rate.set(b, rate);
-        fsd_block::voucher_number.set(b, voucher_number);
-        fsd_block::insured_limit.set(b, limit);
-    }
-    fsd_block::voucher_switch.set(b, a.vouchers);
-    fsd_block::voucher_kind.set(b, a.kind);
-    fsd_block::counterpart_ledger.set(b, a.counterpart);
-    fsd_block::client_charge.set(b, a.charge);
-    fsd_block::office_filter.set(b, std::string(3 - std::min<std::size_t>(3, a.office.size()), '0') + a.office);
-    fsd_block::alternate_ledger.set(b, a.alternate);
-    return ok;
-}
 
 int run_insurance(InsuranceArgs& a) {
     fsd_block::Record block;
-    if (!build_block(a, block)) {
+    if (!jobs::build_insurance_block(a.block, block)) {
         std::fprintf(stderr, "varq-host deposit-insurance: --rate, --limit or --voucher-number does not fit\n");
         return 2;
     }
@@ -101,7 +50,7 @@ int run_insurance(InsuranceArgs& a) {
     ca::CommonArea c = session.ca();
     deposit_insurance::Record work;
     int deleted = 0;
-    const int emptied = empty_file(c, deposit_insurance::kRoutine, work.span(), 21, deleted);
+    const int emptied = jobs::empty_savings_file(c, deposit_insurance::kRoutine, work.span(), 21, &deleted);
     if (emptied != rm::kOk) {
         std::fprintf(stderr, "varq-host deposit-insurance: OAHOA44 could not be emptied (result %d)\n", emptied);
         savings::close_all_files(c);
@@ -123,7 +72,7 @@ int empty_notes(host::SessionOptions& so) {
     ca::CommonArea c = session.ca();
     debit_note::Record note;
     int deleted = 0;
-    const int status = empty_file(c, "OAHOA35", note.span(), 21, deleted);
+    const int status = jobs::empty_savings_file(c, "OAHOA35", note.span(), 21, &deleted);
     savings::close_all_files(c);
     if (status != rm::kOk) {
         std::fprintf(stderr, "varq-host debit-notes-empty: OAHOA35 answers %d\n", status);
@@ -137,20 +86,20 @@ void add_deposit_insurance(Commands& commands) {
     auto a = std::make_shared<InsuranceArgs>();
     CLI::App* run = commands.add("deposit-insurance", "run the deposit-insurance fund charge (OAHOR97 and its chain)");
     add_session_options(*run, a->session);
-    run->add_option("--rate", a->rate, "fund rate in percent, 3 integer and 4 decimal digits")
+    run->add_option("--rate", a->block.rate, "fund rate in percent, 3 integer and 4 decimal digits")
         ->type_name("RATE")
         ->check(amount(3, 4));
-    run->add_option("--limit", a->limit, "insured limit in local currency")->type_name("AMOUNT")->check(amount(13));
-    run->add_option("--charge", a->charge, "S: the clients are charged; N: they are not")->check(one_of({"S", "N"}));
-    run->add_option("--vouchers", a->vouchers, "S: vouchers are posted; N: none")->check(one_of({"S", "N"}));
-    run->add_option("--kind", a->kind, "voucher kind (one character)")->check(code(1));
-    run->add_option("--voucher-number", a->voucher_number, "voucher number to start from (000000: the counter)")
+    run->add_option("--limit", a->block.limit, "insured limit in local currency")->type_name("AMOUNT")->check(amount(13));
+    run->add_option("--charge", a->block.client_charge, "S: the clients are charged; N: they are not")->check(one_of({"S", "N"}));
+    run->add_option("--vouchers", a->block.vouchers, "S: vouchers are posted; N: none")->check(one_of({"S", "N"}));
+    run->add_option("--kind", a->block.kind, "voucher kind (one character)")->check(code(1));
+    run->add_option("--voucher-number", a->block.voucher_number, "voucher number to start from (000000: the counter)")
         ->check(digits_up_to(6, "a voucher number of up to 6 digits"));
-    run->add_option("--counterpart", a->counterpart, "ledger account of each voucher's second line")
+    run->add_option("--counterpart", a->block.counterpart, "ledger account of each voucher's second line")
         ->check(text_up_to(30, 1));
-    run->add_option("--alternate", a->alternate, "ledger account of the first line when the clients are not charged")
+    run->add_option("--alternate", a->block.alternate, "ledger account of the first line when the clients are not charged")
         ->check(text_up_to(30, 1));
-    run->add_option("--office", a->office, "office of the run; 000 for all")
+    run->add_option("--office", a->block.office, "office of the run; 000 for all")
         ->check(digits_up_to(3, "an office code of up to 3 digits"));
     commands.on_run(run, [a] { return run_insurance(*a); });
 

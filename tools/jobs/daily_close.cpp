@@ -93,27 +93,6 @@ std::set<long> spooled_reports(const host::SessionOptions& so, char mode) {
     return numbers;
 }
 
-// Deletes every record of a savings file through its routine, in one
-// transaction; the status that stopped it, 0 when the file is empty.
-int empty_file(ca::CommonArea c, std::string_view routine, std::span<std::uint8_t> record, std::size_t key_size) {
-    int status = rm::begin_transaction(c);
-    if (status != rm::kOk) return status;
-    for (;;) {
-        std::fill(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(key_size), std::uint8_t{'0'});
-        status = access::call(c, routine, rm::kGetGreaterOrEqual, record, {}, 0, 0);
-        if (status == rm::kNotOpen || status == rm::kEndOfFile) break;
-        if (status == rm::kOk) status = access::call(c, routine, rm::kDelete, record, {}, 0, 0);
-        if (status != rm::kOk) {
-            rm::abort_transaction(c);
-            access::call(c, routine, rm::kClose, record, {}, 9999, 0);
-            return status;
-        }
-    }
-    status = rm::end_transaction(c);
-    access::call(c, routine, rm::kClose, record, {}, 9999, 0);
-    return status;
-}
-
 bool queue_has_notes(const host::SessionOptions& so) {
     Reader queue(drive_path(so.drive, "\\VARQ\\DATOS\\OAHOA35.DAT"), debit_note::kSize);
     return queue.ok() && queue.first();
@@ -146,23 +125,6 @@ bool mark_base_charged(const host::SessionOptions& so, const std::string& base) 
     out << "BASE " << base << "\n";
     out.flush();
     return static_cast<bool>(out);
-}
-
-bool build_block(const InsuranceParameters& p, fsd_block::Record& b) {
-    b.fill(' ');
-    const Decimal rate = Decimal::parse(p.rate), number = Decimal::parse("000000"), limit = Decimal::parse(p.limit);
-    if (!fsd_block::rate.fits(rate) || !fsd_block::voucher_number.fits(number) || !fsd_block::insured_limit.fits(limit))
-        return false;
-    fsd_block::rate.set(b, rate);
-    fsd_block::voucher_switch.set(b, p.vouchers);
-    fsd_block::voucher_kind.set(b, p.kind);
-    fsd_block::voucher_number.set(b, number);
-    fsd_block::counterpart_ledger.set(b, p.counterpart);
-    fsd_block::insured_limit.set(b, limit);
-    fsd_block::client_charge.set(b, p.client_charge);
-    fsd_block::office_filter.set(b, std::string(3 - std::min<std::size_t>(3, p.office.size()), '0') + p.office);
-    fsd_block::alternate_ledger.set(b, p.alternate);
-    return true;
 }
 
 // Counts the account file's reads and rewrites while a run works.
@@ -217,6 +179,46 @@ bool runs_on(std::string_view program, std::string_view process_date) {
     return true;
 }
 
+bool build_insurance_block(const InsuranceParameters& p, fsd_block::Record& b) {
+    b.fill(' ');
+    const Decimal rate = Decimal::parse(p.rate), number = Decimal::parse(p.voucher_number),
+                  limit = Decimal::parse(p.limit);
+    if (!fsd_block::rate.fits(rate) || !fsd_block::voucher_number.fits(number) || !fsd_block::insured_limit.fits(limit))
+        return false;
+    fsd_block::rate.set(b, rate);
+    fsd_block::voucher_switch.set(b, p.vouchers);
+    fsd_block::voucher_kind.set(b, p.kind);
+    fsd_block::voucher_number.set(b, number);
+    fsd_block::counterpart_ledger.set(b, p.counterpart);
+    fsd_block::insured_limit.set(b, limit);
+    fsd_block::client_charge.set(b, p.client_charge);
+    fsd_block::office_filter.set(b, std::string(3 - std::min<std::size_t>(3, p.office.size()), '0') + p.office);
+    fsd_block::alternate_ledger.set(b, p.alternate);
+    return true;
+}
+
+int empty_savings_file(ca::CommonArea c, std::string_view routine, std::span<std::uint8_t> record,
+                       std::size_t key_size, int* deleted) {
+    if (deleted) *deleted = 0;
+    int status = rm::begin_transaction(c);
+    if (status != rm::kOk) return status;
+    for (;;) {
+        std::fill(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(key_size), std::uint8_t{'0'});
+        status = access::call(c, routine, rm::kGetGreaterOrEqual, record, {}, 0, 0);
+        if (status == rm::kNotOpen || status == rm::kEndOfFile) break;
+        if (status == rm::kOk) status = access::call(c, routine, rm::kDelete, record, {}, 0, 0);
+        if (status != rm::kOk) {
+            rm::abort_transaction(c);
+            access::call(c, routine, rm::kClose, record, {}, 9999, 0);
+            return status;
+        }
+        if (deleted) ++*deleted;
+    }
+    status = rm::end_transaction(c);
+    access::call(c, routine, rm::kClose, record, {}, 9999, 0);
+    return status;
+}
+
 CloseResult run_daily_close(const CloseOptions& options) {
     host::SessionOptions so = options.session;
     so.automatic_close = true;
@@ -260,8 +262,8 @@ CloseResult run_daily_close(const CloseOptions& options) {
                 break;
             }
             deposit_insurance::Record work;
-            const int emptied = empty_file(c, deposit_insurance::kRoutine, work.span(), 21);
-            if (!build_block(options.insurance, block) || emptied != rm::kOk) {
+            const int emptied = empty_savings_file(c, deposit_insurance::kRoutine, work.span(), 21);
+            if (!build_insurance_block(options.insurance, block) || emptied != rm::kOk) {
                 line.outcome = RunOutcome::Failed;
                 line.error_flag = "1";
                 line.note = emptied != rm::kOk ? "the work file OAHOA44 could not be emptied (result " +
@@ -287,7 +289,7 @@ CloseResult run_daily_close(const CloseOptions& options) {
             host::cancel(kNotePrint);
             savings::close_all_files(c);
             debit_note::Record note;
-            const int emptied = printed == 0 && ca::ok(c) ? empty_file(c, kDebitNotes, note.span(), 21) : rm::kOk;
+            const int emptied = printed == 0 && ca::ok(c) ? empty_savings_file(c, kDebitNotes, note.span(), 21) : rm::kOk;
             savings::close_all_files(c);
             if (printed != 0 || !ca::ok(c) || emptied != rm::kOk) {
                 line.outcome = RunOutcome::Failed;
@@ -353,7 +355,7 @@ CloseResult run_daily_close(const CloseOptions& options) {
                 line.note = "the charged base could not be recorded in " + marker_path(so).string();
             }
             debit_note::Record note;
-            const int emptied = empty_file(c, kDebitNotes, note.span(), 21);
+            const int emptied = empty_savings_file(c, kDebitNotes, note.span(), 21);
             savings::close_all_files(c);
             if (emptied != rm::kOk && line.outcome == RunOutcome::Done) {
                 line.outcome = RunOutcome::Failed;

@@ -93,12 +93,17 @@
 //     reports it spooled and its time.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "layouts/common_area.h"
 #include "layouts/decimal.h"
+#include "layouts/deposit_insurance_records.h"
 #include "platform/host/session.h"
 
 namespace vq::jobs {
@@ -111,10 +116,21 @@ struct InsuranceParameters {
     std::string client_charge = "S";
     std::string vouchers = "S";
     std::string kind = "F";
+    std::string voucher_number = "000000";  // 000000: the counter's next
     std::string counterpart = "2911010101";
     std::string alternate = "4511090101";
     std::string office = "000";
 };
+
+// The FSD-PARAMETER-BLOCK of `p`; false, and nothing of the amounts set,
+// when the rate, the limit or the voucher number does not fit its field.
+bool build_insurance_block(const InsuranceParameters& p, fsd_block::Record& b);
+
+// Deletes every record of a savings file through its routine, in one
+// transaction, and closes it; the status that stopped it (0 when the file
+// is empty).  `deleted`, when given, counts the records deleted.
+int empty_savings_file(ca::CommonArea c, std::string_view routine, std::span<std::uint8_t> record,
+                       std::size_t key_size, int* deleted = nullptr);
 
 // A run of the close, in its order, with the reason for its place.
 struct CloseStep {
