@@ -1,9 +1,7 @@
 #include "procedures/maintenance_fee.h"
 
-
 #include "layouts/account_record.h"
 #include "layouts/fee_records.h"
-#include "platform/host/clock.h"
 #include "platform/rm/btrieve.h"
 
 namespace vq::maintenance_fee {
@@ -67,30 +65,5 @@ bool already_charged(ca::CommonArea c, run::Frame& f, movements::MovementArea& a
 }
 
 std::string counter_key(ca::CommonArea c) { return "0001   " + std::string(ca::process_date.text(c).substr(0, 4)); }
-
-void fill_voucher_line(ca::CommonArea c, voucher::Line& line, const GroupLine& g) {
-    using namespace voucher;
-    institution_code.set(line, "0001");
-    currency_code.set(line, g.currency);
-    office_codes.set(line, std::string(g.office) + std::string(g.office));
-    fld::copy_bytes(accounting_date, line, ca::process_date, c);
-    entry_class.set(line, g.posting_flag);
-    voucher_number.set(line, g.operation_number);
-    ledger_account.set(line, g.ledger_account);
-    entry_kind.set(line, "1");
-    description.set(line, g.description);
-    amount.set(line, g.amount);
-    second_amount.set(line, Decimal(0, 2));
-    operation_field_151.set(line, "");
-    user_number.set(line, ca::user_number.get(c));
-    blanks_203.set(line, "");
-    operation_code_block.set(line, "003000");
-    second_description.set(line, g.second_description);
-    station_number.set(line, ca::station_number.get(c));
-    const host::Stamp now = host::now();
-    posting_date.set(line, Decimal::parse(now.date));
-    line_marker.set(line, "1");
-    posting_time.set(line, Decimal::parse(now.time.substr(0, 6)));
-}
 
 }  // namespace vq::maintenance_fee

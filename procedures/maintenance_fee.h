@@ -1,7 +1,6 @@
 // What the two maintenance-fee runs of the daily close (the active-account
 // run OAHOT32A and the dormant-account run OAHOT35A) share: the fee rule,
-// the fee movement, the run's operation number and the voucher line of a
-// group's fees.
+// the fee movement and the run's operation number.
 //
 // The fee rule (`fee_from_table`), over the six balance ranges of the
 // product's FEE-TABLE-RECORD (layouts/fee_records.h), in order 1 to 6:
@@ -28,15 +27,6 @@
 // The operation number, once per run, from the operations module's
 // counter keyed "0001", three blanks and the process year (`counter_key`)
 // through the shared numbering, stamped with the process date.
-//
-// The voucher line of a group (`fill_voucher_line`), on the run's one line
-// (filled with "0" once at the start of the run): "0001", the group's
-// currency and office (twice), "000000", the process date, the product's
-// posting flag, the operation number, the ledger account, "0000", "1", the
-// description, the amount (sign C), zero, the user number, "003000" at
-// 226, the second description, the station number, the system date
-// YYYYMMDD at 393, "1" and the system time HHMMSS at 399; the other
-// positions keep the "0" fill (blanks at 151-170 and 203-225).
 #pragma once
 
 #include <cstdint>
@@ -49,7 +39,6 @@
 #include "layouts/movement_record.h"
 #include "procedures/movement_file.h"
 #include "procedures/run_frame.h"
-#include "procedures/voucher_posting.h"
 
 namespace vq::maintenance_fee {
 
@@ -83,17 +72,5 @@ bool already_charged(ca::CommonArea c, run::Frame& f, movements::MovementArea& a
 // The key of the runs' operation counter: "0001", three blanks and the
 // process year (procedures/operation_numbering.h gives the number).
 std::string counter_key(ca::CommonArea c);
-
-struct GroupLine {
-    std::string_view currency;          // 3
-    std::string_view office;            // 3
-    std::string_view posting_flag;      // 1, the product's
-    std::int64_t operation_number = 0;
-    std::string_view ledger_account;    // 30
-    std::string_view description;       // 35
-    Decimal amount{0, 2};
-    std::string_view second_description;  // 150
-};
-void fill_voucher_line(ca::CommonArea c, voucher::Line& line, const GroupLine& g);
 
 }  // namespace vq::maintenance_fee

@@ -478,37 +478,19 @@ private:
     }
 
     void fill_line(voucher::Line& line, std::string_view ledger, std::string_view kind, const Decimal& amount) {
-        using namespace voucher;
-        institution_code.set(line, institution());
-        currency_code.set(line, currency_.substr(1));
-        office_codes.set(line, office_ + first_office_);
-        operation_reference.set(line, std::int64_t{0});
-        fld::copy_bytes(accounting_date, line, ca::process_date, c_);
-        entry_class.set(line, fsd_block::voucher_kind.get(block_));
-        voucher_number.set(line, Decimal::parse(group_number_));
-        ledger_account.set(line, ledger);
-        zeros_64.set(line, std::int64_t{0});
-        entry_kind.set(line, kind);
-        description.set(line, kVoucherText);
-        voucher::amount.set(line, amount);
-        second_amount.set(line, Decimal(0, 2));
-        zeros_120.set(line, std::int64_t{0});
-        reference_1.set(line, std::int64_t{0});
-        reference_2.set(line, std::int64_t{0});
-        operation_field_144.set(line, std::int64_t{0});
-        operation_field_151.set(line, "");
-        operation_field_171.set(line, std::int64_t{0});
-        user_number.set(line, ca::user_number.get(c_));
-        account_key.set(line, "00000000000000000");  // "000" "000000" "0000000" "0"
-        blanks_203.set(line, "");
-        operation_code_block.set(line, "000000");
-        operation_definition.set(line, std::int64_t{0});
-        second_description.set(line, kVoucherSecondText);
-        station_number.set(line, ca::station_number.get(c_));
-        const host::Stamp now = host::now();
-        posting_date.set(line, Decimal::parse(now.date));
-        line_marker.set(line, "1");
-        posting_time.set(line, Decimal::parse(now.time.substr(0, 6)));
+        group_voucher::fill_line(c_, line,
+                                 {.institution = institution(),
+                                  .currency = std::string_view(currency_).substr(1),
+                                  .offices = office_ + first_office_,
+                                  .entry_class = fsd_block::voucher_kind.get(block_),
+                                  .voucher_number = Decimal::parse(group_number_),
+                                  .ledger_account = ledger,
+                                  .entry_kind = kind,
+                                  .description = kVoucherText,
+                                  .amount = amount,
+                                  .second_description = kVoucherSecondText,
+                                  .operation_code = "000000",
+                                  .time_digits = 6});
     }
 
     // --- Failure and end -----------------------------------------------------------

@@ -250,9 +250,18 @@ void FeeRun::image(std::string_view kind, std::string_view routine, fld::CBytes 
 
 void FeeRun::fill_line(voucher::Line& line, std::string_view ledger, const Decimal& amount,
                        std::string_view description, std::string_view second_description) {
-    maintenance_fee::fill_voucher_line(c_, line,
-                                       {currency_.substr(1), office_, product::posting_flag.get(w_.product), number_,
-                                        ledger, description, amount, second_description});
+    group_voucher::fill_line(c_, line,
+                             {.institution = "0001",
+                              .currency = std::string_view(currency_).substr(1),
+                              .offices = office_ + office_,
+                              .entry_class = product::posting_flag.get(w_.product),
+                              .voucher_number = Decimal(number_, 0),
+                              .ledger_account = ledger,
+                              .entry_kind = "1",
+                              .description = description,
+                              .amount = amount,
+                              .second_description = second_description,
+                              .time_digits = 6});
 }
 
 std::int64_t FeeRun::system_date() const { return static_cast<std::int64_t>(Decimal::parse(host::now().date).units()); }

@@ -69,12 +69,12 @@
 #include "platform/host/runtime.h"
 #include "procedures/account_file.h"
 #include "procedures/failure.h"
+#include "procedures/group_voucher.h"
 #include "procedures/integra_log.h"
 #include "procedures/operation_numbering.h"
 #include "procedures/run_frame.h"
 #include "procedures/spool.h"
 #include "procedures/transaction.h"
-#include "procedures/voucher_posting.h"
 #include "programa/close-runs/dormancy.h"
 
 namespace vq::close_runs {
@@ -118,8 +118,7 @@ struct Working {
     dormancy::Lookups lookups;
     dormant_balance::Record row;
     operation_counter::Record counter;
-    voucher::Posting posting;
-    voucher::RunItems items;
+    group_voucher::Voucher voucher;
 
     // Run state, set afresh at every start.
     std::string voucher_number;
@@ -182,9 +181,8 @@ private:
         w_.held = dormancy::Held();
         w_.pages = dormancy::Pages();
         w_.group = ListedGroup();
-        w_.posting.line.fill('0');
-        w_.items = voucher::RunItems();
-        w_.items.arg_8_width = 20;
+        w_.voucher = group_voucher::Voucher();
+        w_.voucher.start_run();
         listing_.open();
     }
 
@@ -422,53 +420,36 @@ private:
     Failure post_group(const PassGroup& g) {
         if (g.sum.is_zero()) return {};
         if (Failure f = breaks_.read_office_record(kPassInstitution, g.office)) return f;
-        voucher::Line& l = w_.posting.line;
-        voucher::institution_code.set(l, kPassInstitution);
-        voucher::currency_code.set(l, std::string_view(g.currency).substr(1));
-        voucher::office_codes.set(l, g.office + std::string(office::second_office(w_.lookups.office)));
-        voucher::operation_reference.set(l, std::int64_t{0});
-        fld::copy_bytes(voucher::accounting_date, l, ca::process_date, c_);
-        voucher::entry_class.set(l, "D");
-        voucher::voucher_number.set(l, Decimal::parse(w_.voucher_number));
-        voucher::zeros_64.set(l, std::int64_t{0});
-        voucher::description.set(l, kVoucherText);
-        voucher::amount.set(l, Decimal(g.sum).abs());
-        voucher::second_amount.set(l, std::int64_t{0});
-        voucher::reference_1.set(l, std::int64_t{0});
-        voucher::reference_2.set(l, std::int64_t{0});
-        voucher::operation_field_144.set(l, std::int64_t{0});
-        voucher::operation_field_151.set(l, "");
-        voucher::operation_field_171.set(l, std::int64_t{0});
-        voucher::user_number.set(l, ca::user_number.get(c_));
-        voucher::account_key.fill(l, '0');
-        voucher::blanks_203.set(l, "");
-        voucher::operation_code_block.set(l, "003000");
-        voucher::operation_definition.set(l, std::int64_t{0});
-        voucher::second_description.set(l, kVoucherText);
-        voucher::station_number.set(l, ca::station_number.get(c_));
-        voucher::posting_date.set(l, ca::process_date.get(c_));
-        voucher::line_marker.set(l, "1");
-        std::memcpy(w_.posting.code_6, "0000", 4);
-        std::memcpy(w_.posting.module_7, "XXXX", 4);
-        std::memcpy(w_.posting.module_15, "OAHO", 4);
+        group_voucher::LineValues line{
+            .institution = kPassInstitution,
+            .currency = std::string_view(g.currency).substr(1),
+            .offices = g.office + std::string(office::second_office(w_.lookups.office)),
+            .entry_class = "D",
+            .voucher_number = Decimal::parse(w_.voucher_number),
+            .description = kVoucherText,
+            .amount = Decimal(g.sum).abs(),
+            .second_description = kVoucherText,
+            .stamp_date = group_voucher::StampDate::Process,
+        };
+        std::memcpy(w_.voucher.posting.code_6, "0000", 4);
+        std::memcpy(w_.voucher.posting.module_7, "XXXX", 4);
+        std::memcpy(w_.voucher.posting.module_15, "OAHO", 4);
         const bool negative = g.sum.is_negative();
-        const voucher::FormItems form = voucher::run_form(w_.items);
-        post_line(g.ledger_left, negative ? "2" : "1", form);
-        if (!ca::ok(c_)) return {.flagged = true};
-        post_line(g.ledger_entered, negative ? "1" : "2", form);
-        if (!ca::ok(c_)) return {.flagged = true};
-        voucher::close_voucher(c_, f_, w_.posting, form);
+        const auto side = [&](std::string_view ledger, std::string_view kind) {
+            return [&line, ledger, kind, this](voucher::Line& l) {
+                line.ledger_account = ledger;
+                line.entry_kind = kind;
+                group_voucher::fill_line(c_, l, line);
+            };
+        };
+        const group_voucher::Entry entries[] = {
+            {true, side(g.ledger_left, negative ? "2" : "1")},
+            {true, side(g.ledger_entered, negative ? "1" : "2")},
+        };
+        if (!group_voucher::post(c_, f_, w_.voucher, entries, {.program = kProgram, .ends_at_error_flag = true}))
+            return {.flagged = true};
         if (!ca::ok(c_)) return {.flagged = true};
         return {};
-    }
-
-    void post_line(std::string_view ledger, std::string_view side, const voucher::FormItems& form) {
-        voucher::Line& l = w_.posting.line;
-        voucher::ledger_account.set(l, ledger);
-        voucher::entry_kind.set(l, side);
-        voucher::posting_time.set(l, Decimal::parse(host::now().time));
-        voucher::post_line(c_, f_, w_.posting, form);
-        ca::enter_program(c_, kProgram);
     }
 
     // --- Close-down -------------------------------------------------------------------
@@ -479,7 +460,7 @@ private:
         run::close_files(c_, f_,
                          {l.product_file(), account_file::to_close(c_, w_.account, w_.account_keys),
                           {numbering::kCounters, w_.counter.span()}});
-        voucher::close_down_call(c_, f_, w_.posting, std::span<std::uint8_t>(w_.items.origin, 1));
+        w_.voucher.close_down(c_, f_);
         run::close_files(c_, f_, {{kBalances, w_.row.span()}, l.class_file(), l.currency_file(), l.office_file()});
         f_.access(c_, kBalances, rm::kClose, w_.row.span(), {}, kCloseKeyNumber, 0);
         return run::finish(c_, f_);

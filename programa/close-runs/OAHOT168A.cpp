@@ -68,6 +68,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "layouts/account_record.h"
 #include "layouts/accounting_records.h"
@@ -82,6 +83,7 @@
 #include "platform/host/runtime.h"
 #include "procedures/account_file.h"
 #include "procedures/failure.h"
+#include "procedures/group_voucher.h"
 #include "procedures/integra_log.h"
 #include "procedures/ledger_copy.h"
 #include "procedures/messages.h"
@@ -91,7 +93,6 @@
 #include "procedures/run_listing.h"
 #include "procedures/spool.h"
 #include "procedures/transaction.h"
-#include "procedures/voucher_posting.h"
 #include "programa/close-runs/dormancy.h"
 
 namespace vq::close_runs {
@@ -154,8 +155,7 @@ struct Working {
     operation_counter::Record counter;
     exchange_rate::Record rate;
     foreign_exchange::Record foreign_rate;
-    voucher::Posting posting;
-    voucher::RunItems items;
+    group_voucher::Voucher voucher;
 
     // Run state, set afresh at every start.
     dormancy::Held held;
@@ -200,8 +200,8 @@ private:
         w_.group_open = false;
         w_.category_totals = {};
         w_.operation_number.clear();
-        w_.items = voucher::RunItems();
-        w_.items.arg_8_width = 20;
+        w_.voucher.items = voucher::RunItems();
+        w_.voucher.items.arg_8_width = 20;
         listing_.hold_into(&w_.held_lines);
     }
 
@@ -455,76 +455,52 @@ private:
         w_.held_lines.drop();
     }
 
+    // The group's voucher: for a product that posts to accounting, per
+    // category with a total its ledger account ("XXXX", side "1") and the
+    // counter line ("OAHO", side "0", under "AL REVES"); then the close, on
+    // the group's fields and the last line's ledger account, side and
+    // amount.
     Failure post_voucher() {
         if (Failure f = take_operation_number()) return f;
         const fld::CBytes p = w_.lookups.product;
         const std::string_view ledgers[4] = {product::ledger_account_category0.get(p), product::ledger_account_category1.get(p),
                                              product::ledger_account_category2.get(p), product::ledger_account_category3.get(p)};
-        const voucher::FormItems form = voucher::run_form(w_.items);
-        if (product::interest_credit_scheme.text(p) > std::string_view("0000")) {
-            for (std::size_t category = 0; category < 4; ++category) {
-                const Total& total = w_.category_totals[category];
-                if (total.is_zero()) continue;
-                if (Failure f = post_line(ledgers[category], "1", "XXXX", Amount(total), form)) return f;
-                ca::set_context(c_, kCounterLineContext);
-                Failure f = post_line({}, "0", "OAHO", Amount(total), form);
-                ca::clear_context(c_);
-                if (f) return f;
-            }
-        }
-        fill_group_fields();
-        voucher::close_voucher(c_, f_, w_.posting, form);
-        ca::enter_program(c_, kProgram);
-        if (!ca::ok(c_)) return {.flagged = true};
-        return {};
-    }
-
-    // The fields every posting call of the group carries.
-    void fill_group_fields() {
-        voucher::Line& l = w_.posting.line;
         const dormancy::Held& h = w_.held;
-        const std::string office = h.office;
-        voucher::institution_code.set(l, h.institution);
-        voucher::currency_code.set(l, std::string_view(h.currency).substr(1));
-        voucher::office_codes.set(l, office + office);
-        voucher::operation_reference.set(l, std::int64_t{0});
-        fld::copy_bytes(voucher::accounting_date, l, ca::process_date, c_);
-        voucher::entry_class.set(l, product::posting_flag.get(w_.lookups.product));
-        voucher::voucher_number.set(l, Decimal::parse(w_.operation_number));
-        voucher::zeros_64.set(l, std::int64_t{0});
-        voucher::description.set(l, kReversalText);
-        voucher::second_amount.set(l, std::int64_t{0});
-        fld::text_set(fld::bytes_of(voucher::zeros_120, l.span()), "");  // four blanks here
-        voucher::reference_1.set(l, std::int64_t{0});
-        voucher::reference_2.set(l, std::int64_t{0});
-        voucher::operation_field_144.set(l, std::int64_t{0});
-        voucher::operation_field_151.set(l, "");
-        voucher::operation_field_171.set(l, std::int64_t{0});
-        voucher::user_number.set(l, ca::user_number.get(c_));
-        voucher::account_key.fill(l, '0');
-        voucher::blanks_203.set(l, "");
-        voucher::operation_code_block.set(l, "003000");
-        voucher::operation_definition.set(l, std::int64_t{0});
-        voucher::second_description.set(l, kVoucherText);
-        voucher::station_number.set(l, ca::station_number.get(c_));
-        voucher::line_marker.set(l, "1");
-        const host::Stamp now = host::now();
-        voucher::posting_date.set(l, Decimal::parse(now.date));
-        voucher::posting_time.set(l, Decimal::parse(now.time));
-        std::memcpy(w_.posting.code_6, "0000", 4);
-        std::memcpy(w_.posting.module_15, "OAHO", 4);
-    }
-
-    Failure post_line(std::string_view ledger, std::string_view side, std::string_view module, const Amount& amount,
-                      const voucher::FormItems& form) {
-        fill_group_fields();
-        voucher::Line& l = w_.posting.line;
-        voucher::ledger_account.set(l, ledger);
-        voucher::entry_kind.set(l, side);
-        voucher::amount.set(l, Decimal(amount).abs());
-        std::memcpy(w_.posting.module_7, module.data(), 4);
-        voucher::post_line(c_, f_, w_.posting, form);
-        ca::enter_program(c_, kProgram);
+        const group_voucher::LineValues group{
+            .institution = h.institution,
+            .currency = std::string_view(h.currency).substr(1),
+            .offices = h.office + h.office,
+            .entry_class = product::posting_flag.get(p),
+            .voucher_number = Decimal::parse(w_.operation_number),
+            .description = kReversalText,
+            .second_description = kVoucherText,
+            .text_120 = "",  // four blanks here
+        };
+        const auto line = [&](std::string_view ledger, std::string_view side, const Total& total) {
+            return [&group, ledger, side, &total, this](voucher::Line& l) {
+                group_voucher::LineValues v = group;
+                v.ledger_account = ledger;
+                v.entry_kind = side;
+                v.amount = Decimal(Amount(total)).abs();
+                group_voucher::fill_line(c_, l, v);
+            };
+        };
+        std::memcpy(w_.voucher.posting.code_6, "0000", 4);
+        std::memcpy(w_.voucher.posting.module_15, "OAHO", 4);
+        const bool posts = product::interest_credit_scheme.text(p) > std::string_view("0000");
+        std::vector<group_voucher::Entry> entries;
+        for (std::size_t category = 0; category < 4; ++category) {
+            const Total& total = w_.category_totals[category];
+            const bool has_total = posts && !total.is_zero();
+            entries.push_back({has_total, line(ledgers[category], "1", total), "XXXX"});
+            entries.push_back({has_total, line({}, "0", total), "OAHO", kCounterLineContext});
+        }
+        const group_voucher::Steps steps{
+            .program = kProgram,
+            .ends_at_error_flag = true,
+            .before_close = [&](voucher::Line& l) { group_voucher::fill_group_fields(c_, l, group); },
+        };
+        if (!group_voucher::post(c_, f_, w_.voucher, entries, steps)) return {.flagged = true};
         if (!ca::ok(c_)) return {.flagged = true};
         return {};
     }
@@ -538,7 +514,7 @@ private:
         run::close_files(c_, f_,
                          {w_.movement.to_close(), {ledger_copy::kRoutine, w_.copy.span()},
                           {numbering::kCounters, w_.counter.span()}});
-        voucher::close_down_call(c_, f_, w_.posting, std::span<std::uint8_t>(w_.items.origin, 1));
+        w_.voucher.close_down(c_, f_);
         run::close_files(c_, f_,
                          {{kRates, w_.rate.span()}, {kForeignRates, w_.foreign_rate.span()}, l.product_file(),
                           account_file::to_close(c_, w_.account, w_.account_keys), {kLimits, w_.limit.span()},

@@ -3,11 +3,13 @@
 // (capitalisation.h).
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "layouts/common_area.h"
 #include "layouts/edited.h"
 #include "platform/host/clock.h"
 #include "procedures/failure.h"
+#include "procedures/group_voucher.h"
 #include "procedures/ledger_copy.h"
 #include "procedures/operation_numbering.h"
 #include "programa/close-runs/capitalisation_steps.h"
@@ -157,63 +159,51 @@ bool Capitalisation::close_group() {
 bool Capitalisation::post_vouchers() {
     if (!begin_group_work()) return false;
     voucher::Posting& p = w_.posting;
-    voucher::Line& l = p.line;
     const Group& g = w_.group;
-    l = voucher::Line();
-    voucher::institution_code.set(l, institution_);
-    voucher::currency_code.set(l, g.currency.substr(1));
-    voucher::office_codes.set(l, g.office + g.accounting_office);
-    voucher::operation_reference.set(l, std::int64_t{0});
-    fld::text_set(fld::bytes_of(voucher::accounting_date, l.span()), process_date_);
-    voucher::entry_class.set(l, product::posting_flag.get(w_.product));
-    voucher::voucher_number.set(l, Decimal::parse(w_.operation_number));
-    voucher::zeros_64.set(l, std::int64_t{0});
-    voucher::description.set(l, kVoucherText);
-    voucher::second_amount.set(l, Decimal(0, 2));
-    voucher::reference_1.set(l, std::int64_t{0});
-    voucher::reference_2.set(l, std::int64_t{0});
-    voucher::operation_field_144.set(l, std::int64_t{0});
-    voucher::operation_field_151.set(l, "");
-    voucher::operation_field_171.set(l, std::int64_t{0});
-    voucher::user_number.set(l, ca::user_number.get(c_));
-    voucher::account_key.set(l, "00000000000000000");  // "000" "000" "000" "0000000" "0"
-    voucher::blanks_203.set(l, "");
-    voucher::operation_code_block.set(l, "   0");
-    fld::text_set(fld::bytes_of(voucher::operation_definition, l.span()), "0");
-    voucher::second_description.set(l, "");
-    voucher::station_number.set(l, ca::station_number.get(c_));
-    voucher::line_marker.set(l, "1");
+    // A close with no line before it carries blanks for the ledger account,
+    // the side and the amount.
+    p.line = voucher::Line();
+    const group_voucher::LineValues group{
+        .institution = institution_,
+        .currency = std::string_view(g.currency).substr(1),
+        .offices = g.office + g.accounting_office,
+        .entry_class = product::posting_flag.get(w_.product),
+        .voucher_number = Decimal::parse(w_.operation_number),
+        .description = kVoucherText,
+        .second_description = "",
+        .text_120 = "",  // blanks
+        .operation_code = "   0",
+        .operation_definition = "0",
+    };
     const std::string_view code = product::interest_credit_scheme.text(w_.product);
     std::memcpy(p.code_6, code.data(), sizeof p.code_6);
     std::memcpy(p.module_7, "XXXX", sizeof p.module_7);
     std::memcpy(p.module_15, "OAHO", sizeof p.module_15);
-    const voucher::FormItems form = voucher::operation_form(w_.block.span());
 
-    if (code > std::string_view("0000")) {
-        const std::string_view ledgers[4] = {product::ledger_account_category0.get(w_.product),
-                                             product::ledger_account_category1.get(w_.product),
-                                             product::ledger_account_category2.get(w_.product),
-                                             product::ledger_account_category3.get(w_.product)};
-        for (int category = 0; category < 4; ++category) {
-            const Total& interest = g.category_interest[static_cast<std::size_t>(category)];
-            if (interest.is_zero()) continue;
-            const Amount amount(interest);  // its low 15 digits
-            for (const bool first : {true, false}) {
-                voucher::ledger_account.set(l, first ? ledgers[category] : std::string_view());
-                voucher::entry_kind.set(l, first ? "2" : "0");
-                voucher::amount.set(l, Decimal(amount).abs());
-                const host::Stamp now = host::now();
-                voucher::posting_date.set(l, Decimal::parse(now.date));
-                voucher::posting_time.set(l, Decimal::parse(now.time));
-                voucher::post_line(c_, f_, p, form);
-                if (!ca::ok(c_)) return false;
-            }
+    // Per category that earned interest its ledger account (side "2") and
+    // the counter line (side "0"), when the product posts to accounting.
+    const bool posts = code > std::string_view("0000");
+    const std::string_view ledgers[4] = {product::ledger_account_category0.get(w_.product),
+                                         product::ledger_account_category1.get(w_.product),
+                                         product::ledger_account_category2.get(w_.product),
+                                         product::ledger_account_category3.get(w_.product)};
+    std::vector<group_voucher::Entry> entries;
+    for (std::size_t category = 0; category < 4; ++category) {
+        const Total& interest = g.category_interest[category];
+        for (const bool first : {true, false}) {
+            entries.push_back({posts && !interest.is_zero(), [&group, &interest, first, ledger = ledgers[category],
+                                                             this](voucher::Line& l) {
+                                   group_voucher::LineValues v = group;
+                                   v.ledger_account = first ? ledger : std::string_view();
+                                   v.entry_kind = first ? "2" : "0";
+                                   v.amount = Decimal(Amount(interest)).abs();  // its low 15 digits
+                                   group_voucher::fill_line(c_, l, v);
+                               }});
         }
     }
-    const host::Stamp now = host::now();
-    voucher::posting_date.set(l, Decimal::parse(now.date));
-    voucher::posting_time.set(l, Decimal::parse(now.time));
-    voucher::close_voucher(c_, f_, p, form);
+    group_voucher::post(c_, f_, p, voucher::operation_form(w_.block.span()), entries,
+                        {.ends_at_error_flag = true,
+                         .before_close = [&](voucher::Line& l) { group_voucher::fill_group_fields(c_, l, group); }});
     return ca::ok(c_);
 }
 

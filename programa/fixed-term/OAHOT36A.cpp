@@ -54,6 +54,7 @@
 #include "procedures/access_call.h"
 #include "procedures/account_file.h"
 #include "procedures/failure.h"
+#include "procedures/group_voucher.h"
 #include "procedures/integra_log.h"
 #include "procedures/interest_call.h"
 #include "procedures/messages.h"
@@ -62,7 +63,6 @@
 #include "procedures/run_listing.h"
 #include "procedures/spool.h"
 #include "procedures/transaction.h"
-#include "procedures/voucher_posting.h"
 
 namespace vq::fixedterm {
 namespace {
@@ -142,8 +142,7 @@ struct Working {
     run::Frame frame;
     spool::Report report;
     integra::Log log;
-    voucher::Posting posting;
-    voucher::RunItems items;
+    group_voucher::Voucher voucher;
     Run run;
 };
 
@@ -167,9 +166,9 @@ private:
     // --- Start ------------------------------------------------------------
 
     void start_up() {
-        w_.items.origin[0] = ca::context_is(c_, "FCONT304") ? 'A' : 'V';
-        w_.posting.line.fill('0');
-        voucher::voucher_number.set(w_.posting.line, std::int64_t{0});
+        w_.voucher.items.origin[0] = ca::context_is(c_, "FCONT304") ? 'A' : 'V';
+        w_.voucher.start_run();
+        voucher::voucher_number.set(w_.voucher.line(), std::int64_t{0});
         r_.date_text = edit::date_slashed(process_date_, true);
         w_.report.set_program("OAHOT36A", "15", static_cast<int>(kWidth));
         spool::open_report(c_, f_, w_.report);
@@ -324,17 +323,16 @@ private:
     }
 
     bool voucher() {
-        if (voucher::voucher_number.num(w_.posting.line) == 0 && !take_operation_number()) return false;
+        if (voucher::voucher_number.num(w_.voucher.line()) == 0 && !take_operation_number()) return false;
         const std::string_view scheme = product::provision_reversal_scheme.text(r_.product);
         if (scheme == kNoVoucher) return true;
-        fill_voucher_line();
-        std::memcpy(w_.posting.code_6, scheme.data(), 4);
-        std::memset(w_.items.arg_8, ' ', sizeof w_.items.arg_8);
-        std::memcpy(w_.items.arg_8, r_.office_name.data(), std::min<std::size_t>(25, r_.office_name.size()));
-        w_.items.arg_8_width = 25;
-        const voucher::FormItems form = voucher::run_form(w_.items);
-        voucher::post_line(c_, f_, w_.posting, form);
-        voucher::close_voucher(c_, f_, w_.posting, form);
+        voucher::RunItems& items = w_.voucher.items;
+        std::memcpy(w_.voucher.posting.code_6, scheme.data(), 4);
+        std::memset(items.arg_8, ' ', sizeof items.arg_8);
+        std::memcpy(items.arg_8, r_.office_name.data(), std::min<std::size_t>(25, r_.office_name.size()));
+        items.arg_8_width = 25;
+        const group_voucher::Entry entries[] = {{true, [&](voucher::Line& l) { fill_voucher_line(l); }}};
+        group_voucher::post(c_, f_, w_.voucher, entries);
         ca::enter_program(c_, kProgram);
         return true;
     }
@@ -353,43 +351,25 @@ private:
             return false;
         }
         r_.operation_number = n.number;
-        if (n.number > 1) voucher::voucher_number.set(w_.posting.line, n.number);
+        if (n.number > 1) voucher::voucher_number.set(w_.voucher.line(), n.number);
         return true;
     }
 
-    void fill_voucher_line() {
-        voucher::Line& l = w_.posting.line;
-        if (voucher::voucher_number.num(l) == 0) voucher::voucher_number.set(l, r_.operation_number);
-        const Decimal total = r_.totals.provision;
-        voucher::institution_code.set(l, product::institution_code.get(r_.product));
-        voucher::currency_code.set(l, product::currency_code.get(r_.product));
-        voucher::office_codes.set(l, r_.group_office + std::string(office::accounting_office.get(r_.office)));
-        voucher::operation_reference.set(l, std::int64_t{0});
-        fld::text_set(fld::bytes_of(voucher::accounting_date, l.span()), process_date_);
-        voucher::entry_class.set(l, product::posting_flag.get(r_.product));
-        voucher::ledger_account.set(l, "");
-        voucher::zeros_64.set(l, std::int64_t{0});
-        voucher::entry_kind.set(l, "2");
-        voucher::description.set(l, kVoucherText);
-        voucher::amount.set(l, total);
-        voucher::second_amount.set(l, Decimal(0, 2));
-        voucher::zeros_120.set(l, std::int64_t{0});
-        voucher::reference_1.set(l, std::int64_t{0});
-        voucher::reference_2.set(l, std::int64_t{0});
-        voucher::operation_field_144.set(l, std::int64_t{0});
-        voucher::operation_field_151.set(l, "");
-        voucher::operation_field_171.set(l, std::int64_t{0});
-        voucher::user_number.set(l, ca::user_number.get(c_));
-        voucher::account_key.set(l, "00000000000000000");
-        voucher::blanks_203.set(l, "");
-        voucher::operation_code_block.set(l, "003000");
-        voucher::operation_definition.set(l, std::int64_t{0});
-        voucher::second_description.set(l, kVoucherText);
-        voucher::station_number.set(l, ca::station_number.get(c_));
-        const host::Stamp now = host::now();
-        voucher::posting_date.set(l, Decimal::parse(now.date));
-        voucher::line_marker.set(l, "1");
-        voucher::posting_time.set(l, Decimal::parse(now.time));
+    // The group's one line: its total provision, numbered with the number
+    // the line holds, or else the number last taken.
+    void fill_voucher_line(voucher::Line& l) {
+        const std::int64_t held = voucher::voucher_number.num(l);
+        group_voucher::fill_line(c_, l,
+                                 {.institution = product::institution_code.get(r_.product),
+                                  .currency = product::currency_code.get(r_.product),
+                                  .offices = r_.group_office + std::string(office::accounting_office.get(r_.office)),
+                                  .entry_class = product::posting_flag.get(r_.product),
+                                  .voucher_number = Decimal(held != 0 ? held : r_.operation_number, 0),
+                                  .ledger_account = "",
+                                  .entry_kind = "2",
+                                  .description = kVoucherText,
+                                  .amount = r_.totals.provision,
+                                  .second_description = kVoucherText});
     }
 
     // --- One account ------------------------------------------------------------
@@ -600,7 +580,7 @@ private:
                           {"OAHOA87", r_.row},
                           {"SCONA05", r_.office, {r_.office_key}},
                           {numbering::kCounters, r_.counter.span()}});
-        voucher::close_down_call(c_, f_, w_.posting, std::span<std::uint8_t>(w_.items.origin, 1));
+        w_.voucher.close_down(c_, f_);
         run::close_files(c_, f_,
                          {{"OAHOA50", r_.product_class, {r_.class_key}},
                           {"OAHOA82", r_.reversal},
