@@ -69,6 +69,9 @@ Store read_store(const std::filesystem::path& root) {
         const bool counters = path.find("OPERA05") != std::string::npos;
         const bool movements = path.find("OAHOA04") != std::string::npos;
         const bool ledger_copies = path.find("OAHOA06") != std::string::npos;
+        // A hold of reason "09" (the capitalisation's on a hold product)
+        // carries its movement's operation number as its reference.
+        const bool holds = path.find("OAHOA05") != std::string::npos;
         std::vector<std::string>& rows = store[path];
         const std::string sql = "SELECT data FROM f" + std::to_string(id);
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) continue;
@@ -85,6 +88,7 @@ Store read_store(const std::filesystem::path& root) {
             };
             if (movements) blank(0x33);
             if (ledger_copies) blank(0x31);
+            if (holds) blank(41);
             if (journal) blank(170 - 9 + 0x1c);
             rows.push_back(std::move(row));
         }
