@@ -51,12 +51,15 @@ std::string trimmed(std::string_view v) {
     return std::string(v);
 }
 
+std::string upper_case(std::string_view v) {
+    std::string out(v);
+    for (char& ch : out) ch = upper_case(ch);
+    return out;
+}
+
 std::string upper(std::string_view v) {
     while (!v.empty() && (v.back() == ' ' || v.back() == '\0')) v.remove_suffix(1);
-    std::string out(v);
-    for (char& ch : out)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return out;
+    return upper_case(v);
 }
 
 Decimal display_get(CBytes f, int scale, bool is_signed, bool* valid) {

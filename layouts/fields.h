@@ -73,9 +73,14 @@ std::string_view text_get(CBytes f);
 void text_set(Bytes f, std::string_view v);
 bool text_equals(CBytes f, std::string_view v);  // v blank-padded to the width
 std::string trimmed(std::string_view v);         // without trailing blanks
+// Upper case as this system upper-cases names, paths and fields: the
+// ASCII letters a to z become A to Z and every other byte stands as it is,
+// whatever the process's locale.
+constexpr char upper_case(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string upper_case(std::string_view v);
 // A name as names are compared (program and routine ids, file names,
-// paths): upper case (ASCII letters only), without the trailing blanks and
-// binary zeros of a fixed-width field.
+// paths): upper case, without the trailing blanks and binary zeros of a
+// fixed-width field.
 std::string upper(std::string_view v);
 
 Decimal display_get(CBytes f, int scale, bool is_signed, bool* valid);

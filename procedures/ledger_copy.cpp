@@ -2,6 +2,8 @@
 
 #include "layouts/account_record.h"
 #include "layouts/movement_record.h"
+#include "layouts/operation_records.h"
+#include "layouts/pending_operation_record.h"
 #include "layouts/product_records.h"
 #include "platform/host/clock.h"
 #include "platform/rm/btrieve.h"
@@ -36,6 +38,25 @@ Posting of_movement(fld::CBytes m) {
     p.reference_4 = movement::operation_reference_4.get(m);
     p.amount = movement::amount.get(m);
     p.second_date = view(m, 113, 8);
+    return p;
+}
+
+Posting of_pending_row(fld::CBytes row, fld::CBytes op, fld::CBytes blk, std::string_view account_key,
+                       std::string_view date, std::string_view code, std::string_view sub_type) {
+    Posting p;
+    p.account_key = account_key;
+    p.date = date;
+    p.office = account::office.get(row);
+    p.code = code;
+    p.sub_type = sub_type;
+    p.reference_kind = pending::detail_code.text(row);
+    p.operation_suffix = operation::definition_suffix.get(op);
+    p.operation_number = block::operation_number.text(blk);
+    p.reference_2 = pending::operation_reference_2.get(row);
+    p.reference_3 = pending::operation_reference_3.get(row);
+    p.reference_4 = pending::operation_reference_4.get(row);
+    p.amount = pending::amount.get(row);
+    p.second_date = pending::operation_date.text(row);
     return p;
 }
 

@@ -32,9 +32,9 @@
 //         if (result != 0) ... the writer's failure handling ...
 //     }
 //
-// The journal step builds its `Posting` from the account key and its
-// pending row instead of a movement; the charge programs replace the
-// second date with the item's.
+// The journal steps build their `Posting` from the account key and the
+// pending row (`of_pending_row`) instead of a movement; the charge
+// programs replace the second date with the item's.
 //
 // What it promises
 //   * Every byte of the copy is set: the key, date, office, code fields,
@@ -90,6 +90,16 @@ struct Posting {
 // bytes 0-28, 4-6, 40-44, 47-89, the amount at 105 and the second date at
 // 113.  The views point into `movement`, which must outlive the posting.
 Posting of_movement(fld::CBytes movement);
+
+// The posting of a journal step's pending row (layouts/pending_operation_
+// record.h): the row's office (in its account key), detail code as the
+// reference kind, references, amount and operation date as the second
+// date, the operation's definition suffix and the block's operation
+// number; the account key, date, code and sub-type as the step's rules
+// give them.  The views point into the arguments, which must outlive the
+// posting.
+Posting of_pending_row(fld::CBytes row, fld::CBytes operation, fld::CBytes block, std::string_view account_key,
+                       std::string_view date, std::string_view code, std::string_view sub_type);
 
 // The stamp date: the system date YYYYMMDD, the system date YYMMDD, or
 // the process date.

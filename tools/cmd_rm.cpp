@@ -17,7 +17,6 @@
 // its bytes in hexadecimal (two digits a byte, upper case), in the order the
 // records were inserted.  A load adds the records of the text file to the
 // file's records, all or none: a bad line or a refused record loads nothing.
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "layouts/catalogue_record.h"
+#include "layouts/fields.h"
 #include "platform/host/paths.h"
 #include "platform/host/session.h"
 #include "platform/rm/btrieve.h"
@@ -48,8 +48,7 @@ bool catalogue_path(const std::filesystem::path& root, const std::string& name, 
     so.data_root = root;
     host::Session session(so);
     catalogue::Record entry;
-    std::string key = name;
-    for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string key = fld::upper_case(name);
     catalogue::logical_name.set(entry, key);
     const int status = access::call(session.ca(), "SCONA02", rm::kGetEqual, entry, {}, 0, -2);
     access::call(session.ca(), "SCONA02", rm::kClose, entry, {}, 0, 0);
@@ -86,7 +85,7 @@ bool find_file(const std::string& root_option, const std::string& file, Target& 
     std::string host_path = file;
     if (is_logical_name(file) && !catalogue_path(root, file, host_path)) return false;
     char drive = host_path.size() >= 2 && host_path[1] == ':' ? host_path[0] : 'C';
-    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+    drive = fld::upper_case(drive);
     host::set_drive_root(drive, root);
     host::set_default_drive(drive);
     auto name = rm::detail::stored_name(host_path);

@@ -12,13 +12,13 @@
 // Exit status 1 when the program's return code is not 0 or its error flag
 // is not '0'.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "layouts/account_record.h"
 #include "layouts/common_area.h"
+#include "layouts/fields.h"
 #include "modules/savings/file_access.h"
 #include "platform/host/runtime.h"
 #include "platform/host/session.h"
@@ -38,8 +38,7 @@ struct RunArgs {
 
 // The interest routines and the number of items of their call.
 int interest_items(std::string_view program) {
-    std::string p(program);
-    for (char& ch : p) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string p = fld::upper_case(program);
     if (p == interest::kDailyCompounding || p == interest::kNominalEffective) return 5;
     if (p == interest::kFixedTerm || p == "OAHOR209A") return 7;
     return 0;

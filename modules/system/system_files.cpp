@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "layouts/fields.h"
 #include "platform/host/clock.h"
 #include "platform/host/files.h"
 
@@ -9,8 +10,7 @@ namespace vq::sys {
 
 char drive_of(ca::CommonArea c) {
     char d = ca::drive_letter(c);
-    return std::isalpha(static_cast<unsigned char>(d)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(d)))
-                                                       : '\0';
+    return std::isalpha(static_cast<unsigned char>(d)) ? fld::upper_case(d) : '\0';
 }
 
 namespace {

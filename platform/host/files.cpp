@@ -1,6 +1,5 @@
 #include "platform/host/files.h"
 
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "layouts/fields.h"
 #include "platform/host/paths.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
@@ -21,12 +21,6 @@ namespace {
 void set2(char out[2], const char* code) {
     out[0] = code[0];
     out[1] = code[1];
-}
-
-std::string upper_name(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 struct LineInjection {
@@ -46,7 +40,7 @@ bool read_injected(const std::string& path) {
     LineInjections& t = line_injections();
     std::lock_guard lock(t.mutex);
     if (t.list.empty()) return false;
-    const std::string name = upper_name(path);
+    const std::string name = fld::upper_case(path);
     for (auto it = t.list.begin(); it != t.list.end(); ++it) {
         if (!it->substring.empty() && name.find(it->substring) == std::string::npos) continue;
         if (--it->count <= 0) t.list.erase(it);
@@ -61,7 +55,7 @@ void inject_line_read_failure(std::string_view file_name_substring, int count) {
     if (count <= 0) return;
     LineInjections& t = line_injections();
     std::lock_guard lock(t.mutex);
-    t.list.push_back({upper_name(file_name_substring), count});
+    t.list.push_back({fld::upper_case(file_name_substring), count});
 }
 
 void clear_line_injections() {
@@ -96,7 +90,7 @@ void remove_file(std::string_view path, char result[2]) {
 
 int to_upper(std::uint8_t* field, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i)
-        if (field[i] >= 'a' && field[i] <= 'z') field[i] = static_cast<std::uint8_t>(field[i] - 'a' + 'A');
+        field[i] = static_cast<std::uint8_t>(fld::upper_case(static_cast<char>(field[i])));
     return 0;
 }
 

@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "layouts/fields.h"
 #include "platform/host/paths.h"
 #include "platform/rm/btrieve.h"
 
@@ -43,12 +43,6 @@ constexpr FileStatus kNotWritable{"48"};
 constexpr FileStatus kNotRewritable{"49"};
 
 constexpr int kApplicationId = 1448692817;  // marks the handler's files
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 struct Injection {
     std::string substring;  // upper-cased
@@ -230,7 +224,7 @@ FileStatus settle_definition(sqlite3* db, const IndexedFile::Definition& d, bool
 }  // namespace
 
 FileStatus IndexedFile::open(std::string_view host_path, Mode mode) {
-    std::string path_upper = upper(host_path);
+    std::string path_upper = fld::upper_case(host_path);
     if (FileStatus s; injected(path_upper, IndexedOp::Open, s)) return answer(s);
     if (conn_) return answer(kAlreadyOpen);
     if (!sound(definition_)) return answer(kIoError);
@@ -389,7 +383,7 @@ void inject_indexed_status(std::string_view file_name_substring, IndexedOp op, F
     if (count <= 0) return;
     Injections& t = injections();
     std::lock_guard lock(t.mutex);
-    t.list.push_back({upper(file_name_substring), op, status, count});
+    t.list.push_back({fld::upper_case(file_name_substring), op, status, count});
 }
 
 void clear_indexed_injections() {

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "layouts/fields.h"
+
 namespace vq::host {
 namespace {
 
@@ -31,12 +33,12 @@ Mapping& mapping() {
     return m;
 }
 
-char norm(char letter) { return static_cast<char>(std::toupper(static_cast<unsigned char>(letter))); }
+char norm(char letter) { return fld::upper_case(letter); }
 
 bool iequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (fld::upper_case(a[i]) != fld::upper_case(b[i]))
             return false;
     return true;
 }

@@ -89,7 +89,7 @@ const Entry* find(std::string_view name) {
     std::string_view key;
     if (name.size() <= sizeof buffer) {
         for (std::size_t i = 0; i < name.size(); ++i)
-            buffer[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+            buffer[i] = fld::upper_case(name[i]);
         key = std::string_view(buffer, name.size());
     } else {
         longer = upper(name);

@@ -4,20 +4,15 @@
 #include <cctype>
 #include <system_error>
 
+#include "layouts/fields.h"
 #include "platform/host/paths.h"
 
 namespace vq::rm::detail {
 namespace {
 
-std::string upper_case(std::string_view text) {
-    std::string u(text);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
 // A name at the top of the root that is one of the record manager's own.
 bool is_store_name(const std::string& upper) {
-    static const std::string prefix = upper_case(host::kRecordStorePrefix);
+    static const std::string prefix = fld::upper_case(host::kRecordStorePrefix);
     return upper.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -62,7 +57,7 @@ std::optional<FileName> file_name(std::string_view text) {
         at = end + 1;
         if (part.empty() || part == ".") continue;
         if (part == ".." || part.find(':') != std::string_view::npos) return std::nullopt;
-        const std::string upper = upper_case(part);
+        const std::string upper = fld::upper_case(part);
         if (first && is_store_name(upper)) return std::nullopt;
         first = false;
         if (!last.empty()) {

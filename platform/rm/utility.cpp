@@ -3,6 +3,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "layouts/fields.h"
 #include "platform/host/paths.h"
 #include "platform/rm/utility.h"
 #include "platform/rm/records.h"
@@ -55,8 +56,7 @@ std::optional<StoredName> stored_name_of_local(const std::filesystem::path& loca
             StoredName name{host::real_root(root), {}};
             for (const auto& part : full.lexically_relative(root)) {
                 if (!name.identity.empty()) name.identity += "\\";
-                for (char c : part.string())
-                    name.identity.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+                name.identity += fld::upper_case(part.string());
             }
             return name;
         }

@@ -7,10 +7,11 @@
 //   (not read)
 // It walks the pending-operation file OAHOA99 from its first row, turns
 // each row of the account into one or two lines of the originating
-// module's operation journal (layouts/journal_record.h), stores each line
-// through the journal routine of the block's origin letter
-// (procedures/journal_call.h) and, after a line, writes a copy of the
-// movement into the ledger-copy file OAHOA06 when the account asks for one.
+// module's operation journal (layouts/journal_record.h), built and stored
+// through the journal routine of the block's origin letter as every
+// journal step's lines are (procedures/journal_lines.h) and, after a
+// line, writes a copy of the movement into the ledger-copy file OAHOA06
+// when the account asks for one.
 // It writes no record images.
 //
 // The procedure, in order:
@@ -83,6 +84,7 @@
 #include "procedures/failure.h"
 #include "procedures/integra_log.h"
 #include "procedures/journal_call.h"
+#include "procedures/journal_lines.h"
 #include "procedures/ledger_copy.h"
 #include "procedures/pending_operations.h"
 #include "procedures/run_frame.h"
@@ -98,11 +100,6 @@ constexpr std::string_view kProgram = "OAHOR159";
 constexpr std::string_view kMessageProgram = "Oahor159";
 constexpr std::string_view kDefinitions = "OPERA01";
 
-constexpr std::string_view kTaxDefinitionCode = "0997";
-constexpr std::string_view kTaxVariant = "1";
-constexpr std::string_view kTaxDescription = "ITF - DEPOSITOS";
-constexpr std::string_view kCapitalisationText = "CAPITALIZACION INTERES";
-
 struct Working {
     run::Frame frame;
     tx::Unit unit;
@@ -111,7 +108,6 @@ struct Working {
     pending::Record row;
     jr::Record line;
     journal_call::Areas areas;
-    journal_call::Routine routine;
     ledger_copy::Record copy;
     operation::Record tax_definition;
     std::uint8_t definition_area_1[operation::kWorkAreaSize];
@@ -168,11 +164,6 @@ private:
 
     bool failed(std::string_view routine, int function, int status) {
         ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
-        w_.failed = true;
-        return false;
-    }
-    bool refused(const std::string& text) {
-        ca::fail(c_, std::string(kProgram) + ": " + text + " en la cuenta " + w_.edited_account);
         w_.failed = true;
         return false;
     }
@@ -239,45 +230,9 @@ private:
     // Every field as an ordinary line holds it; the date of the call's
     // start unless the line takes the date again.
     void fill_line(bool date_again) {
-        jr::Record& l = w_.line;
         const host::Stamp now = host::now();
-        l = jr::Record();
-        jr::institution_code.set(l, account::institution.get(row()));
-        jr::office.set(l, block::operating_office.get(block_));
-        fld::copy_bytes(jr::process_date, l, ca::process_date, c_);
-        fld::copy_bytes(jr::user_number, l, ca::user_number, c_);
-        jr::currency.set(l, account::currency.get(row()));
-        jr::group.set(l, operation::group.get(op_));
-        jr::operation_code.set(l, operation_code());
-        jr::line_class.set(l, class_of_operation());
-        jr::product.set(l, account::product.get(account_));
-        jr::zeros_1.set(l, std::int64_t{0});
-        jr::zeros_2.set(l, std::int64_t{0});
-        jr::definition_code.set(l, operation::definition_suffix.get(op_));
-        jr::second_definition_code.set(l, "0000");
-        jr::line_kind.set(l, row_sub_type());
-        jr::zeros_3.set(l, std::int64_t{0});
-        jr::zeros_4.set(l, std::int64_t{0});
-        jr::account_office.set(l, account::office.get(account_));
-        jr::account_number.set(l, account::number.get(account_));
-        jr::check_character.set(l, account::check_character.get(account_));
-        fld::copy_bytes(jr::operation_number, l, block::operation_number, block_);
-        fld::copy_bytes(jr::station_number, l, ca::station_number, c_);
-        jr::time.set(l, Decimal::parse(now.time));
-        jr::description.set(l, operation::description.get(op_));
-        fld::copy_bytes(jr::operation_reference_2, l, pending::operation_reference_2, row());
-        fld::copy_bytes(jr::operation_reference_3, l, pending::operation_reference_3, row());
-        fld::copy_bytes(jr::operation_reference_4, l, pending::operation_reference_4, row());
-        zero_amounts();
-        jr::line_amount.set(l, row_amount());
-        jr::mark.set(l, "1");
-        jr::system_date.set(l, Decimal::parse(date_again ? now.date : w_.start_date));
-    }
-
-    void zero_amounts() {
-        jr::amount<1>.set(w_.line, Decimal(0, 2));
-        for (int k = 2; k <= jr::kAmountCount; ++k)
-            fld::packed_set(w_.line.span().subspan(jr::kAmountsOffset + 8 * (k - 1), 8), Decimal(0, 2), 2, true);
+        journal_lines::fill(w_.line, {c_, block_, op_, account_, row()},
+                            {class_of_operation(), now.time, Decimal::parse(date_again ? now.date : w_.start_date)});
     }
 
     // The line kind of a tax line: the operation's kind digit on a
@@ -293,37 +248,14 @@ private:
         return store_line();
     }
 
-    // A tax row: the tax operation's description, group "005", definition
-    // codes "9971", class and code by the row type.
-    bool tax_line() {
-        jr::Record& l = w_.line;
-        std::string description;
-        if (!tax_description(description)) return false;
-        jr::description.set(l, description);
-        jr::group.set(l, "005");
-        jr::definition_code.set(l, "9971");
-        jr::second_definition_code.set(l, "9971");
-        const bool charged = row_type() == "29";
-        jr::line_class.set(l, charged ? "1" : "2");
-        jr::operation_code.set(l, charged ? "90" : "96");
-        jr::line_kind.set(l, tax_line_kind());
-        return true;
-    }
-
-    // The description of the tax operation "0997" "1", read again for each
-    // tax row; the description put in before the read stands when the
+    // A tax row: the tax operation's description, read again for each tax
+    // row; the description put in before the read stands when the
     // operation is not on file.  A read that fails otherwise fails the step.
-    bool tax_description(std::string& description) {
-        operation::Record& d = w_.tax_definition;
-        d = operation::Record();
-        operation::institution_code.set(d, operation::institution_code.get(op_));
-        operation::definition_code.set(d, kTaxDefinitionCode);
-        operation::variant.set(d, kTaxVariant);
-        operation::description.set(d, kTaxDescription);
-        const int result = w_.frame.access(c_, kDefinitions, rm::kGetEqual, d.span(),
-                                           {w_.definition_area_1, w_.definition_area_2}, 0, -2);
+    bool tax_line() {
+        const int result = journal_lines::read_tax_operation(c_, w_.frame, w_.tax_definition, op_,
+                                                             w_.definition_area_1, w_.definition_area_2);
         if (!access::read_answered(result)) return failed(kDefinitions, rm::kGetEqual, result);
-        description = operation::description.get(d);
+        journal_lines::tax_line(w_.line, row_type(), operation::description.get(w_.tax_definition), tax_line_kind());
         return true;
     }
 
@@ -335,22 +267,11 @@ private:
         if (capitalisation) {
             jr::line_class.set(l, "1");
             jr::operation_code.set(l, "00");
-            jr::description.set(l, kCapitalisationText);
+            jr::description.set(l, journal_lines::kCapitalisationText);
         } else {
             jr::line_class.set(l, "2");
         }
-        if (row_type() == "29") {
-            jr::group.set(l, "005");
-            jr::operation_code.set(l, "90");
-            jr::line_class.set(l, "1");
-        } else if (row_type() == "30") {
-            jr::group.set(l, "005");
-            jr::operation_code.set(l, "95");
-            jr::line_class.set(l, "2");
-        }
-        if (pending::is_tax_row_type(row_type())) {
-            jr::definition_code.set(l, row_type() == "29" ? "9971" : "9970");
-            jr::line_kind.set(l, tax_line_kind());
+        if (journal_lines::cancellation_tax(l, row_type(), tax_line_kind())) {
             jr::line_amount.set(l, row_amount());
         } else if (capitalisation) {
             jr::definition_code.set(l, "0000");
@@ -371,34 +292,19 @@ private:
     // Two lines from the first row: the settlement, then its interest.
     bool early_settlement_lines() {
         fill_line(false);
-        jr::line_class.set(w_.line, "2");
-        jr::line_kind.set(w_.line, operation::kind_digit.get(op_));
-        jr::balance_after.set(w_.line, account::balance.get(account_));
+        journal_lines::settlement_line(w_.line, op_, account_);
         if (!store_line()) return false;
         if (ledger_switch() != "N" && !copy_row()) return false;
         fill_line(false);
-        jr::line_class.set(w_.line, "1");
-        jr::line_kind.set(w_.line, "4");
-        jr::balance_after.set(w_.line, Decimal(0, 2));
+        journal_lines::settlement_interest_line(w_.line);
         return store_line();
     }
 
     // Stores the line through the routine of the origin letter.
     bool store_line() {
-        w_.routine = journal_call::routine_of_block(block_);
-        if (!w_.routine.known())
-            return refused(std::string("letra de origen '") + printable(w_.routine.letter) +
-                           "' sin rutina de diario");
-        const int result = journal_call::call(c_, w_.routine.name, rm::kInsert, w_.line, w_.areas);
-        if (result == journal_call::kNotLinked)
-            return refused("rutina de diario " + std::string(w_.routine.name) + " no disponible");
-        if (result != 0) return failed(w_.routine.name, rm::kInsert, result);
-        return true;
-    }
-
-    static char printable(char ch) {
-        const auto u = static_cast<unsigned char>(ch);
-        return u < 0x20 || u > 0x7e ? '?' : ch;
+        if (journal_lines::store(c_, {kProgram, w_.edited_account}, block_, w_.line, w_.areas)) return true;
+        w_.failed = true;
+        return false;
     }
 
     // --- Ledger copies -------------------------------------------------------
@@ -429,20 +335,8 @@ private:
             if (operation_code() == "03" || (operation_code() == "18" && row_type() == "02")) sub_type = "3";
         }
         const std::string process_date(ca::process_date.text(c_));
-        ledger_copy::Posting p;
-        p.account_key = account::key.get(account_);
-        p.date = process_date;
-        p.office = account::office.get(row());
-        p.code = code;
-        p.sub_type = sub_type;
-        p.reference_kind = pending::detail_code.text(row());
-        p.operation_suffix = operation::definition_suffix.get(op_);
-        p.operation_number = block::operation_number.text(block_);
-        p.reference_2 = pending::operation_reference_2.get(row());
-        p.reference_3 = pending::operation_reference_3.get(row());
-        p.reference_4 = pending::operation_reference_4.get(row());
-        p.amount = amount;
-        p.second_date = pending::operation_date.text(row());
+        const ledger_copy::Posting p =
+            ledger_copy::of_pending_row(row(), op_, block_, account::key.get(account_), process_date, code, sub_type);
         ledger_copy::Record& copy = w_.copy;
         copy.fill('0');
         const int result = ledger_copy::write(c_, w_.frame, w_.log, copy, p, ledger_copy::kOperationJournal,
@@ -457,8 +351,7 @@ private:
     // log; after a thrown error too (`worked` false), which aborts.
     int end(bool worked) {
         run::close_files(c_, w_.frame, {{ledger_copy::kRoutine, w_.copy.span()}});
-        w_.routine = journal_call::routine_of_block(block_);
-        if (w_.routine.known()) journal_call::call(c_, w_.routine.name, rm::kClose, w_.line, w_.areas);
+        journal_lines::close(c_, block_, w_.line, w_.areas);
         run::close_files(c_, w_.frame,
                          {{pending::kRoutine, w_.row.span()},
                           {kDefinitions, op_, {w_.definition_area_1, w_.definition_area_2}}});

@@ -8,8 +8,9 @@
 //   (not read)
 // It walks the pending-operation file OAHOA99 and turns each row of the
 // account into one to three lines of the originating module's journal
-// (layouts/journal_record.h), stored through the journal routine of the
-// block's origin letter (procedures/journal_call.h).  Every line is imaged
+// (layouts/journal_record.h), built and stored through the journal
+// routine of the block's origin letter as every journal step's lines are
+// (procedures/journal_lines.h).  Every line is imaged
 // ("OPERA04", "00"); after the first line of a row the user's day totals
 // are brought up to date when the operation's kind is "3" (OPERA02, or
 // OPERA91 for origin letter "C"; imaged "OPERA02", "01"), and a ledger copy
@@ -82,6 +83,7 @@
 #include "procedures/failure.h"
 #include "procedures/integra_log.h"
 #include "procedures/journal_call.h"
+#include "procedures/journal_lines.h"
 #include "procedures/ledger_copy.h"
 #include "procedures/messages.h"
 #include "procedures/pending_operations.h"
@@ -103,10 +105,6 @@ constexpr std::string_view kJournalImage = "OPERA04";
 
 constexpr std::string_view kEarlyCancellationCode = "0987";
 constexpr std::string_view kEarlyCancellationVariant = "2";
-constexpr std::string_view kTaxDefinitionCode = "0997";
-constexpr std::string_view kTaxVariant = "1";
-constexpr std::string_view kTaxDescription = "ITF - DEPOSITOS";
-constexpr std::string_view kCapitalisationText = "CAPITALIZACION INTERES";
 
 constexpr std::string_view kNoEarlyCancellation = "000114743";
 constexpr std::string_view kNoPendingRows = "000110838";
@@ -142,7 +140,6 @@ struct Working {
     pending::Record row;
     jr::Record line;
     journal_call::Areas areas;
-    journal_call::Routine routine;
     ledger_copy::Record copy;
     totals::Record totals;
     std::uint8_t totals_area[totals::kAreaSize];
@@ -298,39 +295,8 @@ private:
 
     // Every field as an ordinary line holds it.
     void fill_line() {
-        jr::Record& l = w_.line;
-        l = jr::Record();
-        jr::institution_code.set(l, account::institution.get(row()));
-        jr::office.set(l, block::operating_office.get(block_));
-        fld::copy_bytes(jr::process_date, l, ca::process_date, c_);
-        fld::copy_bytes(jr::user_number, l, ca::user_number, c_);
-        jr::currency.set(l, account::currency.get(row()));
-        jr::group.set(l, operation::group.get(op_));
-        jr::operation_code.set(l, operation_code());
-        jr::line_class.set(l, class_of_code(operation_code()));
-        jr::product.set(l, account::product.get(account_));
-        jr::zeros_1.set(l, std::int64_t{0});
-        jr::zeros_2.set(l, std::int64_t{0});
-        jr::definition_code.set(l, operation::definition_suffix.get(op_));
-        jr::second_definition_code.set(l, "0000");
-        jr::line_kind.set(l, row_sub_type());
-        jr::zeros_3.set(l, std::int64_t{0});
-        jr::zeros_4.set(l, std::int64_t{0});
-        jr::account_office.set(l, account::office.get(account_));
-        jr::account_number.set(l, account::number.get(account_));
-        jr::check_character.set(l, account::check_character.get(account_));
-        fld::copy_bytes(jr::operation_number, l, block::operation_number, block_);
-        fld::copy_bytes(jr::station_number, l, ca::station_number, c_);
-        jr::time.set(l, Decimal::parse(host::now().time));
-        jr::description.set(l, operation::description.get(op_));
-        fld::copy_bytes(jr::operation_reference_2, l, pending::operation_reference_2, row());
-        fld::copy_bytes(jr::operation_reference_3, l, pending::operation_reference_3, row());
-        fld::copy_bytes(jr::operation_reference_4, l, pending::operation_reference_4, row());
-        for (int k = 1; k <= jr::kAmountCount; ++k)
-            fld::packed_set(l.span().subspan(jr::kAmountsOffset + 8 * (k - 1), 8), Decimal(0, 2), 2, true);
-        jr::line_amount.set(l, row_amount());
-        jr::mark.set(l, "1");
-        jr::system_date.set(l, ca::process_date.get(c_));
+        journal_lines::fill(w_.line, {c_, block_, op_, account_, row()},
+                            {class_of_code(operation_code()), host::now().time, ca::process_date.get(c_)});
     }
 
     // The ordinary line of a row (a tax line for row types "29" and "30"),
@@ -348,32 +314,20 @@ private:
         return store_line();
     }
 
-    // A tax row: the tax operation's description, group "005", definition
-    // codes "9971", class and code by the row type.
+    // A tax row: the tax operation's description, class and code by the
+    // row type.
     void tax_line() {
-        jr::Record& l = w_.line;
-        jr::description.set(l, tax_description());
-        jr::group.set(l, "005");
-        jr::definition_code.set(l, "9971");
-        jr::second_definition_code.set(l, "9971");
-        const bool charged = row_type() == "29";
-        jr::line_class.set(l, charged ? "1" : "2");
-        jr::operation_code.set(l, charged ? "90" : "96");
-        jr::line_kind.set(l, operation_code() == "01" && class_is(product_class::kFixedTerm) ? "3" : "4");
+        const std::string_view kind = operation_code() == "01" && class_is(product_class::kFixedTerm) ? "3" : "4";
+        journal_lines::tax_line(w_.line, row_type(), tax_description(), kind);
     }
 
     // The description of the tax operation "0997" "1", read for each tax
     // line; "ITF - DEPOSITOS" when it is not on file (the result is not
     // looked at: the description put in before the read stands).
     std::string tax_description() {
-        operation::Record& d = w_.tax_operation;
-        d = operation::Record();
-        operation::institution_code.set(d, operation::institution_code.get(op_));
-        operation::definition_code.set(d, kTaxDefinitionCode);
-        operation::variant.set(d, kTaxVariant);
-        operation::description.set(d, kTaxDescription);
-        w_.frame.access(c_, kDefinitions, rm::kGetEqual, d.span(), {w_.definition_area_1, w_.definition_area_2}, 0, -2);
-        return std::string(operation::description.get(d));
+        journal_lines::read_tax_operation(c_, w_.frame, w_.tax_operation, op_, w_.definition_area_1,
+                                          w_.definition_area_2);
+        return std::string(operation::description.get(w_.tax_operation));
     }
 
     // One line per row of a cancellation, by the row's amount and sub-type;
@@ -392,7 +346,7 @@ private:
         } else if (row_sub_type() == "0") {
             jr::line_class.set(l, "1");
             jr::definition_code.set(l, "0000");
-            jr::description.set(l, kCapitalisationText);
+            jr::description.set(l, journal_lines::kCapitalisationText);
             jr::line_amount.set(l, block::slot<18>.get(block_));
             jr::line_kind.set(l, "4");
         } else {
@@ -401,20 +355,10 @@ private:
                                        block::slot<24>.get(block_));
             jr::line_kind.set(l, operation::kind_digit.get(op_));
         }
-        if (row_type() == "29") {
-            jr::line_amount.set(l, row_amount());
-            jr::group.set(l, "005");
-            jr::operation_code.set(l, "90");
-            jr::line_class.set(l, "1");
-            jr::definition_code.set(l, "9971");
-            jr::line_kind.set(l, operation::kind_digit.get(op_));
-        } else if (row_type() == "30") {
-            jr::group.set(l, "005");
-            jr::operation_code.set(l, "95");
-            jr::line_class.set(l, "2");
-            jr::definition_code.set(l, "9970");
-            jr::line_kind.set(l, operation::kind_digit.get(op_));
-        }
+        // A charged tax row journals its own amount; a returned one keeps
+        // the amount of the case above.
+        if (row_type() == "29") jr::line_amount.set(l, row_amount());
+        journal_lines::cancellation_tax(l, row_type(), operation::kind_digit.get(op_));
         return store_line() && after_first_line(jr::line_kind.equals(l, "3"));
     }
 
@@ -424,14 +368,10 @@ private:
     void settlement_lines() {
         jr::Record& l = w_.line;
         fill_line();
-        jr::line_class.set(l, "2");
-        jr::line_kind.set(l, operation::kind_digit.get(op_));
-        jr::balance_after.set(l, account::balance.get(account_));
+        journal_lines::settlement_line(l, op_, account_);
         if (!store_line() || !after_first_line(operation::kind_digit.equals(op_, "3"))) return;
 
-        jr::line_class.set(l, "1");
-        jr::line_kind.set(l, "4");
-        jr::balance_after.set(l, Decimal(0, 2));
+        journal_lines::settlement_interest_line(l);
         if (!store_line(false)) return;
         block::step_status.set(block_, block::kStepDone);
         image(kJournalImage, integra::kInserted, l.span());
@@ -439,13 +379,8 @@ private:
         const Decimal tax = block::slot<6>.get(block_);
         if (tax.is_zero()) return;
         fill_line();
-        jr::description.set(l, tax_description());
-        jr::group.set(l, "005");
-        jr::operation_code.set(l, "90");
-        jr::line_class.set(l, "1");
-        jr::definition_code.set(l, "9971");
+        journal_lines::tax_line(l, "29", tax_description(), operation::kind_digit.get(op_));
         jr::second_definition_code.set(l, "0000");
-        jr::line_kind.set(l, operation::kind_digit.get(op_));
         jr::product.set(l, "000");
         jr::line_amount.set(l, tax);
         store_line();
@@ -454,21 +389,12 @@ private:
     // Stores the line through the routine of the origin letter, then (with
     // `imaged`) its image.
     bool store_line(bool imaged = true) {
-        w_.routine = journal_call::routine_of_block(block_);
-        if (!w_.routine.known())
-            return refused(std::string("letra de origen '") + printable(w_.routine.letter) +
-                           "' sin rutina de diario");
-        const int result = journal_call::call(c_, w_.routine.name, rm::kInsert, w_.line, w_.areas);
-        if (result == journal_call::kNotLinked)
-            return refused("rutina de diario " + std::string(w_.routine.name) + " no disponible");
-        if (result != 0) return failed(w_.routine.name, rm::kInsert, result);
+        if (!journal_lines::store(c_, {kProgram, w_.edited_account}, block_, w_.line, w_.areas)) {
+            w_.failed = true;
+            return false;
+        }
         if (imaged) image(kJournalImage, integra::kInserted, w_.line.span());
         return true;
-    }
-
-    static char printable(char ch) {
-        const auto u = static_cast<unsigned char>(ch);
-        return u < 0x20 || u > 0x7e ? '?' : ch;
     }
 
     // After the first line of a row: the day totals when `totals_due`,
@@ -545,20 +471,7 @@ private:
         // character.
         std::string key(account::institution.get(row()));
         key += account::key.get(account_).substr(4);
-        ledger_copy::Posting p;
-        p.account_key = key;
-        p.date = process_date();
-        p.office = account::office.get(row());
-        p.code = code;
-        p.sub_type = sub_type;
-        p.reference_kind = pending::detail_code.text(row());
-        p.operation_suffix = operation::definition_suffix.get(op_);
-        p.operation_number = block::operation_number.text(block_);
-        p.reference_2 = pending::operation_reference_2.get(row());
-        p.reference_3 = pending::operation_reference_3.get(row());
-        p.reference_4 = pending::operation_reference_4.get(row());
-        p.amount = amount;
-        p.second_date = pending::operation_date.text(row());
+        const ledger_copy::Posting p = ledger_copy::of_pending_row(row(), op_, block_, key, process_date(), code, sub_type);
         const int result = ledger_copy::write(c_, w_.frame, w_.log, w_.copy, p, ledger_copy::kJournalStep,
                                               w_.running_balance, kRunName);
         if (result != rm::kOk) return failed(ledger_copy::kRoutine, rm::kInsert, result);
@@ -571,8 +484,7 @@ private:
     // log; after a thrown error too (`worked` false), which aborts.
     int close_down(bool worked) {
         run::close_files(c_, w_.frame, {{ledger_copy::kRoutine, w_.copy.span()}});
-        w_.routine = journal_call::routine_of_block(block_);
-        if (w_.routine.known()) journal_call::call(c_, w_.routine.name, rm::kClose, w_.line, w_.areas);
+        journal_lines::close(c_, block_, w_.line, w_.areas);
         run::close_files(c_, w_.frame,
                          {{pending::kRoutine, w_.row.span()},
                           {kDefinitions, w_.tax_operation.span(), {w_.definition_area_1, w_.definition_area_2}}});

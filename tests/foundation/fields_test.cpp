@@ -218,6 +218,25 @@ TEST(TextField, PadsCutsAndComparesTheWholeWidth) {
     EXPECT_EQ(f.str(r), "AB");
 }
 
+TEST(Names, UpperCaseTouchesOnlyTheAsciiLettersAndANameLosesItsPadding) {
+    const struct {
+        std::string text;
+        std::string upper_case;  // the bytes as they stand, letters raised
+        std::string name;        // as names are compared
+    } cases[] = {
+        {"c:\\varq\\oahoa02.dat", "C:\\VARQ\\OAHOA02.DAT", "C:\\VARQ\\OAHOA02.DAT"},
+        {"Oahor05   ", "OAHOR05   ", "OAHOR05"},
+        {std::string("opera04 \0\0", 10), std::string("OPERA04 \0\0", 10), "OPERA04"},
+        {"a\xc3\xb1o z{@`", "A\xc3\xb1O Z{@`", "A\xc3\xb1O Z{@`"},  // bytes past ASCII, neighbours of a-z
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(upper_case(c.text), c.upper_case) << c.text;
+        EXPECT_EQ(upper(c.text), c.name) << c.text;
+    }
+    static_assert(upper_case('a') == 'A' && upper_case('z') == 'Z' && upper_case('`') == '`' && upper_case('{') == '{');
+}
+
 TEST(DecimalRounding, CutAndHalfAwayFromZero) {
     const struct {
         const char* value;

@@ -12,6 +12,7 @@
 #include "layouts/dates.h"
 #include "layouts/deposit_insurance_records.h"
 #include "layouts/fee_records.h"
+#include "layouts/fields.h"
 #include "layouts/movement_record.h"
 #include "modules/savings/file_access.h"
 #include "platform/host/paths.h"
@@ -131,8 +132,7 @@ bool mark_base_charged(const host::SessionOptions& so, const std::string& base) 
 struct AccountCalls {
     long reads = 0, writes = 0;
     static bool account_file(std::string_view path) {
-        std::string p(path);
-        for (char& ch : p) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::string p = fld::upper_case(path);
         return p.find("OAHOA02.") != std::string::npos || p.find("OAHOA110.") != std::string::npos;
     }
     void see(int op, std::string_view path) {
