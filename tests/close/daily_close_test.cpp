@@ -265,10 +265,24 @@ TEST_F(DailyClose, KilledDuringTheCloseThenTheCloseAgainEqualsACloseThatNeverFai
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    // The run the close was in when it died: on a loaded machine the kill
+    // can fall later than the moment drawn, in a later run.
+    std::size_t last = run;
+    for (unsigned char index = 0; read(ends[0], &index, 1) == 1;) last = index;
     close(ends[0]);
-    SCOPED_TRACE("killed " + std::to_string(at.count()) + " us into " + whole.runs[run].program);
+    SCOPED_TRACE("killed " + std::to_string(at.count()) + " us into " + whole.runs[run].program + ", in " +
+                 std::string(jobs::close_steps()[last].program));
 
     const jobs::CloseResult again = close_on(killed);
+    if (jobs::close_steps()[last].program == "OAHOR97") {
+        // Killed inside the deposit-insurance chain, which is not run again
+        // (AnInsuranceChargeStartedAndNotEndedIsNotRunAgain): the close
+        // stops there and says so, or finds the chain ended before the kill.
+        if (!again.ok) {
+            EXPECT_NE(line_of(again, "OAHOR97").note.find("not run again"), std::string::npos) << failed_runs(again);
+            return;
+        }
+    }
     ASSERT_TRUE(again.ok) << failed_runs(again);
     EXPECT_EQ(differences(read_store(clean), read_store(killed)), "");
 }
