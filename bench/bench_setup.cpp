@@ -35,6 +35,7 @@
 #include "modules/savings/file_access.h"
 #include "modules/savings/setup.h"
 #include "platform/host/session.h"
+#include "bench/raw_floor.h"
 
 namespace {
 
@@ -112,32 +113,13 @@ void BM_RawBulkLoad(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        sqlite3* from = nullptr;
-        check(sqlite3_open_v2((made->second / "vq-records.db").c_str(), &from, SQLITE_OPEN_READONLY, nullptr), from,
-              "open");
-        std::vector<std::string> schema;  // tables first, then their unique indexes
-        std::vector<std::string> after;   // the indexes of duplicates keys
-        std::vector<std::string> tables;
-        sqlite3_stmt* s = nullptr;
-        check(sqlite3_prepare_v2(from,
-                                 "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE "
-                                 "'sqlite_%' ORDER BY type = 'index', rowid",
-                                 -1, &s, nullptr),
-              from, "schema");
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-            (sql.starts_with("CREATE INDEX") ? after : schema).push_back(sql);
-            if (std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "table")
-                tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
-        }
-        sqlite3_finalize(s);
+        sqlite3* from = vq::bench::floor_detail::open_store_to_read(made->second);
+        const vq::bench::floor_detail::StoreSchema store = vq::bench::floor_detail::store_schema(from);
+        const std::vector<std::string>& schema = store.first;  // tables first, then their unique indexes
+        const std::vector<std::string>& after = store.later;   // the indexes of duplicates keys
+        const std::vector<std::string>& tables = store.tables;
         const fs::path to_root = fresh_folder();
-        sqlite3* to = nullptr;
-        check(sqlite3_open_v2((to_root / "raw.db").c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-              to, "create");
-        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA mmap_size=2147418112",
-                                   "PRAGMA temp_store=MEMORY", "PRAGMA cache_size=-262144"})
-            sqlite3_exec(to, pragma, nullptr, nullptr, nullptr);
+        sqlite3* to = vq::bench::floor_detail::create_store_file(to_root / "raw.db");
         state.ResumeTiming();
 
         // The tables and their unique indexes are made in the first
