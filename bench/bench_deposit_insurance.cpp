@@ -11,10 +11,13 @@
 //                      one transaction per account;
 //   BM_RawInsurance    a tight program over another fresh copy: the same
 //                      walk, class look-ups and movement walk, the work
-//                      record, the note, the movement, the ledger copy and
-//                      the account update, one transaction per account (the
-//                      walk taken up a page at a time, so no read stays open
-//                      across a commit), the record manager's store
+//                      record inserted on its own (as OAHOR97 commits each),
+//                      the debit notes one transaction per group of office,
+//                      currency and product (as OAHOR98), then the movement,
+//                      ledger copy and account update one transaction per
+//                      charged account (as OAHOR100); each account read once
+//                      (the walk taken up a page at a time, so no read stays
+//                      open across a commit), the record manager's store
 //                      settings; no report, no vouchers, no note print.
 //
 // At the end it prints accounts per second of both, the accounts charged
@@ -162,6 +165,16 @@ struct Insert {
     }
 };
 
+// An account the first step found a charge for: what the later steps
+// write for it.
+struct Charged {
+    std::int64_t id;
+    account::Record account;
+    Decimal charge;
+    std::string group;  // office, currency and product
+    std::string currency_name, product_description;
+};
+
 Outcome raw_pass(const std::filesystem::path& root) {
     using namespace bench::floor_detail;
     sqlite3* db = open_store(root);
@@ -191,6 +204,7 @@ Outcome raw_pass(const std::filesystem::path& root) {
         // The walk taken up a page at a time: no read stays open across the
         // accounts' commits.
         PagedWalk walk(db, accounts, 0, std::string(kInstitution) + std::string(17, '0'));
+        std::vector<Charged> charged;
         std::int64_t id = 0;
         std::string row;
         while (walk.next(id, row)) {
@@ -271,44 +285,63 @@ Outcome raw_pass(const std::filesystem::path& root) {
             deposit_insurance::average_base.set(w, average);
             deposit_insurance::fsd_amount.set(w, charge);
 
-            begin.run();
+            // The work record, inserted on its own as the first step of the
+            // chain inserts it (each insert its own commit).
             work_in.run(w);
-            if (!charge.is_zero()) {
-                debit_note::Record n;
-                n.fill(' ');
-                std::memcpy(n.bytes, a.bytes, 101);
-                debit_note::amount.set(n, charge);
-                debit_note::currency_name.set(n, product::currency_name.get(prod));
-                debit_note::operation_number.set(n, "000001");
-                debit_note::date.set(n, kProcessDate);
-                debit_note::product_description.set(n, product_class::description.get(cls));
-                note_in.run(n);
-
-                movement::Record mv;
-                mv.fill(' ');
-                movement::account_key.set(mv, key);
-                movement::movement_date.set(mv, std::int64_t{20261231});
-                movement::movement_time.set(mv, std::int64_t{1200000});
-                movement::office.set(mv, "000");
-                movement::movement_code.set(mv, "23");
-                movement::operation_number.set(mv, std::int64_t{1});
-                movement::amount.set(mv, charge);
-                movement::description.set(mv, "FONDO SEGURO DEPOSITOS   ");
-                movement::debit_credit_class.set(mv, movement::kDebit);
-                movement_in.run(mv);
-                const std::string_view marker = account::ledger_copy_switch.get(a);
-                if (!(marker == "N" || marker == " " || marker == "M")) {
-                    ledger_copy::Record copy;
-                    copy.fill(' ');
-                    std::memcpy(copy.bytes, mv.bytes, 42);
-                    ledger_copy::amount.set(copy, charge);
-                    ledger_copy::balance_after.set(copy, balance - charge);
-                    copy_in.run(copy);
-                }
-                account::balance.set(a, balance - charge);
-                update.bind(1, std::string_view(reinterpret_cast<const char*>(a.bytes), account::kSize)).bind(2, id);
-                update.run();
+            if (charge.is_zero()) continue;
+            charged.push_back({id, a, charge,
+                               std::string(account::office.get(a)) + std::string(account::currency.get(a)) +
+                                   std::string(account::product.get(a)),
+                               std::string(product::currency_name.get(prod)),
+                               std::string(product_class::description.get(cls))});
+        }
+        // The debit notes, one transaction per group of office, currency
+        // and product, as the second step commits them.
+        for (std::size_t i = 0; i < charged.size(); ++i) {
+            const Charged& c = charged[i];
+            if (i == 0 || charged[i - 1].group != c.group) begin.run();
+            debit_note::Record n;
+            n.fill(' ');
+            std::memcpy(n.bytes, c.account.bytes, 101);
+            debit_note::amount.set(n, c.charge);
+            debit_note::currency_name.set(n, c.currency_name);
+            debit_note::operation_number.set(n, "000001");
+            debit_note::date.set(n, kProcessDate);
+            debit_note::product_description.set(n, c.product_description);
+            note_in.run(n);
+            if (i + 1 == charged.size() || charged[i + 1].group != c.group) commit.run();
+        }
+        // The charges, one transaction per account, as the last step
+        // commits them.
+        for (Charged& c : charged) {
+            account::Record& a = c.account;
+            const std::string key(account::key.get(a));
+            const Decimal balance = account::balance.get(a);
+            const Decimal& charge = c.charge;
+            begin.run();
+            movement::Record mv;
+            mv.fill(' ');
+            movement::account_key.set(mv, key);
+            movement::movement_date.set(mv, std::int64_t{20261231});
+            movement::movement_time.set(mv, std::int64_t{1200000});
+            movement::office.set(mv, "000");
+            movement::movement_code.set(mv, "23");
+            movement::operation_number.set(mv, std::int64_t{1});
+            movement::amount.set(mv, charge);
+            movement::description.set(mv, "FONDO SEGURO DEPOSITOS   ");
+            movement::debit_credit_class.set(mv, movement::kDebit);
+            movement_in.run(mv);
+            const std::string_view marker = account::ledger_copy_switch.get(a);
+            if (!(marker == "N" || marker == " " || marker == "M")) {
+                ledger_copy::Record copy;
+                copy.fill(' ');
+                std::memcpy(copy.bytes, mv.bytes, 42);
+                ledger_copy::amount.set(copy, charge);
+                ledger_copy::balance_after.set(copy, balance - charge);
+                copy_in.run(copy);
             }
+            account::balance.set(a, balance - charge);
+            update.bind(1, a.view()).bind(2, c.id).run();
             commit.run();
         }
     }
