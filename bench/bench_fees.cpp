@@ -12,8 +12,9 @@
 //               commit) and look-ups, the same pending fees, movements,
 //               ledger copies, account updates and notes, each account read
 //               once, one transaction per group of office, currency and
-//               product (the run's), the record manager's store settings;
-//               no report, no note print, no record images, no voucher.
+//               product (the run's) with the group's voucher entries in the
+//               accounting journal, the record manager's store settings;
+//               no report, no note print.
 //
 // At the end it prints accounts per second of both, the accounts charged
 // (which must agree), and the ratio (the goal: the run costs at most twice
@@ -47,6 +48,8 @@
 #include "platform/rm/btrieve.h"
 #include "procedures/file_definitions.h"
 #include "procedures/maintenance_fee.h"
+#include "modules/accounting/journal.h"
+#include "procedures/voucher_posting.h"
 #include "demo_bank.h"
 #include "raw_floor.h"
 
@@ -66,6 +69,7 @@ bench::DemoBank& demo_bank() {
 struct Outcome {
     long accounts = 0;  // walked
     long charged = 0;
+    long journal_entries = 0;  // the vouchers' lines and closes
     double seconds = 0;
 };
 Outcome g_run, g_raw;
@@ -107,6 +111,14 @@ void BM_FeeRun(benchmark::State& state) {
             for (int op = rm::kGetFirst; accounts.call(op, a, key, 0, session.ca()) == rm::kOk; op = rm::kGetNext)
                 ++g_run.accounts;
             accounts.close(session.ca());
+            rm::File journal_file;
+            g_run.journal_entries = 0;
+            if (journal_file.open("C:\\VARQ\\SISTEMAS\\FCONR04.DAT", session.ca()) == rm::kOk) {
+                std::vector<std::uint8_t> j(journal::kSize);
+                for (int op = rm::kGetFirst; journal_file.call(op, j, key, 0, session.ca()) == rm::kOk; op = rm::kGetNext)
+                    ++g_run.journal_entries;
+                journal_file.close(session.ca());
+            }
         }
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
@@ -148,6 +160,53 @@ Outcome raw_pass(const std::filesystem::path& root) {
             special_of(db, specials.equal()), charged_today(db, movements.equal()), update(db, accounts.update()),
             movement_in(db, movements.insert_sql()), copy_in(db, copies.insert_sql()), note_in(db, notes.insert_sql()),
             pending_in(db, pendings.insert_sql()), begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT");
+        // The accounting journal the group's voucher goes to: its last entry
+        // read once, the entries numbered on from it.
+        const bench::floor_detail::StoredTable journal(db, bench::floor_detail::system_identity("FCONR04"));
+        Query journal_in(db, journal.insert_sql(1)), journal_last(db, journal.last());
+        std::int64_t entry = 0, voucher_number = 0;
+        if (journal_last.row()) {
+            journal::Record last;
+            bench::floor_detail::copy_row(journal_last, 1, last);
+            entry = journal::entry_number.num(last);
+            voucher_number = journal::voucher.num(last);
+        }
+        journal_last.done();
+        Decimal first_total(0, 2), second_total(0, 2);  // the group's fees: accounts of category '0'; the others
+        product::Record group_product;
+        auto journal_entry = [&](char kind, int lines, bool with_line) {
+            journal::Record j;
+            j.fill(' ');
+            journal::entry_number.set(j, ++entry);
+            journal::voucher.set(j, voucher_number + 1);
+            journal::line_count.set(j, std::int64_t{lines});
+            journal::kind.set(j, std::string_view(&kind, 1));
+            journal::routine.set(j, kind == journal::kLine ? "FCONR04" : "FCONR96");
+            journal::program.set(j, "OAHOT32A");
+            if (with_line) {
+                voucher::Line l;
+                l.fill('0');
+                std::memcpy(j.bytes + journal::voucher_line.offset, l.bytes, sizeof l.bytes);
+            }
+            journal_in.bind(1, j.view()).bind(2, std::string_view(reinterpret_cast<const char*>(j.bytes), 9)).run();
+            ++o.journal_entries;
+        };
+        // The group's voucher, as the run posts it: a line per total that
+        // has a ledger account, then the close.
+        auto post_voucher = [&] {
+            const auto blank = [](std::string_view v) { return v.find_first_not_of(' ') == std::string_view::npos; };
+            const std::string_view first_ledger = product::ledger_account_category0.get(group_product);
+            const std::string_view second_ledger = product::ledger_account_category1.get(group_product);
+            if (!(first_total.is_zero() && second_total.is_zero()) && !blank(first_ledger)) {
+                int lines = 0;
+                if (first_total.signum() > 0) journal_entry(journal::kLine, ++lines, true);
+                if (!blank(second_ledger) && second_total.signum() > 0) journal_entry(journal::kLine, ++lines, true);
+                journal_entry(journal::kClose, lines, false);
+                ++voucher_number;
+            }
+            first_total = Decimal(0, 2);
+            second_total = Decimal(0, 2);
+        };
 
         std::string product_key, class_key, group;
         bool open = false;  // a transaction of the group in progress
@@ -171,7 +230,10 @@ Outcome raw_pass(const std::filesystem::path& root) {
             const std::string this_group = std::string(account::office.get(a)) + std::string(account::currency.get(a)) +
                                            std::string(account::product.get(a));
             if (this_group != group) {
-                if (open) commit.run();
+                if (open) {
+                    post_voucher();
+                    commit.run();
+                }
                 open = false;
                 group = this_group;
             }
@@ -210,6 +272,8 @@ Outcome raw_pass(const std::filesystem::path& root) {
             }
             if (fee.is_zero()) continue;
             write();
+            group_product = product;
+            (account::category.equals(a, "0") ? first_total : second_total) += fee;
             if (number == 0) number = 1;  // the counter of the run is drawn once: not timed apart
             account::balance.set(a, balance - fee);
             movement::Record m;
@@ -243,7 +307,12 @@ Outcome raw_pass(const std::filesystem::path& root) {
             notes.insert(note_in, n.view());
             ++o.charged;
         }
-        if (open) commit.run();
+        if (open) {
+            post_voucher();
+            commit.run();
+        }
+        // The voucher routine's close-down at the run's end, on its own.
+        journal_entry(journal::kRoutineClose, 0, false);
     }
     sqlite3_close(db);
     return o;
@@ -280,8 +349,11 @@ int main(int argc, char** argv) {
         const double raw_rate = static_cast<double>(g_raw.accounts) / g_raw.seconds;
         std::printf("\nfee run: %ld accounts, %ld charged, %.0f accounts/s\n", g_run.accounts, g_run.charged, run_rate);
         std::printf("raw:     %ld accounts, %ld charged, %.0f accounts/s\n", g_raw.accounts, g_raw.charged, raw_rate);
+        std::printf("journal entries: run %ld, raw %ld\n", g_run.journal_entries, g_raw.journal_entries);
         std::printf("ratio (raw rate / run rate): %.2f (goal: at most 2)%s\n", raw_rate / run_rate,
-                    g_run.charged == g_raw.charged ? "" : "  -- the charged counts differ");
+                    g_run.charged == g_raw.charged && g_run.journal_entries == g_raw.journal_entries
+                        ? ""
+                        : "  -- the charged counts or journal entries differ");
     }
     return 0;
 }
