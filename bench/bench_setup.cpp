@@ -60,13 +60,6 @@ double cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "bench_setup: %s: %s\n", what, sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
 void BM_SetupDemoBank(benchmark::State& state) {
     const long accounts = static_cast<long>(state.range(0));
     for (auto _ : state) {
@@ -115,51 +108,15 @@ void BM_RawBulkLoad(benchmark::State& state) {
         state.PauseTiming();
         sqlite3* from = vq::bench::floor_detail::open_store_to_read(made->second);
         const vq::bench::floor_detail::StoreSchema store = vq::bench::floor_detail::store_schema(from);
-        const std::vector<std::string>& schema = store.first;  // tables first, then their unique indexes
-        const std::vector<std::string>& after = store.later;   // the indexes of duplicates keys
-        const std::vector<std::string>& tables = store.tables;
         const fs::path to_root = fresh_folder();
         sqlite3* to = vq::bench::floor_detail::create_store_file(to_root / "raw.db");
         state.ResumeTiming();
 
-        // The tables and their unique indexes are made in the first
-        // transaction, each index of a duplicates key in one of its own
-        // after the rows, as the set-up does.
+        // The tables and their unique indexes, the rows, then the indexes
+        // of duplicates keys, as the set-up makes them.
         const auto t0 = std::chrono::steady_clock::now();
         const double cpu0 = cpu_seconds();
-        long in_batch = 0;
-        check(sqlite3_exec(to, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), to, "begin");
-        for (const auto& sql : schema) check(sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr), to, "ddl");
-        for (const auto& table : tables) {
-            sqlite3_stmt* read = nullptr;
-            // Rowid tables in insertion order; a table without rowids in its
-            // key's order.
-            if (sqlite3_prepare_v2(from, ("SELECT * FROM " + table + " ORDER BY rowid").c_str(), -1, &read, nullptr) !=
-                SQLITE_OK)
-                check(sqlite3_prepare_v2(from, ("SELECT * FROM " + table).c_str(), -1, &read, nullptr), from, "read");
-            const int columns = sqlite3_column_count(read);
-            std::string sql = "INSERT INTO " + table + " VALUES (?1";
-            for (int c = 2; c <= columns; ++c) sql += ", ?" + std::to_string(c);
-            sql += ")";
-            sqlite3_stmt* write = nullptr;
-            check(sqlite3_prepare_v2(to, sql.c_str(), -1, &write, nullptr), to, "insert");
-            while (sqlite3_step(read) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c) sqlite3_bind_value(write, c + 1, sqlite3_column_value(read, c));
-                check(sqlite3_step(write), to, "insert row");
-                sqlite3_reset(write);
-                if (++in_batch == 100000) {
-                    check(sqlite3_exec(to, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), to, "commit");
-                    in_batch = 0;
-                }
-            }
-            sqlite3_finalize(read);
-            sqlite3_finalize(write);
-        }
-        for (const auto& sql : after) {
-            check(sqlite3_exec(to, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), to, "commit");
-            check(sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr), to, "index");
-        }
-        check(sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr), to, "commit");
+        vq::bench::floor_detail::load_store(from, store, to);
         sqlite3_close(to);
         g_times[accounts].raw_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         g_times[accounts].raw_cpu_s = cpu_seconds() - cpu0;

@@ -321,6 +321,51 @@ inline sqlite3* create_store_file(const std::filesystem::path& path) {
     return db;
 }
 
+// The store `from` (its schema `schema`) loaded into the empty database
+// `to`: the tables and their unique indexes made in the first transaction,
+// the rows in the order they were inserted, committed every 100,000 rows,
+// then each index of a duplicates key in a transaction of its own after the
+// rows, as the set-up makes them.
+inline void load_store(sqlite3* from, const StoreSchema& schema, sqlite3* to) {
+    const auto exec = [&](const std::string& sql) {
+        if (sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) die(to, sql);
+    };
+    long in_batch = 0;
+    exec("BEGIN IMMEDIATE");
+    for (const auto& sql : schema.first) exec(sql);
+    for (const auto& table : schema.tables) {
+        sqlite3_stmt* read = nullptr;
+        // Rowid tables in insertion order; a table without rowids in its
+        // key's order.
+        if (sqlite3_prepare_v2(from, ("SELECT * FROM " + table + " ORDER BY rowid").c_str(), -1, &read, nullptr) !=
+                SQLITE_OK &&
+            sqlite3_prepare_v2(from, ("SELECT * FROM " + table).c_str(), -1, &read, nullptr) != SQLITE_OK)
+            die(from, "read " + table);
+        const int columns = sqlite3_column_count(read);
+        std::string sql = "INSERT INTO " + table + " VALUES (?1";
+        for (int c = 2; c <= columns; ++c) sql += ", ?" + std::to_string(c);
+        sql += ")";
+        sqlite3_stmt* write = nullptr;
+        if (sqlite3_prepare_v2(to, sql.c_str(), -1, &write, nullptr) != SQLITE_OK) die(to, sql);
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) sqlite3_bind_value(write, c + 1, sqlite3_column_value(read, c));
+            if (sqlite3_step(write) != SQLITE_DONE) die(to, "insert row");
+            sqlite3_reset(write);
+            if (++in_batch == 100000) {
+                exec("COMMIT; BEGIN IMMEDIATE");
+                in_batch = 0;
+            }
+        }
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+    }
+    for (const auto& sql : schema.later) {
+        exec("COMMIT; BEGIN IMMEDIATE");
+        exec(sql);
+    }
+    exec("COMMIT");
+}
+
 // A walk along key `k` of a table read a page at a time.
 class PagedWalk {
 public:
