@@ -9,7 +9,8 @@
 //                         (removed after it; in the record manager's
 //                         journal mode and settings), through prepared
 //                         SQLite statements, one transaction per entry (the
-//                         run's), each record read once: the walk
+//                         run's), each record read once (a product or class
+//                         once for the run): the walk
 //                         of the entry file, the deposit and its product and
 //                         class, its schedule rows (the open ones fallen due
 //                         summed and rewritten as paid); then for the
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,13 +157,16 @@ public:
         Query pending_empty(db_, pending_t.remove_range());
         Query move_insert(db_, moves.insert_sql());
 
-        std::vector<std::uint8_t> scratch(4096);
+        // A product or class read once: its record kept for the entries after.
+        std::map<std::string, std::string> held;
         auto read_one = [&](Query& q, const std::string& key) {
+            const std::string id = std::to_string(reinterpret_cast<std::uintptr_t>(&q)) + key;
+            if (held.count(id)) return;
             q.bind(1, key);
-            const bool found = q.row();
-            if (found) std::memcpy(scratch.data(), q.data(1), std::min(scratch.size(), q.size(1)));
+            std::string record;
+            if (q.row()) record.assign(reinterpret_cast<const char*>(q.data(1)), q.size(1));
             q.done();
-            return found;
+            held.emplace(id, std::move(record));
         };
         auto read_account = [&](const std::string& key, account::Record& a) {
             account_read.bind(1, key);

@@ -1,7 +1,17 @@
-// The raw floor of the main job: one tight program that does the main job's
-// work straight on a data root's store, with no record manager, no host
-// calls and no programs in between.  bench_interest measures the main job
-// against it.
+// The raw floors of the benches: tight programs that do a run's reads and
+// writes straight on a data root's store, with no record manager, no host
+// calls and no programs in between.
+//
+// floor_detail holds what every floor needs of the store, and is the only
+// place of the benches that knows the record manager's private schema and
+// settings (platform/rm/store.h): the tables of the files, their key
+// columns, the statements on them, the connection's settings, the copy of a
+// store in the record manager's journal mode, the walk taken up a page at a
+// time so that no read stays open across a commit.  A bench names files by
+// their logical names and asks floor_detail for its statements.
+//
+// raw_floor() is the floor of the main job; bench_interest measures the
+// main job against it.
 //
 // Per account of the institution, in key order, in batches of 500 accounts
 // per transaction (the main job's):
