@@ -6,12 +6,14 @@
 //                         is due (the fixed-term quarter of the bank is
 //                         passed over by the run's class rule), with the
 //                         record-image log on;
-//   BM_RawCapitalisation  the same work, run first, on copies of the files
-//                         it touches (removed after it), through
-//                         prepared SQLite statements, one transaction per
-//                         group of office, category, product and currency:
-//                         the walk of the account file on key 6, the three
-//                         product reads at each group and each account, the
+//   BM_RawCapitalisation  the same work, run first, on a copy of the store
+//                         (removed after it; in the record manager's journal
+//                         mode and settings), through prepared SQLite
+//                         statements, one transaction per group of office,
+//                         category, product and currency: the walk of the
+//                         account file on key 6 (taken up a page at a time,
+//                         so no read stays open across a commit), the three
+//                         product reads once per group, the
 //                         rate records and the month's movements the interest
 //                         engine reads, then the movement, ledger copy, hold
 //                         row (products 004 and 005), account update and
@@ -74,21 +76,10 @@ fld::CBytes bytes_of(const void* p, std::size_t n) { return {static_cast<const s
 // --- SQLite as the record manager stores a root ----------------------------------
 
 // The root's store (every record-manager file of the root in one database)
-// opened as the record manager opens it.
+// opened with the record manager's settings.
 struct StoreDb {
     sqlite3* db = nullptr;
-    explicit StoreDb(const std::filesystem::path& root) {
-        const std::filesystem::path p = root / "vq-records.db";
-        if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "cannot open %s\n", p.c_str());
-            std::abort();
-        }
-        // The record manager's durability and cache.
-        exec("PRAGMA synchronous=FULL");
-        exec("PRAGMA mmap_size=268435456");
-        exec("PRAGMA temp_store=MEMORY");
-        exec("PRAGMA cache_size=-65536");
-    }
+    explicit StoreDb(const std::filesystem::path& root) : db(bench::floor_detail::open_store(root)) {}
     ~StoreDb() {
         if (db) sqlite3_close_v2(db);
     }
@@ -103,21 +94,19 @@ struct StoreDb {
     }
 };
 
-// One record-manager file: its table in the store ("vq_record" in the
-// statements below names it) and its definition.
+// One record-manager file: its table in the store (whose statements `t`
+// gives) and its definition.
 struct Db {
     sqlite3* db = nullptr;
-    std::string table;
+    bench::floor_detail::StoredTable t;
     rm::FileDefinition layout;
-    Db(StoreDb& store, std::string_view logical_name) : db(store.db) {
-        table = bench::floor_detail::table_of(db, "VARQ\\DATOS\\" + std::string(logical_name) + ".DAT");
+    Db(StoreDb& store, std::string_view logical_name)
+        : db(store.db), t(store.db, bench::floor_detail::savings_identity(logical_name)) {
         if (const savings::CatalogueEntry* e = savings::find_file(logical_name)) layout = e->layout();
     }
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
-    sqlite3_stmt* prepare(std::string sql) {
-        for (std::size_t at = sql.find("vq_record"); at != std::string::npos; at = sql.find("vq_record", at))
-            sql.replace(at, 9, table);
+    sqlite3_stmt* prepare(const std::string& sql) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
@@ -126,14 +115,7 @@ struct Db {
         return s;
     }
     // The insert of a record with the value of each of its keys.
-    sqlite3_stmt* insert_statement() {
-        std::string cols = "data", vals = "?1";
-        for (std::size_t k = 0; k < layout.keys.size(); ++k) {
-            cols += ", k" + std::to_string(k);
-            vals += ", ?" + std::to_string(k + 2);
-        }
-        return prepare("INSERT INTO vq_record(" + cols + ") VALUES (" + vals + ")");
-    }
+    sqlite3_stmt* insert_statement() { return prepare(t.insert_sql(layout.keys.size())); }
     void bind_record(sqlite3_stmt* s, const std::uint8_t* record, std::vector<std::string>& keys) {
         sqlite3_bind_blob(s, 1, record, layout.record_length, SQLITE_STATIC);
         keys.resize(layout.keys.size());
@@ -159,7 +141,7 @@ std::size_t read_range(sqlite3_stmt* s, const std::string& from, const std::stri
     sqlite3_bind_blob(s, 1, from.data(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
     sqlite3_bind_blob(s, 2, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
     std::size_t bytes = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(s, 0));
+    while (sqlite3_step(s) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
     return bytes;
 }
 
@@ -168,7 +150,7 @@ bool read_one(sqlite3_stmt* s, const std::string& key, std::uint8_t* out, std::s
     sqlite3_reset(s);
     sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(s) != SQLITE_ROW) return false;
-    std::memcpy(out, sqlite3_column_blob(s, 0), std::min<std::size_t>(size, sqlite3_column_bytes(s, 0)));
+    std::memcpy(out, sqlite3_column_blob(s, 1), std::min<std::size_t>(size, sqlite3_column_bytes(s, 1)));
     return true;
 }
 
@@ -213,11 +195,7 @@ struct Banks {
     // The store the raw program works on, copied from the bank before the
     // run changes it; removed again after the raw program (so that the two
     // banks of the largest size need not fit on the disk at once).
-    void copy_for_raw() const {
-        std::filesystem::create_directories(raw_root);
-        StoreDb store(run_root);
-        store.exec("VACUUM INTO '" + (raw_root / "vq-records.db").string() + "'");
-    }
+    void copy_for_raw() const { bench::floor_detail::copy_store(run_root, raw_root); }
     void remove_raw() const {
         std::error_code ec;
         std::filesystem::remove_all(raw_root, ec);
@@ -233,8 +211,8 @@ struct Banks {
     long prepare() {
         StoreDb store(run_root);
         Db products(store, "OAHOA01");
-        sqlite3_stmt* each = products.prepare("SELECT id, data FROM vq_record");
-        sqlite3_stmt* ask = products.prepare("UPDATE vq_record SET data = ?1 WHERE id = ?2");
+        sqlite3_stmt* each = products.prepare(products.t.every());
+        sqlite3_stmt* ask = products.prepare(products.t.update());
         std::vector<std::pair<std::int64_t, product::Record>> all;
         while (sqlite3_step(each) == SQLITE_ROW) {
             all.emplace_back(sqlite3_column_int64(each, 0), product::Record());
@@ -250,8 +228,8 @@ struct Banks {
         sqlite3_finalize(ask);
         Db accounts_db(store, "OAHOA02");
         Db moves(store, "OAHOA04");
-        sqlite3_stmt* walk = accounts_db.prepare("SELECT id, data FROM vq_record ORDER BY k0");
-        sqlite3_stmt* due = accounts_db.prepare("UPDATE vq_record SET data = ?1 WHERE id = ?2");
+        sqlite3_stmt* walk = accounts_db.prepare(accounts_db.t.all());
+        sqlite3_stmt* due = accounts_db.prepare(accounts_db.t.update());
         sqlite3_stmt* insert = moves.insert_statement();
         std::vector<std::string> keys;
         std::vector<std::pair<std::int64_t, account::Record>> savings_accounts;
@@ -309,10 +287,10 @@ struct Banks {
     static Decimal balance_total(const std::filesystem::path& root) {
         StoreDb store(root);
         Db accounts_db(store, "OAHOA02");
-        sqlite3_stmt* walk = accounts_db.prepare("SELECT data FROM vq_record");
+        sqlite3_stmt* walk = accounts_db.prepare(accounts_db.t.every());
         Decimal total(0, 2);
         while (sqlite3_step(walk) == SQLITE_ROW)
-            total += account::balance.get(bytes_of(sqlite3_column_blob(walk, 0), account::kSize));
+            total += account::balance.get(bytes_of(sqlite3_column_blob(walk, 1), account::kSize));
         sqlite3_finalize(walk);
         return total;
     }
@@ -321,11 +299,11 @@ struct Banks {
     static Decimal capitalised(const std::filesystem::path& root, long& count) {
         StoreDb store(root);
         Db moves(store, "OAHOA04");
-        sqlite3_stmt* walk = moves.prepare("SELECT data FROM vq_record");
+        sqlite3_stmt* walk = moves.prepare(moves.t.every());
         Decimal total(0, 2);
         count = 0;
         while (sqlite3_step(walk) == SQLITE_ROW) {
-            const fld::CBytes m = bytes_of(sqlite3_column_blob(walk, 0), movement::kSize);
+            const fld::CBytes m = bytes_of(sqlite3_column_blob(walk, 1), movement::kSize);
             if (movement::movement_date.text(m) != kProcessDate || movement::movement_time.text(m) != "24595900") continue;
             total += movement::amount.get(m);
             ++count;
@@ -356,21 +334,20 @@ public:
           copies_(store_, "OAHOA06"),
           images_(store_, "INTEGRA") {
         images_.layout = rm::FileDefinition(integra::kSize, 4096).key({{1, static_cast<int>(integra::kHeaderSize)}}, 0);
-        walk_ = accounts_.prepare("SELECT id, data FROM vq_record ORDER BY k6, id");
-        update_ = accounts_.prepare("UPDATE vq_record SET data = ?1 WHERE id = ?2");
-        product_read_ = products_.prepare("SELECT data FROM vq_record WHERE k0 = ?1");
-        parameter_read_ = parameters_.prepare("SELECT data FROM vq_record WHERE k0 = ?1");
-        class_read_ = classes_.prepare("SELECT data FROM vq_record WHERE k0 = ?1");
-        own_rates_ = rates_.prepare("SELECT data FROM vq_record WHERE k0 >= ?1 AND k0 < ?2 ORDER BY k0");
-        product_rates_ = rates_.prepare("SELECT data FROM vq_record WHERE k1 >= ?1 AND k1 < ?2 ORDER BY k1, id");
-        month_ = movements_.prepare("SELECT data FROM vq_record WHERE k3 >= ?1 AND k3 < ?2 ORDER BY k3, id");
+        update_ = accounts_.prepare(accounts_.t.update());
+        product_read_ = products_.prepare(products_.t.equal());
+        parameter_read_ = parameters_.prepare(parameters_.t.equal());
+        class_read_ = classes_.prepare(classes_.t.equal());
+        own_rates_ = rates_.prepare(rates_.t.between(0));
+        product_rates_ = rates_.prepare(rates_.t.between(1));
+        month_ = movements_.prepare(movements_.t.between(3));
         insert_movement_ = movements_.insert_statement();
         insert_hold_ = holds_.insert_statement();
         insert_copy_ = copies_.insert_statement();
         insert_image_ = images_.insert_statement();
     }
     ~RawRun() {
-        for (sqlite3_stmt* s : {walk_, update_, product_read_, parameter_read_, class_read_, own_rates_, product_rates_, month_,
+        for (sqlite3_stmt* s : {update_, product_read_, parameter_read_, class_read_, own_rates_, product_rates_, month_,
                                 insert_movement_, insert_hold_, insert_copy_, insert_image_})
             sqlite3_finalize(s);
     }
@@ -378,9 +355,13 @@ public:
     long run() {
         std::string group;
         bool open = false;
-        while (sqlite3_step(walk_) == SQLITE_ROW) {
-            const std::int64_t id = sqlite3_column_int64(walk_, 0);
-            std::memcpy(account_.bytes, sqlite3_column_blob(walk_, 1), account::kSize);
+        // The walk along the key the run walks, taken up a page at a time:
+        // no read stays open across a group's commit.
+        bench::floor_detail::PagedWalk walk(store_.db, accounts_.t, 6);
+        std::int64_t id = 0;
+        std::string row;
+        while (walk.next(id, row)) {
+            std::memcpy(account_.bytes, row.data(), std::min(row.size(), account::kSize));
             const fld::CBytes a = account_;
             if (account::next_period_end_date.text(a) != kProcessDate) continue;
             const std::string key(account::key.get(a));
@@ -401,7 +382,6 @@ public:
                 rewrite(id);
                 continue;
             }
-            read_product_context(key);
             capitalise(key, id);
         }
         if (open) commit();
@@ -498,7 +478,7 @@ private:
 
     StoreDb store_;
     Db accounts_, products_, parameters_, classes_, rates_, movements_, holds_, copies_, images_;
-    sqlite3_stmt *walk_, *update_, *product_read_, *parameter_read_, *class_read_, *own_rates_, *product_rates_, *month_;
+    sqlite3_stmt *update_, *product_read_, *parameter_read_, *class_read_, *own_rates_, *product_rates_, *month_;
     sqlite3_stmt *insert_movement_, *insert_hold_, *insert_copy_, *insert_image_;
     account::Record account_;
     product::Record product_;

@@ -11,9 +11,14 @@
 //                      one transaction per account;
 //   BM_RawInsurance    a tight program over another fresh copy: the same
 //                      walk, class look-ups and movement walk, the work
-//                      record, the note, the movement, the ledger copy and
-//                      the account update, one transaction per account; no
-//                      report, no vouchers, no note print.
+//                      record inserted on its own (as OAHOR97 commits each),
+//                      the debit notes one transaction per group of office,
+//                      currency and product (as OAHOR98), then the movement,
+//                      ledger copy and account update one transaction per
+//                      charged account (as OAHOR100); each account read once
+//                      (the walk taken up a page at a time, so no read stays
+//                      open across a commit), the record manager's store
+//                      settings; no report, no vouchers, no note print.
 //
 // At the end it prints accounts per second of both, the accounts charged
 // (which must agree), and the ratio (the goal: the chain costs at most
@@ -90,18 +95,17 @@ bool g_chain_failed = false;
 // accounts of the store, counted straight from it after a pass.
 void count(const std::filesystem::path& root, Outcome& o) {
     using namespace bench::floor_detail;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        die(db, "open");
+    sqlite3* db = open_store_to_read(root);
     {
-        Query moves(db, "SELECT data FROM " + table_of(db, "VARQ\\DATOS\\OAHOA04.DAT") + "");
+        const Table movements(db, "OAHOA04"), accounts_t(db, "OAHOA02");
+        Query moves(db, movements.every());
         movement::Record m;
         o.charged = 0;
         while (moves.row()) {
-            copy_row(moves, 0, m);
+            copy_row(moves, 1, m);
             if (movement::movement_code.equals(m, "23") && movement::movement_date.text(m) == kProcessDate) ++o.charged;
         }
-        Query accounts(db, "SELECT count(*) FROM " + table_of(db, "VARQ\\DATOS\\OAHOA02.DAT"));
+        Query accounts(db, accounts_t.count());
         accounts.row();
         o.accounts = static_cast<long>(accounts.id());
     }
@@ -151,48 +155,40 @@ BENCHMARK(BM_InsuranceChain)->Unit(benchmark::kMillisecond)->Iterations(1)->UseR
 
 using bench::floor_detail::Query;
 
-// An insert into one file's table with its key columns, as the record
-// manager keeps them: the key bytes given by (offset, width) pairs.
+// An insert into one file's table with its key columns.
 struct Insert {
+    bench::floor_detail::Table table;
     Query q;
-    std::vector<std::pair<std::size_t, std::size_t>> keys;
-    static std::string sql(const std::string& table, std::size_t n) {
-        std::string cols = "data", vals = "?1";
-        for (std::size_t k = 0; k < n; ++k) {
-            cols += ", k" + std::to_string(k);
-            vals += ", ?" + std::to_string(k + 2);
-        }
-        return "INSERT INTO " + table + "(" + cols + ") VALUES (" + vals + ")";
-    }
-    Insert(sqlite3* db, const char* file)
-        : q(db, sql(bench::floor_detail::table_of(db, std::string("VARQ\\DATOS\\") + file + ".DAT"),
-                    savings::find_file(file)->layout().keys.size())) {
-        layout = savings::find_file(file)->layout();
-    }
+    Insert(sqlite3* db, const char* file) : table(db, file), q(db, table.insert_sql()) {}
     void run(fld::CBytes record) {
-        q.bind(1, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
-        for (std::size_t k = 0; k < layout.keys.size(); ++k) q.bind(static_cast<int>(k + 2), layout.keys[k].value(record));
-        q.run();
+        table.insert(q, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
     }
-    rm::FileDefinition layout;
+};
+
+// An account the first step found a charge for: what the later steps
+// write for it.
+struct Charged {
+    std::int64_t id;
+    account::Record account;
+    Decimal charge;
+    std::string group;  // office, currency and product
+    std::string currency_name, product_description;
 };
 
 Outcome raw_pass(const std::filesystem::path& root) {
     using namespace bench::floor_detail;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        die(db, "open");
-    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);  // the record manager's durability
-    const auto T = [&](const char* name) { return table_of(db, std::string("VARQ\\DATOS\\") + name + ".DAT"); };
+    sqlite3* db = open_store(root);
     Outcome o;
     {
-        Query walk(db, "SELECT id, data FROM " + T("OAHOA02") + " WHERE k0 >= ?1 ORDER BY k0");
-        Query class_of(db, "SELECT data FROM " + T("OAHOA50") + " WHERE k0 = ?1");
-        Query product_of(db, "SELECT data FROM " + T("OAHOA01") + " WHERE k0 = ?1");
-        Query rate_of(db, "SELECT data FROM " + table_of(db, "VARQ\\SISTEMAS\\FCONA16.DAT") + " WHERE k0 = ?1");
-        Query moves(db, "SELECT data FROM " + T("OAHOA04") + " WHERE k0 >= ?1 ORDER BY k0");
-        Query update(db, "UPDATE " + T("OAHOA02") + " SET data = ?1 WHERE id = ?2");
-        Query begin(db, "BEGIN"), commit(db, "COMMIT");
+        const Table accounts(db, "OAHOA02"), classes(db, "OAHOA50"), products(db, "OAHOA01"),
+            movements(db, "OAHOA04");
+        const StoredTable rates(db, system_identity("FCONA16"));
+        Query class_of(db, classes.equal());
+        Query product_of(db, products.equal());
+        Query rate_of(db, rates.equal());
+        Query moves(db, movements.from());
+        Query update(db, accounts.update());
+        Query begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT");
         Insert work_in(db, "OAHOA44"), note_in(db, "OAHOA35"), movement_in(db, "OAHOA04"), copy_in(db, "OAHOA06");
 
         const fsd_block::Record block = demo_block();
@@ -205,12 +201,16 @@ Outcome raw_pass(const std::filesystem::path& root) {
         std::string class_key, product_key;
         product_class::Record cls;
         product::Record prod;
-        walk.bind(1, std::string(kInstitution) + std::string(17, '0'));
-        while (walk.row()) {
+        // The walk taken up a page at a time: no read stays open across the
+        // accounts' commits.
+        PagedWalk walk(db, accounts, 0, std::string(kInstitution) + std::string(17, '0'));
+        std::vector<Charged> charged;
+        std::int64_t id = 0;
+        std::string row;
+        while (walk.next(id, row)) {
             ++o.accounts;
-            const std::int64_t id = walk.id(0);
             account::Record a;
-            copy_row(walk, 1, a);
+            std::memcpy(a.bytes, row.data(), std::min(row.size(), account::kSize));
             if (account::next_period_end_date.text(a) > insurance::kClosedAccount) continue;
             const Decimal balance = account::balance.get(a);
             if (balance.is_zero()) continue;
@@ -219,14 +219,14 @@ Outcome raw_pass(const std::filesystem::path& root) {
                 class_key = key.substr(0, 4) + key.substr(7, 3);
                 product_class::product_class.set(cls, "01");
                 class_of.bind(1, class_key);
-                if (class_of.row()) copy_row(class_of, 0, cls);
+                if (class_of.row()) copy_row(class_of, 1, cls);
                 class_of.done();
             }
             if (product_class::product_class.equals(cls, "02")) continue;
             if (key.substr(0, 4) + key.substr(7, 6) != product_key) {
                 product_key = key.substr(0, 4) + key.substr(7, 6);
                 product_of.bind(1, product_key);
-                if (product_of.row()) copy_row(product_of, 0, prod);
+                if (product_of.row()) copy_row(product_of, 1, prod);
                 product_of.done();
             }
             // The movement walk: debits add, credits take away.
@@ -234,7 +234,7 @@ Outcome raw_pass(const std::filesystem::path& root) {
             moves.bind(1, key + std::string(21, '0'));
             movement::Record m;
             while (moves.row()) {
-                copy_row(moves, 0, m);
+                copy_row(moves, 1, m);
                 if (movement::account_key.get(m) != key) break;
                 Decimal amount = movement::amount.get(m);
                 if (!movement::debit_credit_class.equals(m, movement::kDebit)) amount = -amount;
@@ -263,7 +263,7 @@ Outcome raw_pass(const std::filesystem::path& root) {
                 rate_of.bind(1, key.substr(0, 4) + key.substr(10, 3) + ends[0]);
                 Decimal rate(1, 0);
                 if (rate_of.row()) {
-                    copy_row(rate_of, 0, r);
+                    copy_row(rate_of, 1, r);
                     rate = exchange_rate::rate.get(r);
                 }
                 rate_of.done();
@@ -285,47 +285,65 @@ Outcome raw_pass(const std::filesystem::path& root) {
             deposit_insurance::average_base.set(w, average);
             deposit_insurance::fsd_amount.set(w, charge);
 
-            begin.run();
+            // The work record, inserted on its own as the first step of the
+            // chain inserts it (each insert its own commit).
             work_in.run(w);
-            if (!charge.is_zero()) {
-                debit_note::Record n;
-                n.fill(' ');
-                std::memcpy(n.bytes, a.bytes, 101);
-                debit_note::amount.set(n, charge);
-                debit_note::currency_name.set(n, product::currency_name.get(prod));
-                debit_note::operation_number.set(n, "000001");
-                debit_note::date.set(n, kProcessDate);
-                debit_note::product_description.set(n, product_class::description.get(cls));
-                note_in.run(n);
-
-                movement::Record mv;
-                mv.fill(' ');
-                movement::account_key.set(mv, key);
-                movement::movement_date.set(mv, std::int64_t{20261231});
-                movement::movement_time.set(mv, std::int64_t{1200000});
-                movement::office.set(mv, "000");
-                movement::movement_code.set(mv, "23");
-                movement::operation_number.set(mv, std::int64_t{1});
-                movement::amount.set(mv, charge);
-                movement::description.set(mv, "FONDO SEGURO DEPOSITOS   ");
-                movement::debit_credit_class.set(mv, movement::kDebit);
-                movement_in.run(mv);
-                const std::string_view marker = account::ledger_copy_switch.get(a);
-                if (!(marker == "N" || marker == " " || marker == "M")) {
-                    ledger_copy::Record copy;
-                    copy.fill(' ');
-                    std::memcpy(copy.bytes, mv.bytes, 42);
-                    ledger_copy::amount.set(copy, charge);
-                    ledger_copy::balance_after.set(copy, balance - charge);
-                    copy_in.run(copy);
-                }
-                account::balance.set(a, balance - charge);
-                update.bind(1, std::string_view(reinterpret_cast<const char*>(a.bytes), account::kSize)).bind(2, id);
-                update.run();
+            if (charge.is_zero()) continue;
+            charged.push_back({id, a, charge,
+                               std::string(account::office.get(a)) + std::string(account::currency.get(a)) +
+                                   std::string(account::product.get(a)),
+                               std::string(product::currency_name.get(prod)),
+                               std::string(product_class::description.get(cls))});
+        }
+        // The debit notes, one transaction per group of office, currency
+        // and product, as the second step commits them.
+        for (std::size_t i = 0; i < charged.size(); ++i) {
+            const Charged& c = charged[i];
+            if (i == 0 || charged[i - 1].group != c.group) begin.run();
+            debit_note::Record n;
+            n.fill(' ');
+            std::memcpy(n.bytes, c.account.bytes, 101);
+            debit_note::amount.set(n, c.charge);
+            debit_note::currency_name.set(n, c.currency_name);
+            debit_note::operation_number.set(n, "000001");
+            debit_note::date.set(n, kProcessDate);
+            debit_note::product_description.set(n, c.product_description);
+            note_in.run(n);
+            if (i + 1 == charged.size() || charged[i + 1].group != c.group) commit.run();
+        }
+        // The charges, one transaction per account, as the last step
+        // commits them.
+        for (Charged& c : charged) {
+            account::Record& a = c.account;
+            const std::string key(account::key.get(a));
+            const Decimal balance = account::balance.get(a);
+            const Decimal& charge = c.charge;
+            begin.run();
+            movement::Record mv;
+            mv.fill(' ');
+            movement::account_key.set(mv, key);
+            movement::movement_date.set(mv, std::int64_t{20261231});
+            movement::movement_time.set(mv, std::int64_t{1200000});
+            movement::office.set(mv, "000");
+            movement::movement_code.set(mv, "23");
+            movement::operation_number.set(mv, std::int64_t{1});
+            movement::amount.set(mv, charge);
+            movement::description.set(mv, "FONDO SEGURO DEPOSITOS   ");
+            movement::debit_credit_class.set(mv, movement::kDebit);
+            movement_in.run(mv);
+            const std::string_view marker = account::ledger_copy_switch.get(a);
+            if (!(marker == "N" || marker == " " || marker == "M")) {
+                ledger_copy::Record copy;
+                copy.fill(' ');
+                std::memcpy(copy.bytes, mv.bytes, 42);
+                ledger_copy::amount.set(copy, charge);
+                ledger_copy::balance_after.set(copy, balance - charge);
+                copy_in.run(copy);
             }
+            account::balance.set(a, balance - charge);
+            update.bind(1, a.view()).bind(2, c.id).run();
             commit.run();
         }
-        walk.done();
     }
     sqlite3_close(db);
     return o;

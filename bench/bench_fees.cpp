@@ -7,10 +7,14 @@
 //               movements, ledger copies, account updates and re-reads,
 //               debit notes, one transaction per group of office, currency
 //               and product, the report and the note print of the queue;
-//   BM_RawFees  a tight program over another fresh copy: the same walk and
-//               look-ups, the same pending fees, movements, ledger copies,
-//               account updates and notes, one transaction per account, no
-//               report, no note print, no record images.
+//   BM_RawFees  a tight program over another fresh copy: the same walk
+//               (taken up a page at a time, so no read stays open across a
+//               commit) and look-ups, the same pending fees, movements,
+//               ledger copies, account updates and notes, each account read
+//               once, one transaction per group of office, currency and
+//               product (the run's) with the group's voucher entries in the
+//               accounting journal, the record manager's store settings;
+//               no report, no note print.
 //
 // At the end it prints accounts per second of both, the accounts charged
 // (which must agree), and the ratio (the goal: the run costs at most twice
@@ -44,6 +48,8 @@
 #include "platform/rm/btrieve.h"
 #include "procedures/file_definitions.h"
 #include "procedures/maintenance_fee.h"
+#include "modules/accounting/journal.h"
+#include "procedures/voucher_posting.h"
 #include "demo_bank.h"
 #include "raw_floor.h"
 
@@ -63,6 +69,7 @@ bench::DemoBank& demo_bank() {
 struct Outcome {
     long accounts = 0;  // walked
     long charged = 0;
+    long journal_entries = 0;  // the vouchers' lines and closes
     double seconds = 0;
 };
 Outcome g_run, g_raw;
@@ -104,6 +111,14 @@ void BM_FeeRun(benchmark::State& state) {
             for (int op = rm::kGetFirst; accounts.call(op, a, key, 0, session.ca()) == rm::kOk; op = rm::kGetNext)
                 ++g_run.accounts;
             accounts.close(session.ca());
+            rm::File journal_file;
+            g_run.journal_entries = 0;
+            if (journal_file.open("C:\\VARQ\\SISTEMAS\\FCONR04.DAT", session.ca()) == rm::kOk) {
+                std::vector<std::uint8_t> j(journal::kSize);
+                for (int op = rm::kGetFirst; journal_file.call(op, j, key, 0, session.ca()) == rm::kOk; op = rm::kGetNext)
+                    ++g_run.journal_entries;
+                journal_file.close(session.ca());
+            }
         }
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
@@ -117,79 +132,16 @@ BENCHMARK(BM_FeeRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime(
 // ---------------------------------------------------------------------------
 // The raw program.
 
-// The root's store (every record-manager file of the root in one
-// database), each file's table named through an alias: "<alias>.vq_record"
-// in a statement stands for that file's table.
-class Db {
-public:
-    explicit Db(const std::filesystem::path& root) {
-        const std::filesystem::path store = root / "vq-records.db";
-        if (sqlite3_open_v2(store.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("open");
-        exec("PRAGMA synchronous=FULL");  // the record manager's durability
-    }
-    ~Db() {
-        for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
-        sqlite3_close(db_);
-    }
-    // `alias` names the table of the savings file `logical_name`.
-    void alias(const std::string& alias, const char* logical_name) {
-        tables_.emplace_back(alias + ".vq_record",
-                             bench::floor_detail::table_of(db_, "VARQ\\DATOS\\" + std::string(logical_name) + ".DAT"));
-    }
-    void exec(const std::string& sql) {
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql.c_str());
-    }
-    sqlite3_stmt* prepare(std::string sql) {
-        for (const auto& [name, table] : tables_)
-            for (std::size_t at = sql.find(name); at != std::string::npos; at = sql.find(name, at))
-                sql.replace(at, name.size(), table);
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) fail(sql.c_str());
-        statements_.push_back(s);
-        return s;
-    }
+using bench::floor_detail::Query;
+using bench::floor_detail::Table;
 
-private:
-    [[noreturn]] void fail(const char* what) {
-        std::fprintf(stderr, "raw: %s: %s\n", what, sqlite3_errmsg(db_));
-        std::abort();
-    }
-    sqlite3* db_ = nullptr;
-    std::vector<sqlite3_stmt*> statements_;
-    std::vector<std::pair<std::string, std::string>> tables_;
-};
-
-// An insert of a record with every key column of its file.
-struct Insert {
-    sqlite3_stmt* st = nullptr;
-    const savings::CatalogueEntry* file = nullptr;
-    Insert(Db& db, const char* schema, const char* name) : file(savings::find_file(name)) {
-        std::string cols = "data", vals = "?1";
-        for (std::size_t k = 0; k < file->layout().keys.size(); ++k) {
-            cols += ", k" + std::to_string(k);
-            vals += ", ?" + std::to_string(k + 2);
-        }
-        st = db.prepare(std::string("INSERT INTO ") + schema + ".vq_record(" + cols + ") VALUES (" + vals + ")");
-    }
-    void run(fld::CBytes record) {
-        sqlite3_reset(st);
-        sqlite3_bind_blob(st, 1, record.data(), static_cast<int>(record.size()), SQLITE_TRANSIENT);
-        const rm::FileDefinition layout = file->layout();
-        for (std::size_t k = 0; k < layout.keys.size(); ++k) {
-            const std::string v = layout.keys[k].value(record);
-            sqlite3_bind_blob(st, static_cast<int>(k + 2), v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        }
-        if (sqlite3_step(st) != SQLITE_DONE) std::abort();
-    }
-};
-
-bool find(sqlite3_stmt* st, const std::string& key, fld::Bytes out) {
-    sqlite3_reset(st);
-    sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_ROW) return false;
-    const int n = std::min<int>(sqlite3_column_bytes(st, 0), static_cast<int>(out.size()));
-    std::memcpy(out.data(), sqlite3_column_blob(st, 0), static_cast<std::size_t>(n));
-    return true;
+// The first record of `q` for the key `key` into `out`; false when none.
+bool find(Query& q, const std::string& key, fld::Bytes out) {
+    q.bind(1, key);
+    const bool found = q.row();
+    if (found) std::memcpy(out.data(), q.data(1), std::min(out.size(), q.size(1)));
+    q.done();
+    return found;
 }
 
 std::string text(fld::CBytes r, std::size_t offset, std::size_t width) {
@@ -197,110 +149,172 @@ std::string text(fld::CBytes r, std::size_t offset, std::size_t width) {
 }
 
 Outcome raw_pass(const std::filesystem::path& root) {
-    Db db(root);
-    for (auto [name, alias] : {std::pair{"OAHOA02", "main"}, {"OAHOA01", "products"}, {"OAHOA50", "classes"},
-                               {"OAHOA11", "tables"}, {"OAHOA103", "specials"}, {"OAHOA04", "movements"},
-                               {"OAHOA06", "copies"}, {"OAHOA35", "notes"}, {"OAHOA62", "pending"}})
-        db.alias(alias, name);
-    sqlite3_stmt* walk = db.prepare("SELECT id, data FROM main.vq_record ORDER BY k0");
-    sqlite3_stmt* product_of = db.prepare("SELECT data FROM products.vq_record WHERE k0 = ?1");
-    sqlite3_stmt* class_of = db.prepare("SELECT data FROM classes.vq_record WHERE k0 = ?1");
-    sqlite3_stmt* table_of = db.prepare("SELECT data FROM tables.vq_record WHERE k0 = ?1");
-    sqlite3_stmt* special_of = db.prepare("SELECT data FROM specials.vq_record WHERE k0 = ?1");
-    sqlite3_stmt* charged_today = db.prepare("SELECT data FROM movements.vq_record WHERE k0 = ?1");
-    sqlite3_stmt* update = db.prepare("UPDATE main.vq_record SET data = ?1 WHERE id = ?2");
-    sqlite3_stmt* read_again = db.prepare("SELECT data FROM main.vq_record WHERE id = ?1");
-    Insert movement_in(db, "movements", "OAHOA04"), copy_in(db, "copies", "OAHOA06"), note_in(db, "notes", "OAHOA35"),
-        pending_in(db, "pending", "OAHOA62");
-
+    sqlite3* db = bench::floor_detail::open_store(root);
     Outcome o;
-    std::string product_key, class_key;
-    product::Record product;
-    product_class::Record cls;
-    fee_table::Record table;
-    std::int64_t number = 0;
-    const std::string date = kProcessDate;
-    while (sqlite3_step(walk) == SQLITE_ROW) {
-        ++o.accounts;
-        const std::int64_t id = sqlite3_column_int64(walk, 0);
-        account::Record a;
-        std::memcpy(a.bytes, sqlite3_column_blob(walk, 1), account::kSize);
-        if (account::next_period_end_date.text(a) > std::string_view("99990000")) continue;
-        const Decimal balance = account::balance.get(a);
-        if (balance.is_zero()) continue;
-        const std::string key = text(a, 0, 21);
-        if (key.substr(0, 4) + key.substr(7, 3) != class_key) {
-            class_key = key.substr(0, 4) + key.substr(7, 3);
-            find(class_of, class_key, cls);
+    {
+        const Table accounts(db, "OAHOA02"), products(db, "OAHOA01"), classes(db, "OAHOA50"), tables(db, "OAHOA11"),
+            specials(db, "OAHOA103"), movements(db, "OAHOA04"), copies(db, "OAHOA06"), notes(db, "OAHOA35"),
+            pendings(db, "OAHOA62");
+        bench::floor_detail::PagedWalk walk(db, accounts);
+        Query product_of(db, products.equal()), class_of(db, classes.equal()), table_of(db, tables.equal()),
+            special_of(db, specials.equal()), charged_today(db, movements.equal()), update(db, accounts.update()),
+            movement_in(db, movements.insert_sql()), copy_in(db, copies.insert_sql()), note_in(db, notes.insert_sql()),
+            pending_in(db, pendings.insert_sql()), begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT");
+        // The accounting journal the group's voucher goes to: its last entry
+        // read once, the entries numbered on from it.
+        const bench::floor_detail::StoredTable journal(db, bench::floor_detail::system_identity("FCONR04"));
+        Query journal_in(db, journal.insert_sql(1)), journal_last(db, journal.last());
+        std::int64_t entry = 0, voucher_number = 0;
+        if (journal_last.row()) {
+            journal::Record last;
+            bench::floor_detail::copy_row(journal_last, 1, last);
+            entry = journal::entry_number.num(last);
+            voucher_number = journal::voucher.num(last);
         }
-        if (key.substr(0, 4) + key.substr(7, 6) != product_key) {
-            product_key = key.substr(0, 4) + key.substr(7, 6);
-            product::maintenance_fee.set(product, Decimal(0, 2));
-            find(product_of, product_key, product);
-            fee_table::clear_ranges(table);
-            find(table_of, product_key, table);
+        journal_last.done();
+        Decimal first_total(0, 2), second_total(0, 2);  // the group's fees: accounts of category '0'; the others
+        product::Record group_product;
+        auto journal_entry = [&](char kind, int lines, bool with_line) {
+            journal::Record j;
+            j.fill(' ');
+            journal::entry_number.set(j, ++entry);
+            journal::voucher.set(j, voucher_number + 1);
+            journal::line_count.set(j, std::int64_t{lines});
+            journal::kind.set(j, std::string_view(&kind, 1));
+            journal::routine.set(j, kind == journal::kLine ? "FCONR04" : "FCONR96");
+            journal::program.set(j, "OAHOT32A");
+            if (with_line) {
+                voucher::Line l;
+                l.fill('0');
+                std::memcpy(j.bytes + journal::voucher_line.offset, l.bytes, sizeof l.bytes);
+            }
+            journal_in.bind(1, j.view()).bind(2, std::string_view(reinterpret_cast<const char*>(j.bytes), 9)).run();
+            ++o.journal_entries;
+        };
+        // The group's voucher, as the run posts it: a line per total that
+        // has a ledger account, then the close.
+        auto post_voucher = [&] {
+            const auto blank = [](std::string_view v) { return v.find_first_not_of(' ') == std::string_view::npos; };
+            const std::string_view first_ledger = product::ledger_account_category0.get(group_product);
+            const std::string_view second_ledger = product::ledger_account_category1.get(group_product);
+            if (!(first_total.is_zero() && second_total.is_zero()) && !blank(first_ledger)) {
+                int lines = 0;
+                if (first_total.signum() > 0) journal_entry(journal::kLine, ++lines, true);
+                if (!blank(second_ledger) && second_total.signum() > 0) journal_entry(journal::kLine, ++lines, true);
+                journal_entry(journal::kClose, lines, false);
+                ++voucher_number;
+            }
+            first_total = Decimal(0, 2);
+            second_total = Decimal(0, 2);
+        };
+
+        std::string product_key, class_key, group;
+        bool open = false;  // a transaction of the group in progress
+        // A group's writes are one transaction, opened at its first write
+        // and committed at its end, as the run commits them.
+        auto write = [&] {
+            if (!open) begin.run();
+            open = true;
+        };
+        product::Record product;
+        product_class::Record cls;
+        fee_table::Record table;
+        std::int64_t number = 0;
+        const std::string date = kProcessDate;
+        std::int64_t id = 0;
+        std::string row;
+        while (walk.next(id, row)) {
+            ++o.accounts;
+            account::Record a;
+            std::memcpy(a.bytes, row.data(), std::min(row.size(), account::kSize));
+            const std::string this_group = std::string(account::office.get(a)) + std::string(account::currency.get(a)) +
+                                           std::string(account::product.get(a));
+            if (this_group != group) {
+                if (open) {
+                    post_voucher();
+                    commit.run();
+                }
+                open = false;
+                group = this_group;
+            }
+            if (account::next_period_end_date.text(a) > std::string_view("99990000")) continue;
+            const Decimal balance = account::balance.get(a);
+            if (balance.is_zero()) continue;
+            const std::string key = text(a, 0, 21);
+            if (key.substr(0, 4) + key.substr(7, 3) != class_key) {
+                class_key = key.substr(0, 4) + key.substr(7, 3);
+                find(class_of, class_key, cls);
+            }
+            if (key.substr(0, 4) + key.substr(7, 6) != product_key) {
+                product_key = key.substr(0, 4) + key.substr(7, 6);
+                product::maintenance_fee.set(product, Decimal(0, 2));
+                find(product_of, product_key, product);
+                fee_table::clear_ranges(table);
+                find(table_of, product_key, table);
+            }
+            const std::string_view c = product_class::product_class.get(cls);
+            if (c == "02" || c == "04" || c == "05") continue;
+            special_fee::Record special;
+            const bool has_special = find(special_of, key, special);
+            if (product::maintenance_fee.get(product).is_zero() || account::fee_exemption_flag.equals(a, "S")) continue;
+            const Decimal fee = has_special ? maintenance_fee::special_fee_charged(special)
+                                            : maintenance_fee::fee_from_table(table, balance);
+            movement::Record probe;
+            if (find(charged_today, key + date + "24585800" + "000" + "26", probe)) continue;
+            if (balance <= fee) {
+                pending_fee::Record p;
+                std::memcpy(p.bytes, key.data(), 21);
+                pending_fee::date.set(p, std::int64_t{20261231});
+                pending_fee::fee.set(p, fee);
+                write();
+                pendings.insert(pending_in, p.view());
+                continue;
+            }
+            if (fee.is_zero()) continue;
+            write();
+            group_product = product;
+            (account::category.equals(a, "0") ? first_total : second_total) += fee;
+            if (number == 0) number = 1;  // the counter of the run is drawn once: not timed apart
+            account::balance.set(a, balance - fee);
+            movement::Record m;
+            std::memcpy(m.bytes, key.data(), 21);
+            movement::movement_date.set(m, std::int64_t{20261231});
+            movement::movement_time.set(m, std::int64_t{24585800});
+            movement::office.set(m, "000");
+            movement::movement_code.set(m, "26");
+            movement::operation_number.set(m, number);
+            movement::amount.set(m, fee);
+            movement::description.set(m, "MANTENIMIENTO DE CUENTA");
+            movement::debit_credit_class.set(m, "2");
+            movements.insert(movement_in, m.view());
+            if (account::ledger_copy_switch.equals(a, "S") ||
+                (account::ledger_copy_switch.equals(a, " ") && product::ledger_copy_selector.equals(product, "S"))) {
+                account::ledger_copy_switch.set(a, "L");
+                ledger_copy::Record copy;
+                std::memcpy(copy.bytes, m.bytes, 42);
+                ledger_copy::amount.set(copy, fee);
+                ledger_copy::balance_after.set(copy, balance - fee);
+                copies.insert(copy_in, copy.view());
+            }
+            update.bind(1, a.view()).bind(2, id).run();
+            debit_note::Record n;
+            std::memcpy(n.bytes, a.bytes, 101);
+            debit_note::amount.set(n, fee);
+            debit_note::currency_name.set(n, product::currency_name.get(product));
+            debit_note::operation_number.set(n, "000001");
+            debit_note::date.set(n, date);
+            debit_note::product_description.set(n, product_class::description.get(cls));
+            notes.insert(note_in, n.view());
+            ++o.charged;
         }
-        const std::string_view c = product_class::product_class.get(cls);
-        if (c == "02" || c == "04" || c == "05") continue;
-        special_fee::Record special;
-        const bool has_special = find(special_of, key, special);
-        if (product::maintenance_fee.get(product).is_zero() || account::fee_exemption_flag.equals(a, "S")) continue;
-        const Decimal fee = has_special ? maintenance_fee::special_fee_charged(special)
-                                        : maintenance_fee::fee_from_table(table, balance);
-        movement::Record probe;
-        if (find(charged_today, key + date + "24585800" + "000" + "26", probe)) continue;
-        if (balance <= fee) {
-            pending_fee::Record p;
-            std::memcpy(p.bytes, key.data(), 21);
-            pending_fee::date.set(p, std::int64_t{20261231});
-            pending_fee::fee.set(p, fee);
-            db.exec("BEGIN");
-            pending_in.run(p);
-            db.exec("COMMIT");
-            continue;
+        if (open) {
+            post_voucher();
+            commit.run();
         }
-        if (fee.is_zero()) continue;
-        db.exec("BEGIN");
-        if (number == 0) number = 1;  // the counter of the run is drawn once: not timed apart
-        account::balance.set(a, balance - fee);
-        movement::Record m;
-        std::memcpy(m.bytes, key.data(), 21);
-        movement::movement_date.set(m, std::int64_t{20261231});
-        movement::movement_time.set(m, std::int64_t{24585800});
-        movement::office.set(m, "000");
-        movement::movement_code.set(m, "26");
-        movement::operation_number.set(m, number);
-        movement::amount.set(m, fee);
-        movement::description.set(m, "MANTENIMIENTO DE CUENTA");
-        movement::debit_credit_class.set(m, "2");
-        movement_in.run(m);
-        if (account::ledger_copy_switch.equals(a, "S") ||
-            (account::ledger_copy_switch.equals(a, " ") && product::ledger_copy_selector.equals(product, "S"))) {
-            account::ledger_copy_switch.set(a, "L");
-            ledger_copy::Record copy;
-            std::memcpy(copy.bytes, m.bytes, 42);
-            ledger_copy::amount.set(copy, fee);
-            ledger_copy::balance_after.set(copy, balance - fee);
-            copy_in.run(copy);
-        }
-        sqlite3_reset(update);
-        sqlite3_bind_blob(update, 1, a.bytes, account::kSize, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(update, 2, id);
-        if (sqlite3_step(update) != SQLITE_DONE) std::abort();
-        sqlite3_reset(read_again);
-        sqlite3_bind_int64(read_again, 1, id);
-        if (sqlite3_step(read_again) != SQLITE_ROW) std::abort();
-        debit_note::Record n;
-        std::memcpy(n.bytes, a.bytes, 101);
-        debit_note::amount.set(n, fee);
-        debit_note::currency_name.set(n, product::currency_name.get(product));
-        debit_note::operation_number.set(n, "000001");
-        debit_note::date.set(n, date);
-        debit_note::product_description.set(n, product_class::description.get(cls));
-        note_in.run(n);
-        db.exec("COMMIT");
-        ++o.charged;
+        // The voucher routine's close-down at the run's end, on its own.
+        journal_entry(journal::kRoutineClose, 0, false);
     }
+    sqlite3_close(db);
     return o;
 }
 
@@ -335,8 +349,11 @@ int main(int argc, char** argv) {
         const double raw_rate = static_cast<double>(g_raw.accounts) / g_raw.seconds;
         std::printf("\nfee run: %ld accounts, %ld charged, %.0f accounts/s\n", g_run.accounts, g_run.charged, run_rate);
         std::printf("raw:     %ld accounts, %ld charged, %.0f accounts/s\n", g_raw.accounts, g_raw.charged, raw_rate);
+        std::printf("journal entries: run %ld, raw %ld\n", g_run.journal_entries, g_raw.journal_entries);
         std::printf("ratio (raw rate / run rate): %.2f (goal: at most 2)%s\n", raw_rate / run_rate,
-                    g_run.charged == g_raw.charged ? "" : "  -- the charged counts differ");
+                    g_run.charged == g_raw.charged && g_run.journal_entries == g_raw.journal_entries
+                        ? ""
+                        : "  -- the charged counts or journal entries differ");
     }
     return 0;
 }

@@ -6,8 +6,11 @@
 //                         with the deposits of its entry file due (the
 //                         latest row fallen due left open);
 //   BM_RawInterestCredit  the same work, run first, on a copy of the store
-//                         (removed after it), through prepared SQLite
-//                         statements, one transaction per entry: the walk
+//                         (removed after it; in the record manager's
+//                         journal mode and settings), through prepared
+//                         SQLite statements, one transaction per entry (the
+//                         run's), each record read once (a product or class
+//                         once for the run): the walk
 //                         of the entry file, the deposit and its product and
 //                         class, its schedule rows (the open ones fallen due
 //                         summed and rewritten as paid); then for the
@@ -30,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,14 +107,7 @@ struct Banks {
     }
 
     // The store the raw program works on, copied before the run changes it.
-    void copy_for_raw() const {
-        std::filesystem::create_directories(raw_root);
-        sqlite3* db = nullptr;
-        sqlite3_open_v2((run_root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        const std::string sql = "VACUUM INTO '" + (raw_root / "vq-records.db").string() + "'";
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) bench::floor_detail::die(db, sql);
-        sqlite3_close(db);
-    }
+    void copy_for_raw() const { bench::floor_detail::copy_store(run_root, raw_root); }
     void remove_raw() const {
         std::error_code ec;
         std::filesystem::remove_all(raw_root, ec);
@@ -149,24 +146,27 @@ public:
         const Table entries(db_, "OAHOA80"), accounts(db_, "OAHOA02"), products(db_, "OAHOA01"),
             classes(db_, "OAHOA50"), rows(db_, "OAHOA87"), pending_t(db_, "OAHOA99"), moves(db_, "OAHOA04");
         Query begin(db_, "BEGIN IMMEDIATE"), commit(db_, "COMMIT");
-        Query walk(db_, "SELECT data FROM " + entries.name + " ORDER BY k0, id");
-        Query account_read(db_, "SELECT id, data FROM " + accounts.name + " WHERE k0 = ?1");
-        Query account_update(db_, "UPDATE " + accounts.name + " SET data = ?1 WHERE id = ?2");
-        Query product_read(db_, "SELECT data FROM " + products.name + " WHERE k0 = ?1");
-        Query class_read(db_, "SELECT data FROM " + classes.name + " WHERE k0 = ?1");
-        Query row_walk(db_, "SELECT id, data FROM " + rows.name + " WHERE k0 >= ?1 ORDER BY k0, id");
-        Query row_update(db_, "UPDATE " + rows.name + " SET data = ?1 WHERE id = ?2");
+        Query walk(db_, entries.all());
+        Query account_read(db_, accounts.equal());
+        Query account_update(db_, accounts.update());
+        Query product_read(db_, products.equal());
+        Query class_read(db_, classes.equal());
+        Query row_walk(db_, rows.from());
+        Query row_update(db_, rows.update());
         Query pending_insert(db_, pending_t.insert_sql());
-        Query pending_empty(db_, "DELETE FROM " + pending_t.name + " WHERE k0 >= ?1 AND k0 < ?2");
+        Query pending_empty(db_, pending_t.remove_range());
         Query move_insert(db_, moves.insert_sql());
 
-        std::vector<std::uint8_t> scratch(4096);
+        // A product or class read once: its record kept for the entries after.
+        std::map<std::string, std::string> held;
         auto read_one = [&](Query& q, const std::string& key) {
+            const std::string id = std::to_string(reinterpret_cast<std::uintptr_t>(&q)) + key;
+            if (held.count(id)) return;
             q.bind(1, key);
-            const bool found = q.row();
-            if (found) std::memcpy(scratch.data(), q.data(0), std::min(scratch.size(), q.size(0)));
+            std::string record;
+            if (q.row()) record.assign(reinterpret_cast<const char*>(q.data(1)), q.size(1));
             q.done();
-            return found;
+            held.emplace(id, std::move(record));
         };
         auto read_account = [&](const std::string& key, account::Record& a) {
             account_read.bind(1, key);
@@ -198,7 +198,7 @@ public:
         std::vector<fixed_term_entry::Record> all;
         while (walk.row()) {
             all.emplace_back();
-            bench::floor_detail::copy_row(walk, 0, all.back());
+            bench::floor_detail::copy_row(walk, 1, all.back());
         }
         walk.done();
         for (const fixed_term_entry::Record& e : all) {
@@ -274,19 +274,16 @@ BENCHMARK(BM_RawInterestCredit)->Unit(benchmark::kMillisecond)->Iterations(1)->U
 // date and still has interest due after the run: none when the run credited
 // them all (a deposit maturing on it is the renewal's).
 long entries_still_due(const std::filesystem::path& root) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = bench::floor_detail::open_store_to_read(root);
     long n = 0;
     {
-        const std::string entries = bench::floor_detail::table_of(db, "VARQ\\DATOS\\OAHOA80.DAT");
-        const std::string rows = bench::floor_detail::table_of(db, "VARQ\\DATOS\\OAHOA87.DAT");
-        const std::string accounts = bench::floor_detail::table_of(db, "VARQ\\DATOS\\OAHOA02.DAT");
-        Query walk(db, "SELECT data FROM " + entries);
-        Query account_read(db, "SELECT id, data FROM " + accounts + " WHERE k0 = ?1");
-        Query row_walk(db, "SELECT id, data FROM " + rows + " WHERE k0 >= ?1 ORDER BY k0, id");
+        const Table entries(db, "OAHOA80"), rows(db, "OAHOA87"), accounts(db, "OAHOA02");
+        Query walk(db, entries.every());
+        Query account_read(db, accounts.equal());
+        Query row_walk(db, rows.from());
         while (walk.row()) {
             fixed_term_entry::Record e;
-            bench::floor_detail::copy_row(walk, 0, e);
+            bench::floor_detail::copy_row(walk, 1, e);
             const std::string key(fixed_term_entry::account_key.get(e));
             account::Record deposit;
             account_read.bind(1, key);

@@ -49,6 +49,7 @@
 #include "platform/rm/btrieve.h"
 #include "procedures/file_definitions.h"
 #include "tools/jobs/operation_post.h"
+#include "bench/raw_floor.h"
 
 #include <unistd.h>
 
@@ -147,15 +148,7 @@ struct Writes {
 };
 std::map<std::string, Writes> g_driver_writes;
 
-// "VARQ\DATOS\OAHOA02.DAT" of "C:\VARQ\DATOS\OAHOA02.DAT".
-std::string stored_name(std::string_view host_path) {
-    if (host_path.size() >= 2 && host_path[1] == ':') host_path.remove_prefix(2);
-    while (!host_path.empty() && (host_path.front() == '\\' || host_path.front() == '/')) host_path.remove_prefix(1);
-    std::string n(host_path);
-    for (char& ch : n)
-        if (ch == '/') ch = '\\';
-    return n;
-}
+std::string stored_name(std::string_view host_path) { return bench::floor_detail::identity_of(host_path); }
 
 // Operations per second since `started`.
 double rate(long operations, std::chrono::steady_clock::time_point started) {
@@ -227,7 +220,6 @@ sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
     return s;
 }
 
-void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
 
 // A record as its file's table holds it: the record, then each key's bytes.
 using Row = std::vector<std::string>;
@@ -241,7 +233,7 @@ Row row_of(sqlite3_stmt* s, int first, int columns) {
 
 // One file of the store: its table, its keys, and what the driver did to it.
 struct StoredFile {
-    std::string table;
+    bench::floor_detail::StoredTable table;
     int keys = 0;
     std::int64_t last_id_before = 0;  // the bank's last record before the driver posted
     std::vector<Row> inserted;        // the driver's new records, in insertion order
@@ -253,40 +245,31 @@ struct StoredFile {
     std::deque<std::int64_t> ours;    // the records this side inserted, oldest first
 };
 
-std::string key_columns(int keys, const char* prefix = ", ") {
-    std::string cols;
-    for (int k = 0; k < keys; ++k) cols += prefix + std::string("k") + std::to_string(k);
-    return cols;
-}
-
 // What the driver wrote, read from its store and the copy taken before.
 std::map<std::string, StoredFile> driver_writes(const std::filesystem::path& driver_root,
                                                 const std::filesystem::path& raw_root) {
-    sqlite3 *after = nullptr, *before = nullptr;
-    check(sqlite3_open_v2((driver_root / "vq-records.db").c_str(), &after, SQLITE_OPEN_READONLY, nullptr), after, "open");
-    check(sqlite3_open_v2((raw_root / "vq-records.db").c_str(), &before, SQLITE_OPEN_READONLY, nullptr), before, "open");
+    sqlite3* after = bench::floor_detail::open_store_to_read(driver_root);
+    sqlite3* before = bench::floor_detail::open_store_to_read(raw_root);
     std::map<std::string, StoredFile> files;
-    sqlite3_stmt* list = prepare(after, "SELECT id, path, key_count FROM vq_files");
-    while (sqlite3_step(list) == SQLITE_ROW) {
-        const std::string path = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+    for (const bench::floor_detail::StoreFile& stored : bench::floor_detail::store_files(after)) {
+        const std::string& path = stored.identity;
         auto w = g_driver_writes.find(path);
         if (w == g_driver_writes.end()) continue;
         StoredFile& f = files[path];
-        f.table = "f" + std::to_string(sqlite3_column_int64(list, 0));
-        f.keys = sqlite3_column_int(list, 2);
+        f.table = stored.table;
+        f.keys = stored.keys;
         f.writes = w->second;
-        const std::string cols = "data" + key_columns(f.keys);
-        sqlite3_stmt* last = prepare(before, "SELECT coalesce(max(id), 0) FROM " + f.table);
+        sqlite3_stmt* last = prepare(before, f.table.last_id());
         check(sqlite3_step(last), before, "last id");
         f.last_id_before = sqlite3_column_int64(last, 0);
         sqlite3_finalize(last);
-        sqlite3_stmt* fresh = prepare(after, "SELECT " + cols + " FROM " + f.table + " WHERE id > ?1 ORDER BY id");
+        sqlite3_stmt* fresh = prepare(after, f.table.rows_after(f.keys));
         sqlite3_bind_int64(fresh, 1, f.last_id_before);
         while (sqlite3_step(fresh) == SQLITE_ROW) f.inserted.push_back(row_of(fresh, 0, f.keys + 1));
         sqlite3_finalize(fresh);
         if (f.writes.updates > 0) {
-            sqlite3_stmt* now = prepare(after, "SELECT id, " + cols + " FROM " + f.table + " WHERE id <= ?1 ORDER BY id");
-            sqlite3_stmt* then = prepare(before, "SELECT data FROM " + f.table + " WHERE id = ?1");
+            sqlite3_stmt* now = prepare(after, f.table.rows_up_to(f.keys));
+            sqlite3_stmt* then = prepare(before, f.table.by_id());
             sqlite3_bind_int64(now, 1, f.last_id_before);
             while (sqlite3_step(now) == SQLITE_ROW) {
                 const std::int64_t id = sqlite3_column_int64(now, 0);
@@ -294,15 +277,14 @@ std::map<std::string, StoredFile> driver_writes(const std::filesystem::path& dri
                 sqlite3_bind_int64(then, 1, id);
                 Row r = row_of(now, 1, f.keys + 1);
                 if (sqlite3_step(then) == SQLITE_ROW &&
-                    std::string(static_cast<const char*>(sqlite3_column_blob(then, 0)),
-                                static_cast<std::size_t>(sqlite3_column_bytes(then, 0))) != r[0])
+                    std::string(static_cast<const char*>(sqlite3_column_blob(then, 1)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(then, 1))) != r[0])
                     f.updated.emplace_back(id, std::move(r));
             }
             sqlite3_finalize(now);
             sqlite3_finalize(then);
         }
     }
-    sqlite3_finalize(list);
     for (const auto& [path, w] : g_driver_writes)
         if (!files.count(path)) std::fprintf(stderr, "the driver wrote into %s, not found in its store\n", path.c_str());
     sqlite3_close(after);
@@ -331,30 +313,20 @@ void BM_RawPosting(benchmark::State& state) {
     }
     const long ops = g_driver_operations;
     std::map<std::string, StoredFile> files = driver_writes(bank.root, bank.raw_root);
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2((bank.raw_root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
     // The record manager's settings, with each commit flushed to disk.
+    sqlite3* db = bench::floor_detail::open_store(bank.raw_root);
     sqlite3_busy_timeout(db, 5000);
-    exec(db, "PRAGMA synchronous=FULL");
-    exec(db, "PRAGMA mmap_size=2147418112");
-    exec(db, "PRAGMA temp_store=MEMORY");
-    exec(db, "PRAGMA cache_size=-262144");
     long inserts = 0, updates = 0, deletes = 0;
     for (auto& [path, f] : files) {
-        std::string vals = "?1", set = "data = ?1";
-        for (int k = 0; k < f.keys; ++k) {
-            vals += ", ?" + std::to_string(k + 2);
-            set += ", k" + std::to_string(k) + " = ?" + std::to_string(k + 2);
-        }
-        f.insert = prepare(db, "INSERT INTO " + f.table + "(data" + key_columns(f.keys) + ") VALUES (" + vals + ")");
-        f.update = prepare(db, "UPDATE " + f.table + " SET " + set + " WHERE id = ?" + std::to_string(f.keys + 2));
-        f.erase = prepare(db, "DELETE FROM " + f.table + " WHERE id = ?1");
+        f.insert = prepare(db, f.table.insert_sql(static_cast<std::size_t>(f.keys)));
+        f.update = prepare(db, f.table.rewrite(f.keys));
+        f.erase = prepare(db, f.table.remove_id());
         inserts += static_cast<long>(f.inserted.size());
         updates += f.writes.updates;
         deletes += f.writes.deletes;
     }
     const StoredFile& accounts = files.at(stored_name(savings::windows_path(*savings::find_file("OAHOA02"), 'C')));
-    sqlite3_stmt* read_account = prepare(db, "SELECT data FROM " + accounts.table + " WHERE k0 = ?1");
+    sqlite3_stmt* read_account = prepare(db, accounts.table.equal());
     sqlite3_stmt* begin = prepare(db, "BEGIN IMMEDIATE");
     sqlite3_stmt* commit = prepare(db, "COMMIT");
     std::fprintf(stderr, "per operation: %.1f inserts, %.1f updates, %.1f deletes\n",

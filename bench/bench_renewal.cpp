@@ -77,19 +77,19 @@ public:
             rows(db_, "OAHOA87"), pending_t(db_, "OAHOA99"), moves(db_, "OAHOA04"), terms(db_, "OAHOA90"),
             reversals(db_, "OAHOA82"), renewals(db_, "OAHOA79");
         Query begin(db_, "BEGIN IMMEDIATE"), commit(db_, "COMMIT");
-        Query walk(db_, "SELECT id, data FROM " + accounts.name + " WHERE k0 >= ?1 ORDER BY k0, id");
-        Query account_read(db_, "SELECT id, data FROM " + accounts.name + " WHERE k0 = ?1");
-        Query account_update(db_, "UPDATE " + accounts.name + " SET data = ?1 WHERE id = ?2");
-        Query class_read(db_, "SELECT data FROM " + classes.name + " WHERE k0 = ?1");
-        Query entry_read(db_, "SELECT data FROM " + entries.name + " WHERE k0 = ?1");
-        Query row_walk(db_, "SELECT id, data FROM " + rows.name + " WHERE k0 >= ?1 ORDER BY k0, id");
-        Query row_update(db_, "UPDATE " + rows.name + " SET data = ?1 WHERE id = ?2");
+        Query walk(db_, accounts.from());
+        Query account_read(db_, accounts.equal());
+        Query account_update(db_, accounts.update());
+        Query class_read(db_, classes.equal());
+        Query entry_read(db_, entries.equal());
+        Query row_walk(db_, rows.from());
+        Query row_update(db_, rows.update());
         Query row_insert(db_, rows.insert_sql());
         Query pending_insert(db_, pending_t.insert_sql());
-        Query pending_empty(db_, "DELETE FROM " + pending_t.name);
+        Query pending_empty(db_, pending_t.remove_range());
         Query move_insert(db_, moves.insert_sql());
         Query term_insert(db_, terms.insert_sql());
-        Query reversal_delete(db_, "DELETE FROM " + reversals.name + " WHERE k0 = ?1");
+        Query reversal_delete(db_, reversals.remove_equal());
         Query renewal_insert(db_, renewals.insert_sql());
 
         // The deposits of the walk, read first: the walk's statement stays
@@ -107,7 +107,7 @@ public:
             auto [at, fresh] = class_of.try_emplace(key);
             if (fresh) {
                 class_read.bind(1, key);
-                if (class_read.row()) bench::floor_detail::copy_row(class_read, 0, at->second);
+                if (class_read.row()) bench::floor_detail::copy_row(class_read, 1, at->second);
                 class_read.done();
             }
             return at->second;
@@ -138,7 +138,7 @@ public:
             fixed_term_entry::Record e;
             entry_read.bind(1, key);
             const bool has_entry = entry_read.row();
-            if (has_entry) bench::floor_detail::copy_row(entry_read, 0, e);
+            if (has_entry) bench::floor_detail::copy_row(entry_read, 1, e);
             entry_read.done();
             account::Record credit;
             std::int64_t credit_id = -1;
@@ -201,7 +201,11 @@ public:
             schedule::interest_paid.set(fresh, Decimal(0, 2));
             rows.insert(row_insert, view(fresh));
             reversal_delete.bind(1, key).run();
-            pending_empty.run();
+            pending_empty.bind(1, key).bind(2, key + "~").run();
+            if (credit_id >= 0) {
+                const std::string credit_key(account::key.get(credit));
+                pending_empty.bind(1, credit_key).bind(2, credit_key + "~").run();
+            }
             renewal::Record k2;
             k2.fill(' ');
             renewal::key.set(k2, key + kProcessDate + "12000000");

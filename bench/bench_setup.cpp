@@ -35,6 +35,7 @@
 #include "modules/savings/file_access.h"
 #include "modules/savings/setup.h"
 #include "platform/host/session.h"
+#include "bench/raw_floor.h"
 
 namespace {
 
@@ -57,13 +58,6 @@ double cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "bench_setup: %s: %s\n", what, sqlite3_errmsg(db));
-        std::abort();
-    }
 }
 
 void BM_SetupDemoBank(benchmark::State& state) {
@@ -112,72 +106,17 @@ void BM_RawBulkLoad(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        sqlite3* from = nullptr;
-        check(sqlite3_open_v2((made->second / "vq-records.db").c_str(), &from, SQLITE_OPEN_READONLY, nullptr), from,
-              "open");
-        std::vector<std::string> schema;  // tables first, then their unique indexes
-        std::vector<std::string> after;   // the indexes of duplicates keys
-        std::vector<std::string> tables;
-        sqlite3_stmt* s = nullptr;
-        check(sqlite3_prepare_v2(from,
-                                 "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE "
-                                 "'sqlite_%' ORDER BY type = 'index', rowid",
-                                 -1, &s, nullptr),
-              from, "schema");
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-            (sql.starts_with("CREATE INDEX") ? after : schema).push_back(sql);
-            if (std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "table")
-                tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
-        }
-        sqlite3_finalize(s);
+        sqlite3* from = vq::bench::floor_detail::open_store_to_read(made->second);
+        const vq::bench::floor_detail::StoreSchema store = vq::bench::floor_detail::store_schema(from);
         const fs::path to_root = fresh_folder();
-        sqlite3* to = nullptr;
-        check(sqlite3_open_v2((to_root / "raw.db").c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-              to, "create");
-        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA mmap_size=2147418112",
-                                   "PRAGMA temp_store=MEMORY", "PRAGMA cache_size=-262144"})
-            sqlite3_exec(to, pragma, nullptr, nullptr, nullptr);
+        sqlite3* to = vq::bench::floor_detail::create_store_file(to_root / "raw.db");
         state.ResumeTiming();
 
-        // The tables and their unique indexes are made in the first
-        // transaction, each index of a duplicates key in one of its own
-        // after the rows, as the set-up does.
+        // The tables and their unique indexes, the rows, then the indexes
+        // of duplicates keys, as the set-up makes them.
         const auto t0 = std::chrono::steady_clock::now();
         const double cpu0 = cpu_seconds();
-        long in_batch = 0;
-        check(sqlite3_exec(to, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), to, "begin");
-        for (const auto& sql : schema) check(sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr), to, "ddl");
-        for (const auto& table : tables) {
-            sqlite3_stmt* read = nullptr;
-            // Rowid tables in insertion order; a table without rowids in its
-            // key's order.
-            if (sqlite3_prepare_v2(from, ("SELECT * FROM " + table + " ORDER BY rowid").c_str(), -1, &read, nullptr) !=
-                SQLITE_OK)
-                check(sqlite3_prepare_v2(from, ("SELECT * FROM " + table).c_str(), -1, &read, nullptr), from, "read");
-            const int columns = sqlite3_column_count(read);
-            std::string sql = "INSERT INTO " + table + " VALUES (?1";
-            for (int c = 2; c <= columns; ++c) sql += ", ?" + std::to_string(c);
-            sql += ")";
-            sqlite3_stmt* write = nullptr;
-            check(sqlite3_prepare_v2(to, sql.c_str(), -1, &write, nullptr), to, "insert");
-            while (sqlite3_step(read) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c) sqlite3_bind_value(write, c + 1, sqlite3_column_value(read, c));
-                check(sqlite3_step(write), to, "insert row");
-                sqlite3_reset(write);
-                if (++in_batch == 100000) {
-                    check(sqlite3_exec(to, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), to, "commit");
-                    in_batch = 0;
-                }
-            }
-            sqlite3_finalize(read);
-            sqlite3_finalize(write);
-        }
-        for (const auto& sql : after) {
-            check(sqlite3_exec(to, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), to, "commit");
-            check(sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr), to, "index");
-        }
-        check(sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr), to, "commit");
+        vq::bench::floor_detail::load_store(from, store, to);
         sqlite3_close(to);
         g_times[accounts].raw_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         g_times[accounts].raw_cpu_s = cpu_seconds() - cpu0;

@@ -1,7 +1,17 @@
-// The raw floor of the main job: one tight program that does the main job's
-// work straight on a data root's store, with no record manager, no host
-// calls and no programs in between.  bench_interest measures the main job
-// against it.
+// The raw floors of the benches: tight programs that do a run's reads and
+// writes straight on a data root's store, with no record manager, no host
+// calls and no programs in between.
+//
+// floor_detail holds what every floor needs of the store, and is the only
+// place of the benches that knows the record manager's private schema and
+// settings (platform/rm/store.h): the tables of the files, their key
+// columns, the statements on them, the connection's settings, the copy of a
+// store in the record manager's journal mode, the walk taken up a page at a
+// time so that no read stays open across a commit.  A bench names files by
+// their logical names and asks floor_detail for its statements.
+//
+// raw_floor() is the floor of the main job; bench_interest measures the
+// main job against it.
 //
 // Per account of the institution, in key order, in batches of 500 accounts
 // per transaction (the main job's):
@@ -107,6 +117,19 @@ struct Query {
     std::size_t size(int col) const { return static_cast<std::size_t>(sqlite3_column_bytes(s, col)); }
 };
 
+// ---------------------------------------------------------------------------
+// The record manager's store, as the raw programs see it.  This is the one
+// place of the benches that knows how the store lays out its files (one
+// table per file, named through vq_files, each record in `data` with its
+// keys' bytes in k0 .. kN beside it) and how the record manager sets up its
+// connection; a change of the store's tables or settings is made here.
+
+inline constexpr const char* kStoreName = "vq-records.db";
+
+inline std::filesystem::path store_path(const std::filesystem::path& root) { return root / kStoreName; }
+
+// The table of the file whose identity (its path as the store keeps it) is
+// `identity`.
 inline std::string table_of(sqlite3* db, const std::string& identity) {
     Query q(db, "SELECT id FROM vq_files WHERE path = ?1");
     sqlite3_bind_text(q.s, 1, identity.c_str(), -1, SQLITE_TRANSIENT);
@@ -114,30 +137,298 @@ inline std::string table_of(sqlite3* db, const std::string& identity) {
     return "f" + std::to_string(q.id());
 }
 
+// The identity of a savings file (its logical name) and of a system file.
+inline std::string savings_identity(std::string_view logical) { return "VARQ\\DATOS\\" + std::string(logical) + ".DAT"; }
+inline std::string system_identity(std::string_view logical) {
+    return "VARQ\\SISTEMAS\\" + std::string(logical) + ".DAT";
+}
+
+// The record manager's settings of a connection: a write-ahead log,
+// flushed at every commit (the record manager flushes it itself after
+// letting its writer lock go; SQLite's full synchronisation does the same
+// flush inside the commit), the whole store mapped, a 256 MiB page cache,
+// statement journals in memory.
+inline void configure(sqlite3* db) {
+    for (const char* pragma : {"PRAGMA synchronous=FULL", "PRAGMA mmap_size=2147418112", "PRAGMA temp_store=MEMORY",
+                               "PRAGMA cache_size=-262144"})
+        if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) die(db, pragma);
+    Query mode(db, "PRAGMA journal_mode");
+    if (!mode.row() || std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(mode.s, 0))) != "wal")
+        die(db, "the store is not in the record manager's journal mode (wal)");
+}
+
+// A data root's store opened for a raw program, with the record manager's
+// settings.
+inline sqlite3* open_store(const std::filesystem::path& root) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(store_path(root).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) die(db, "open");
+    configure(db);
+    return db;
+}
+
+// The store of a data root opened to be read (the checks after a pass).
+inline sqlite3* open_store_to_read(const std::filesystem::path& root) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(store_path(root).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) die(db, "open");
+    return db;
+}
+
+// A copy of the store of `from` as the store of `to` (made when missing),
+// in the record manager's journal mode: a copy made by VACUUM INTO comes
+// out with a rollback journal, whose commits cost several flushes each.
+inline void copy_store(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::create_directories(to);
+    sqlite3* db = open_store_to_read(from);
+    std::string target = store_path(to).string();
+    for (std::size_t at = target.find('\''); at != std::string::npos; at = target.find('\'', at + 2))
+        target.insert(at, 1, '\'');
+    const std::string sql = "VACUUM INTO '" + target + "'";
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) die(db, sql);
+    sqlite3_close(db);
+    db = nullptr;
+    if (sqlite3_open_v2(store_path(to).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) die(db, "open");
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) die(db, "journal mode");
+    sqlite3_close(db);
+}
+
+// One file of the store as a table: the statements a raw program prepares
+// on it.  Reads answer the row's id (column 0) and the record (column 1).
+struct StoredTable {
+    std::string name;
+    StoredTable() = default;
+    StoredTable(sqlite3* db, const std::string& identity) : name(table_of(db, identity)) {}
+    static std::string key(int k) { return "k" + std::to_string(k); }
+    // The records whose key `k` equals ?1 (in insertion order).
+    std::string equal(int k = 0) const {
+        return "SELECT id, data FROM " + name + " WHERE " + key(k) + " = ?1";
+    }
+    // The records from key ?1 on, along key `k`.
+    std::string from(int k = 0) const {
+        return "SELECT id, data FROM " + name + " WHERE " + key(k) + " >= ?1 ORDER BY " + key(k) + ", id";
+    }
+    // The records whose key `k` is ?1 or greater and below ?2.
+    std::string between(int k = 0) const {
+        return "SELECT id, data FROM " + name + " WHERE " + key(k) + " >= ?1 AND " + key(k) + " < ?2 ORDER BY " +
+               key(k) + ", id";
+    }
+    // Every record along key `k`.
+    std::string all(int k = 0) const { return "SELECT id, data FROM " + name + " ORDER BY " + key(k) + ", id"; }
+    // Every record, in no order.
+    std::string every() const { return "SELECT id, data FROM " + name; }
+    // At most ?3 records after the one of key ?1 and id ?2 along key `k`
+    // (a walk taken up page by page: no read stays open across a commit,
+    // so the log starts again after each fold).  Column 2 is the key.
+    std::string page(int k = 0) const {
+        return "SELECT id, data, " + key(k) + " FROM " + name + " WHERE (" + key(k) + ", id) > (?1, ?2) ORDER BY " +
+               key(k) + ", id LIMIT ?3";
+    }
+    // The last record along key `k`.
+    std::string last(int k = 0) const {
+        return "SELECT id, data FROM " + name + " ORDER BY " + key(k) + " DESC, id DESC LIMIT 1";
+    }
+    // An insert of the record (?1) and its `keys` keys' values (?2 on).
+    std::string insert_sql(std::size_t keys) const {
+        std::string cols = "data", vals = "?1";
+        for (std::size_t k = 0; k < keys; ++k) {
+            cols += ", " + key(static_cast<int>(k));
+            vals += ", ?" + std::to_string(k + 2);
+        }
+        return "INSERT INTO " + name + "(" + cols + ") VALUES (" + vals + ")";
+    }
+    std::string update() const { return "UPDATE " + name + " SET data = ?1 WHERE id = ?2"; }
+    // The record of id ?1.
+    std::string by_id() const { return "SELECT id, data FROM " + name + " WHERE id = ?1"; }
+    std::string remove_id() const { return "DELETE FROM " + name + " WHERE id = ?1"; }
+    // The id of the last record inserted (0 for none).
+    std::string last_id() const { return "SELECT coalesce(max(id), 0) FROM " + name; }
+    // The record and its `keys` keys' values (columns 0 on) of the records
+    // inserted after id ?1, in insertion order.
+    std::string rows_after(int keys) const {
+        return "SELECT data" + key_list(keys) + " FROM " + name + " WHERE id > ?1 ORDER BY id";
+    }
+    // The id, the record and its keys' values of the records up to id ?1.
+    std::string rows_up_to(int keys) const {
+        return "SELECT id, data" + key_list(keys) + " FROM " + name + " WHERE id <= ?1 ORDER BY id";
+    }
+    // A rewrite of the record (?1) and its keys' values (?2 on) where its
+    // id is the last parameter.
+    std::string rewrite(int keys) const {
+        std::string set = "data = ?1";
+        for (int k = 0; k < keys; ++k) set += ", " + key(k) + " = ?" + std::to_string(k + 2);
+        return "UPDATE " + name + " SET " + set + " WHERE id = ?" + std::to_string(keys + 2);
+    }
+    static std::string key_list(int keys) {
+        std::string cols;
+        for (int k = 0; k < keys; ++k) cols += ", " + key(k);
+        return cols;
+    }
+    // The records whose key `k` is ?1 or greater and below ?2.
+    std::string remove_range(int k = 0) const {
+        return "DELETE FROM " + name + " WHERE " + key(k) + " >= ?1 AND " + key(k) + " < ?2";
+    }
+    std::string remove_equal(int k = 0) const { return "DELETE FROM " + name + " WHERE " + key(k) + " = ?1"; }
+    std::string count() const { return "SELECT count(*) FROM " + name; }
+};
+
+// The identity the store keeps for a host path: "VARQ\DATOS\OAHOA02.DAT"
+// for "C:\VARQ\DATOS\OAHOA02.DAT".
+inline std::string identity_of(std::string_view host_path) {
+    if (host_path.size() >= 2 && host_path[1] == ':') host_path.remove_prefix(2);
+    while (!host_path.empty() && (host_path.front() == '\\' || host_path.front() == '/')) host_path.remove_prefix(1);
+    std::string n(host_path);
+    for (char& ch : n)
+        if (ch == '/') ch = '\\';
+    return n;
+}
+
+// Every file of the store: its identity, its table and its number of keys.
+struct StoreFile {
+    std::string identity;
+    StoredTable table;
+    int keys = 0;
+};
+inline std::vector<StoreFile> store_files(sqlite3* db) {
+    std::vector<StoreFile> files;
+    Query list(db, "SELECT id, path, key_count FROM vq_files ORDER BY id");
+    while (list.row()) {
+        StoreFile f;
+        f.identity = reinterpret_cast<const char*>(sqlite3_column_text(list.s, 1));
+        f.table.name = "f" + std::to_string(list.id(0));
+        f.keys = sqlite3_column_int(list.s, 2);
+        files.push_back(std::move(f));
+    }
+    return files;
+}
+
+// The statements that make a store's schema again in an empty database:
+// `first` the tables and their unique indexes, `later` the indexes of keys
+// with duplicates (made after the rows, as the set-up makes them); `tables`
+// every table, in the order they were made.
+struct StoreSchema {
+    std::vector<std::string> first, later, tables;
+};
+inline StoreSchema store_schema(sqlite3* db) {
+    StoreSchema schema;
+    Query q(db,
+            "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
+            "ORDER BY type = 'index', rowid");
+    while (q.row()) {
+        const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 2));
+        (sql.starts_with("CREATE INDEX") ? schema.later : schema.first).push_back(sql);
+        if (std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0))) == "table")
+            schema.tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1)));
+    }
+    return schema;
+}
+
+// A new, empty database at `path` with the record manager's settings.
+inline sqlite3* create_store_file(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        die(db, "create");
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) die(db, "journal mode");
+    configure(db);
+    return db;
+}
+
+// The store `from` (its schema `schema`) loaded into the empty database
+// `to`: the tables and their unique indexes made in the first transaction,
+// the rows in the order they were inserted, committed every 100,000 rows,
+// then each index of a duplicates key in a transaction of its own after the
+// rows, as the set-up makes them.
+inline void load_store(sqlite3* from, const StoreSchema& schema, sqlite3* to) {
+    const auto exec = [&](const std::string& sql) {
+        if (sqlite3_exec(to, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) die(to, sql);
+    };
+    long in_batch = 0;
+    exec("BEGIN IMMEDIATE");
+    for (const auto& sql : schema.first) exec(sql);
+    for (const auto& table : schema.tables) {
+        sqlite3_stmt* read = nullptr;
+        // Rowid tables in insertion order; a table without rowids in its
+        // key's order.
+        if (sqlite3_prepare_v2(from, ("SELECT * FROM " + table + " ORDER BY rowid").c_str(), -1, &read, nullptr) !=
+                SQLITE_OK &&
+            sqlite3_prepare_v2(from, ("SELECT * FROM " + table).c_str(), -1, &read, nullptr) != SQLITE_OK)
+            die(from, "read " + table);
+        const int columns = sqlite3_column_count(read);
+        std::string sql = "INSERT INTO " + table + " VALUES (?1";
+        for (int c = 2; c <= columns; ++c) sql += ", ?" + std::to_string(c);
+        sql += ")";
+        sqlite3_stmt* write = nullptr;
+        if (sqlite3_prepare_v2(to, sql.c_str(), -1, &write, nullptr) != SQLITE_OK) die(to, sql);
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) sqlite3_bind_value(write, c + 1, sqlite3_column_value(read, c));
+            if (sqlite3_step(write) != SQLITE_DONE) die(to, "insert row");
+            sqlite3_reset(write);
+            if (++in_batch == 100000) {
+                exec("COMMIT; BEGIN IMMEDIATE");
+                in_batch = 0;
+            }
+        }
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+    }
+    for (const auto& sql : schema.later) {
+        exec("COMMIT; BEGIN IMMEDIATE");
+        exec(sql);
+    }
+    exec("COMMIT");
+}
+
+// A walk along key `k` of a table read a page at a time.
+class PagedWalk {
+public:
+    // From the key `start` on (the first record on).
+    PagedWalk(sqlite3* db, const StoredTable& t, int k = 0, std::string start = {}, int page = 512)
+        : q_(db, t.page(k)), page_(page), last_key_(std::move(start)) {}
+    // The next record (its id and bytes), false at the end.
+    bool next(std::int64_t& id, std::string& data) {
+        if (at_ == rows_.size()) {
+            rows_.clear();
+            at_ = 0;
+            if (ended_) return false;
+            q_.bind(1, std::string_view(last_key_)).bind(2, last_id_).bind(3, std::int64_t{page_});
+            while (q_.row())
+                rows_.push_back({q_.id(), std::string(reinterpret_cast<const char*>(q_.data(1)), q_.size(1)),
+                                 std::string(reinterpret_cast<const char*>(q_.data(2)), q_.size(2))});
+            q_.done();
+            if (static_cast<int>(rows_.size()) < page_) ended_ = true;
+            if (rows_.empty()) return false;
+            last_key_ = rows_.back().key;
+            last_id_ = rows_.back().id;
+        }
+        id = rows_[at_].id;
+        data = std::move(rows_[at_].data);
+        ++at_;
+        return true;
+    }
+
+private:
+    struct Row {
+        std::int64_t id;
+        std::string data, key;
+    };
+    Query q_;
+    int page_;
+    std::string last_key_;
+    std::vector<Row> rows_;
+    std::size_t at_ = 0;
+    bool ended_ = false;
+    std::int64_t last_id_ = -1;
+};
+
 template <std::size_t N>
 void copy_row(const Query& q, int col, fld::Record<N>& r) {
     std::memcpy(r.bytes, q.data(col), std::min(N, q.size(col)));
 }
 
-// A copy of a data root's store opened for a raw program, with the record
-// manager's durability and cache.
-inline sqlite3* open_store(const std::filesystem::path& root) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        die(db, "open");
-    for (const char* pragma : {"PRAGMA synchronous=FULL", "PRAGMA mmap_size=268435456", "PRAGMA temp_store=MEMORY",
-                               "PRAGMA cache_size=-65536"})
-        sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
-    return db;
-}
-
 // The records of a record-manager file of the data root (its logical name).
 inline long count_records(const std::filesystem::path& root, const std::string& logical) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = open_store_to_read(root);
     long n = 0;
     {
-        Query q(db, "SELECT count(*) FROM " + table_of(db, "VARQ\\DATOS\\" + logical + ".DAT"));
+        Query q(db, StoredTable(db, savings_identity(logical)).count());
         if (q.row()) n = static_cast<long>(q.id());
     }
     sqlite3_close(db);
@@ -168,21 +459,12 @@ inline movement::Record raw_movement(std::string_view key, std::string_view code
 }
 
 // One record-manager file of the store: its table and the values of its keys.
-struct Table {
-    std::string name;
+struct Table : StoredTable {
     rm::FileDefinition layout;
-    Table(sqlite3* db, std::string_view logical) {
-        name = table_of(db, "VARQ\\DATOS\\" + std::string(logical) + ".DAT");
+    Table(sqlite3* db, std::string_view logical) : StoredTable(db, savings_identity(logical)) {
         layout = savings::find_file(logical)->layout();
     }
-    std::string insert_sql() const {
-        std::string cols = "data", vals = "?1";
-        for (std::size_t k = 0; k < layout.keys.size(); ++k) {
-            cols += ", k" + std::to_string(k);
-            vals += ", ?" + std::to_string(k + 2);
-        }
-        return "INSERT INTO " + name + "(" + cols + ") VALUES (" + vals + ")";
-    }
+    std::string insert_sql() const { return StoredTable::insert_sql(layout.keys.size()); }
     void insert(Query& q, std::string_view record) const {
         q.bind(1, record);
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(record.data()), record.size());
@@ -198,35 +480,29 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
     using namespace floor_detail;
     using namespace interest;
     FloorTotals t;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((root / "vq-records.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        die(db, "open");
-    for (const char* pragma : {"PRAGMA synchronous=FULL", "PRAGMA mmap_size=2147418112", "PRAGMA temp_store=MEMORY",
-                               "PRAGMA cache_size=-262144"})
-        sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
-    const auto T = [&](const char* name) { return table_of(db, std::string("VARQ\\DATOS\\") + name + ".DAT"); };
-    const std::string accounts_t = T("OAHOA02"), products_t = T("OAHOA01"), classes_t = T("OAHOA50"),
+    sqlite3* db = open_store(root);
+    const auto T = [&](const char* name) { return StoredTable(db, savings_identity(name)); };
+    const StoredTable accounts_t = T("OAHOA02"), products_t = T("OAHOA01"), classes_t = T("OAHOA50"),
                       rates_t = T("OAHOA03"), moves_t = T("OAHOA04"), rows_t = T("OAHOA87"),
-                      snapshots_t = T("OAHOA90A"), log_t = table_of(db, "VARQ\\SISTEMAS\\SMENA04.DAT");
+                      snapshots_t = T("OAHOA90A"), log_t(db, system_identity("SMENA04"));
     {
         Query begin(db, "BEGIN IMMEDIATE");
         begin.run();
-        Query walk(db, "SELECT data FROM " + accounts_t + " WHERE k0 >= ?1 ORDER BY k0, id");
-        Query product_of(db, "SELECT data FROM " + products_t + " WHERE k0 = ?1");
-        Query class_of(db, "SELECT data FROM " + classes_t + " WHERE k0 = ?1");
-        Query own_rates(db, "SELECT data FROM " + rates_t + " WHERE k0 >= ?1 ORDER BY k0, id");
-        Query product_rates(db, "SELECT data FROM " + rates_t + " WHERE k1 >= ?1 ORDER BY k1, id");
-        Query moves(db, "SELECT data FROM " + moves_t + " WHERE k3 >= ?1 ORDER BY k3, id");
-        Query rows(db, "SELECT id, data FROM " + rows_t + " WHERE k0 >= ?1 ORDER BY k0, id");
-        Query rewrite_row(db, "UPDATE " + rows_t + " SET data = ?1 WHERE id = ?2");
-        Query snapshot(db, "SELECT id, data FROM " + snapshots_t + " WHERE k0 = ?1");
-        Query rewrite_snapshot(db, "UPDATE " + snapshots_t + " SET data = ?1 WHERE id = ?2");
-        Query log(db, "INSERT INTO " + log_t + "(data, k0) VALUES (?1, ?2)");
-        Query last_entry(db, "SELECT data FROM " + log_t + " ORDER BY k0 DESC LIMIT 1");
+        Query product_of(db, products_t.equal());
+        Query class_of(db, classes_t.equal());
+        Query own_rates(db, rates_t.from(0));
+        Query product_rates(db, rates_t.from(1));
+        Query moves(db, moves_t.from(3));
+        Query rows(db, rows_t.from(0));
+        Query rewrite_row(db, rows_t.update());
+        Query snapshot(db, snapshots_t.equal());
+        Query rewrite_snapshot(db, snapshots_t.update());
+        Query log(db, log_t.insert_sql(1));
+        Query last_entry(db, log_t.last());
         Query commit(db, "COMMIT");
 
         std::int64_t entry = 0;
-        if (last_entry.row()) entry = std::atoll(std::string(reinterpret_cast<const char*>(last_entry.data(0)), 9).c_str());
+        if (last_entry.row()) entry = std::atoll(std::string(reinterpret_cast<const char*>(last_entry.data(1)), 9).c_str());
         last_entry.done();
 
         const std::string month_start = process_date.substr(0, 6) + "00";
@@ -241,10 +517,12 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
         run_record.fill(' ');
         std::memcpy(run_record.bytes, "Oahor140", 8);
 
-        walk.bind(1, institution + std::string(account::kKeySize - institution.size(), ' '));
+        PagedWalk walk(db, accounts_t, 0, institution + std::string(account::kKeySize - institution.size(), ' '));
         account::Record a;
-        while (walk.row()) {
-            copy_row(walk, 0, a);
+        std::int64_t walked_id = 0;
+        std::string walked;
+        while (walk.next(walked_id, walked)) {
+            std::memcpy(a.bytes, walked.data(), std::min(walked.size(), sizeof a.bytes));
             if (!account::institution.equals(a, institution)) break;
             const std::string key(account::key.get(a));
             const std::string product_key = std::string(account::institution.get(a)) +
@@ -253,10 +531,10 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
             if (product_key != held_product) {
                 held_product = product_key;
                 product_of.bind(1, product_key);
-                if (product_of.row()) copy_row(product_of, 0, prod);
+                if (product_of.row()) copy_row(product_of, 1, prod);
                 product_of.done();
                 class_of.bind(1, product_key.substr(0, 7));
-                if (class_of.row()) copy_row(class_of, 0, cls);
+                if (class_of.row()) copy_row(class_of, 1, cls);
                 class_of.done();
             }
             const std::string_view routine = choose_routine(prod, cls);
@@ -294,7 +572,7 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
                 if (!rate_products.count(rate_product_key)) {
                     product_of.bind(1, rate_product_key);
                     product::Record rp;
-                    if (product_of.row()) copy_row(product_of, 0, rp);
+                    if (product_of.row()) copy_row(product_of, 1, rp);
                     product_of.done();
                     rate_products.emplace(rate_product_key, rp);
                 }
@@ -345,7 +623,7 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
                 own_rates.bind(1, owner + "00000000");
                 rate::Record rec;
                 while (own_rates.row()) {
-                    copy_row(own_rates, 0, rec);
+                    copy_row(own_rates, 1, rec);
                     if (!rate::owner_key.equals(rec, owner) || rate::date_from_text.get(rec) > std::string_view(process_date))
                         break;
                     apply_record(table, rec, month_start);
@@ -359,7 +637,7 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
                         fill_rows(pt, product_tiers(prod), 1);
                         product_rates.bind(1, product_key + "00000000");
                         while (product_rates.row()) {
-                            copy_row(product_rates, 0, rec);
+                            copy_row(product_rates, 1, rec);
                             if (!rate::product_key.equals(rec, product_key) ||
                                 rate::date_from_text.get(rec) > std::string_view(month_end))
                                 break;
@@ -408,7 +686,7 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
                     movement::Record mv;
                     std::int64_t last_date = start->number();
                     while (moves.row()) {
-                        copy_row(moves, 0, mv);
+                        copy_row(moves, 1, mv);
                         if (!movement::account_key.equals(mv, key)) break;
                         bool numeric = true;
                         const std::int64_t date = movement::value_date.num(mv, &numeric);
@@ -444,7 +722,6 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
                 begin.run();
             }
         }
-        walk.done();
         commit.run();
     }
     sqlite3_close(db);
