@@ -11,7 +11,8 @@ namespace {
 constexpr std::size_t kLongestRecord = 34;
 
 bool plain_file_name(std::string_view name) {
-    if (name.empty() || name.find("..") != std::string_view::npos) return false;
+    // "." is the folder itself: a file written there stands in the folder's place.
+    if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
     return std::none_of(name.begin(), name.end(), [](char ch) {
         const auto u = static_cast<unsigned char>(ch);
         return ch == '\\' || ch == '/' || ch == ':' || u < 0x20 || u == 0x7f;

@@ -53,7 +53,7 @@ TEST(SelectionFiles, NamesThatCouldLeaveTheFolderAreRefused) {
     };
     const Case cases[] = {
         {"OFICINAS.TMP", 'C', true}, {"OFI 01", 'C', true},    {"..\\DATOS\\OAHOA02.DAT", 'C', false},
-        {"..", 'C', false},          {"SUB\\OFI", 'C', false}, {"SUB/OFI", 'C', false},
+        {"..", 'C', false},          {".", 'C', false},        {"SUB\\OFI", 'C', false}, {"SUB/OFI", 'C', false},
         {"C:OFI", 'C', false},       {"OFI\tX", 'C', false},   {"", 'C', false},
         {"OFICINAS", '1', false},    {"OFICINAS", ' ', false},
     };
