@@ -12,7 +12,7 @@
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/selection_files.h"
-#include "listings_kit.h"
+#include "statements/listings_kit.h"
 
 using namespace vq;
 using namespace vq::listings_test;

@@ -20,7 +20,7 @@
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/integra_log.h"
-#include "listings_kit.h"
+#include "statements/listings_kit.h"
 
 using namespace vq;
 using namespace vq::listings_test;
