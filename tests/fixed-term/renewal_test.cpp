@@ -791,7 +791,7 @@ TEST(Renewal, TheReport) {
     ASSERT_EQ(f.flag(), "0") << f.message();
     ASSERT_EQ(f.renewals().size(), 5u);
     const std::string actual = f.bank.spooled(1, '2');
-    EXPECT_EXPECTED_OUTPUT(actual, "listings/renewal.txt");
+    EXPECT_EXPECTED_OUTPUT(actual, "fixed-term/renewal.txt");
 }
 
 TEST(Renewal, ARunThatRenewsNothingPrintsNothing) {
