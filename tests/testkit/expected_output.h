@@ -17,7 +17,7 @@
 
 namespace vq::testkit {
 
-// The file tests/fixtures/<name> ("listings/renewal.txt"); an absolute
+// The file tests/fixtures/<name> ("fixed-term/renewal.txt"); an absolute
 // name stands for itself.
 std::filesystem::path expected_output_path(const std::string& name);
 // Its contents, empty when there is none.
@@ -33,6 +33,6 @@ bool rewriting_expected_outputs();
 
 }  // namespace vq::testkit
 
-// EXPECT_EXPECTED_OUTPUT(text, "listings/renewal.txt")
+// EXPECT_EXPECTED_OUTPUT(text, "fixed-term/renewal.txt")
 #define EXPECT_EXPECTED_OUTPUT(found, name) EXPECT_TRUE(::vq::testkit::matches_expected_output((found), (name)))
 #define ASSERT_EXPECTED_OUTPUT(found, name) ASSERT_TRUE(::vq::testkit::matches_expected_output((found), (name)))

@@ -154,7 +154,7 @@ TEST(ClientPosition, LinesOfTheClientsAccountsInThreePhases) {
     EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
     std::string text;
     for (const std::string& l : lines(bank)) text += l + "\n";
-    EXPECT_EXPECTED_OUTPUT(text, "listings/client_position.txt");
+    EXPECT_EXPECTED_OUTPUT(text, "statements/client_position.txt");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(request.bytes) + 37, 2), "18") << "the mode is put back";
     EXPECT_EQ(bank.run_log("OAHOR154").size(), 1u);
 }

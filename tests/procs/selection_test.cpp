@@ -8,7 +8,7 @@
 #include "modules/menu/selection_writer.h"
 #include "platform/host/indexed_file.h"
 #include "procedures/selection_files.h"
-#include "listings_kit.h"
+#include "statements/listings_kit.h"
 
 using namespace vq;
 using namespace vq::listings_test;

@@ -28,11 +28,11 @@ TEST(PostCommand, ADepositAndAWithdrawalOnTheDemoBank) {
     // account: 7,059.79 + 1,000.00 - 0.05, then - 250.00 - 0.01.
     testkit::HostRun deposit = testkit::run_host("post" + r + account + " --operation 0001/1 --amount 1000.00 --time 09300000");
     EXPECT_EQ(deposit.status, 0) << deposit.err;
-    EXPECT_EXPECTED_OUTPUT(deposit.out, "driver/post_deposit.txt");
+    EXPECT_EXPECTED_OUTPUT(deposit.out, "operations/post_deposit.txt");
     testkit::HostRun withdrawal =
         testkit::run_host("post" + r + account + " --operation 0002/1 --amount 250.00 --time 09310000");
     EXPECT_EQ(withdrawal.status, 0) << withdrawal.err;
-    EXPECT_EXPECTED_OUTPUT(withdrawal.out, "driver/post_withdrawal.txt");
+    EXPECT_EXPECTED_OUTPUT(withdrawal.out, "operations/post_withdrawal.txt");
 
     // The driver's failure: its message, and nothing kept.
     testkit::HostRun failed = testkit::run_host("post" + r + " --account 002-009-000-0000004-3 --operation 0001/1 --amount 1");
@@ -198,7 +198,7 @@ TEST(PostCommand, AnEarlySettlementAndACancellationOnTheDemoBank) {
     testkit::HostRun settled =
         testkit::run_host("post" + r + " --account 002-002-000-0000008-6 --operation 0018/0 --amount 0 --time 09300000");
     EXPECT_EQ(settled.status, 0) << settled.err;
-    EXPECT_EXPECTED_OUTPUT(settled.out, "driver/post_early_settlement.txt");
+    EXPECT_EXPECTED_OUTPUT(settled.out, "operations/post_early_settlement.txt");
 
     // The cancellation's tax movement carries the time of the day, so the
     // output is compared line by line where it does not.

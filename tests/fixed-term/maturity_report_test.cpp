@@ -12,7 +12,7 @@
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/selection_files.h"
-#include "listings_kit.h"
+#include "statements/listings_kit.h"
 
 using namespace vq;
 using namespace vq::listings_test;
@@ -128,7 +128,7 @@ TEST(MaturityReport, ReportReadsAsExpected) {
     run_report(bank);
     host::release_clock();
     EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
-    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "listings/maturity_report.txt");
+    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "fixed-term/maturity_report.txt");
     EXPECT_EQ(bank.run_log("Oahot05a").size(), 1u);
     EXPECT_NE(bank.report_list().find("OAHOT05   VENCIMIENTOS DEL MES"), std::string::npos) << bank.report_list();
     EXPECT_EQ(ca::process_date.text(bank.ca()), kProcessDate) << "the process date is put back";

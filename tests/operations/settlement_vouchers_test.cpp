@@ -321,7 +321,7 @@ TEST(SettlementVouchers, TheJournalListsTheVoucher) {
     ASSERT_EQ(bank.flag(), "0") << bank.message();
     const testkit::HostRun run = testkit::run_host("journal --root '" + bank.root().string() + "'");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EXPECTED_OUTPUT(run.out, "settlement/journal.txt");
+    EXPECT_EXPECTED_OUTPUT(run.out, "operations/settlement_journal.txt");
 }
 
 }  // namespace

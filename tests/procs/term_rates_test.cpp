@@ -3,7 +3,7 @@
 
 #include "procedures/run_frame.h"
 #include "procedures/term_rates.h"
-#include "fixed_term_kit.h"
+#include "interest/fixed_term_kit.h"
 #include "platform/rm/btrieve.h"
 
 using namespace vq;

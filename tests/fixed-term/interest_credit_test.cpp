@@ -20,7 +20,7 @@
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/integra_log.h"
-#include "listings_kit.h"
+#include "statements/listings_kit.h"
 
 using namespace vq;
 using namespace vq::listings_test;
@@ -231,7 +231,7 @@ TEST(InterestCredit, TheReport) {
     host::release_clock();
     ASSERT_EQ(f.flag(), "0") << f.message();
     const std::string actual = f.bank.spooled(1);
-    EXPECT_EXPECTED_OUTPUT(actual, "listings/interest_credit.txt");
+    EXPECT_EXPECTED_OUTPUT(actual, "fixed-term/interest_credit.txt");
 }
 
 // The holder takes 38 characters from column 20: the 39th and 40th of a
@@ -273,7 +273,7 @@ TEST(InterestCredit, PracticeModeShowsInTheHeading) {
     f.run();
     host::release_clock();
     ASSERT_EQ(f.flag(), "0") << f.message();
-    std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/listings/interest_credit.txt");
+    std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/fixed-term/interest_credit.txt");
     for (std::size_t at = expected.find("RACION S.A."); at != std::string::npos; at = expected.find("RACION S.A.", at + 1))
         expected.replace(at + 86, 9, "PRACTICAS");
     EXPECT_EQ(f.bank.spooled(1, '2'), expected);

@@ -22,7 +22,7 @@
 #include "platform/host/clock.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
-#include "listings_kit.h"
+#include "statements/listings_kit.h"
 
 using namespace vq;
 using namespace vq::listings_test;
@@ -791,7 +791,7 @@ TEST(Renewal, TheReport) {
     ASSERT_EQ(f.flag(), "0") << f.message();
     ASSERT_EQ(f.renewals().size(), 5u);
     const std::string actual = f.bank.spooled(1, '2');
-    EXPECT_EXPECTED_OUTPUT(actual, "listings/renewal.txt");
+    EXPECT_EXPECTED_OUTPUT(actual, "fixed-term/renewal.txt");
 }
 
 TEST(Renewal, ARunThatRenewsNothingPrintsNothing) {

@@ -27,7 +27,7 @@ TEST(CapitalisationListing, ThreeGroupsPagedInPracticeMode) {
     ca::wide_lines_per_page.set(bank.ca(), std::int64_t{12});
     bank.run("OAHOR88");
     ASSERT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.str(bank.ca());
-    EXPECT_EXPECTED_OUTPUT(shown(bank, "--practice"), "closeruns/capitalisation_listing.txt");
+    EXPECT_EXPECTED_OUTPUT(shown(bank, "--practice"), "close-runs/capitalisation_listing.txt");
 }
 
 TEST(CapitalisationListing, TheSecondEntryUnderItsOwnId) {
@@ -36,7 +36,7 @@ TEST(CapitalisationListing, TheSecondEntryUnderItsOwnId) {
     bank.load();
     bank.run("OAHOR245");
     ASSERT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.str(bank.ca());
-    EXPECT_EXPECTED_OUTPUT(shown(bank, ""), "closeruns/capitalisation_listing_245.txt");
+    EXPECT_EXPECTED_OUTPUT(shown(bank, ""), "close-runs/capitalisation_listing_245.txt");
 }
 
 }  // namespace

@@ -111,8 +111,8 @@ TEST(BalanceListing, ReportReadsAsExpected) {
     run_listing(bank);
     host::release_clock();
     EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
-    const std::string expected = testkit::expected_output("listings/balance_listing.txt");
-    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "listings/balance_listing.txt");
+    const std::string expected = testkit::expected_output("statements/balance_listing.txt");
+    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "statements/balance_listing.txt");
     EXPECT_EQ(bank.report(1), expected) << "the listing's width code shows every column";
     EXPECT_EQ(bank.run_log("OAHOR58").size(), 1u);
     EXPECT_NE(bank.report_list().find("OAHOR58   LISTADO DE SALDOS AL 15/03/2024"), std::string::npos)

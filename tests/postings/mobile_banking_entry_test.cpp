@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "fixed_term_kit.h"
+#include "interest/fixed_term_kit.h"
 #include "layouts/common_area.h"
 #include "procedures/file_definitions.h"
 #include "modules/system/rm_file.h"

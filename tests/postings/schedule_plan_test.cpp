@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fixed_term_kit.h"
+#include "interest/fixed_term_kit.h"
 #include "layouts/common_area.h"
 #include "platform/host/indexed_file.h"
 #include "platform/host/paths.h"

@@ -163,7 +163,7 @@ protected:
 TEST_F(ListingTest, EveryReasonReadsAsExpected) {
     ASSERT_EQ(list(selection_of({}, /*all=*/true)), 0);
     EXPECT_EQ(flag(), "0") << ca::message_text.str(bank.ca());
-    EXPECT_EXPECTED_OUTPUT(report(1), "holds/holds_listing.txt");
+    EXPECT_EXPECTED_OUTPUT(report(1), "holds-utilities/holds_listing.txt");
     const auto runs = bank.run_records();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(fld::trimmed(runs[0].substr(262, 20)), "OAHOT19");
@@ -193,7 +193,7 @@ TEST_F(ListingTest, TheHostCommandRunsTheListingAndShowsIt) {
     const testkit::HostRun r = testkit::run_host("reports holds --date 20261231 --root '" + bank.root().string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("report 00000001.1"), std::string::npos) << r.err;
-    const auto expected = body(testkit::read_file(std::string(VARQ_FIXTURES) + "/holds/holds_listing.txt"), true);
+    const auto expected = body(testkit::read_file(std::string(VARQ_FIXTURES) + "/holds-utilities/holds_listing.txt"), true);
     ASSERT_EQ(expected.size(), 13u);
     EXPECT_EQ(body(r.out, true), expected);
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fixed_term_kit.h"
+#include "interest/fixed_term_kit.h"
 #include "layouts/common_area.h"
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"

@@ -17,7 +17,7 @@
 #include "platform/host/runtime.h"
 #include "platform/rm/btrieve.h"
 #include "procedures/voucher_posting.h"
-#include "listings_kit.h"
+#include "statements/listings_kit.h"
 
 using namespace vq;
 using namespace vq::listings_test;
@@ -172,7 +172,7 @@ TEST(InterestProvision, ReportReadsAsExpected) {
     run_provision(bank);
     host::release_clock();
     EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
-    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "listings/interest_provision.txt");
+    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "fixed-term/interest_provision.txt");
     EXPECT_EQ(bank.run_log("OAHOT36A").size(), 1u);
     EXPECT_TRUE(ca::context_word.get(bank.ca()).find_first_not_of(' ') == std::string_view::npos)
         << "the caller's context word is put back";
@@ -187,7 +187,7 @@ TEST(InterestProvision, PracticeModeShowsInTheHeadingOnly) {
     run_provision(bank);
     host::release_clock();
     ASSERT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
-    std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/listings/interest_provision.txt");
+    std::string expected = testkit::read_file(std::string(VARQ_FIXTURES) + "/fixed-term/interest_provision.txt");
     for (std::size_t at = 0; (at = expected.find("RACION S.A. - OFICINA CENTRAL DE OPERACIONES", at)) != std::string::npos;
          at += 44)
         expected.replace(at + 124, 9, "PRACTICAS");

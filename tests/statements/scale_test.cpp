@@ -128,7 +128,7 @@ TEST(BalanceRangeScale, ReportReadsAsExpected) {
     load_fixture(bank);
     run_scale(bank);
     host::release_clock();
-    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "listings/balance_range_scale.txt");
+    EXPECT_EXPECTED_OUTPUT(bank.spooled(1), "statements/balance_range_scale.txt");
     EXPECT_NE(bank.report_list().find("Oahot22a  ESCALA DE CUANTIA DE DEPOSITOS"), std::string::npos)
         << bank.report_list();
 }

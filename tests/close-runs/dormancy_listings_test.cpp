@@ -17,7 +17,7 @@ using namespace vq::dormancy_test;
 namespace {
 
 void compare(const std::string& listing, const char* name) {
-    EXPECT_EXPECTED_OUTPUT(listing, std::string("dormancy/") + name);
+    EXPECT_EXPECTED_OUTPUT(listing, std::string("close-runs/") + name);
 }
 
 // Office "001" in soles: six accounts move (five dormant, one back to
