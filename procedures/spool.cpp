@@ -54,7 +54,7 @@ int spool_call(ca::CommonArea c, run::Frame& f, SpoolFile& s, int operation, std
 bool look_up_file(ca::CommonArea c, run::Frame& f, Report& r, std::string_view label, std::size_t record_size,
                   SpoolFile& s, bool keep_path) {
     f.rm.set_label(label);
-    catalogue::look_up(c, f, r.lookup);
+    catalogue_lookup::look_up(c, f, r.lookup);
     if (f.rm.status() != rm::kOk) return false;
     if (static_cast<std::size_t>(r.lookup.length()) != record_size) {
         show_status(c, f, label, rm::kOpen, kWrongRecordLength);
