@@ -3,7 +3,7 @@
 #include "platform/host/clock.h"
 #include "procedures/failure.h"
 
-namespace vq::numbering {
+namespace vq::operation_numbering {
 namespace {
 
 void stamp(ca::CommonArea c, operation_counter::Record& r, const Stamps& stamps) {
@@ -72,4 +72,4 @@ std::string failure_text(std::string_view program, const Result& r, std::string_
     return ca::status_text(program, kCounters, r.function, r.status, key11);
 }
 
-}  // namespace vq::numbering
+}  // namespace vq::operation_numbering

@@ -206,11 +206,11 @@ private:
     }
 
     bool write_ledger_copy(const Decimal& balance_after) {
-        ledger_copy::Posting posting = ledger_copy::of_movement(w_.movement.record);
+        ledger_copies::Posting posting = ledger_copies::of_movement(w_.movement.record);
         posting.second_date = "00000000";
-        ledger_copy::build(c_, w_.copy, posting, ledger_copy::kDepositInsurance, balance_after);
-        const int status = w_.frame.access(c_, ledger_copy::kRoutine, rm::kInsert, w_.copy, {}, 0, 0);
-        if (status != rm::kOk) return stop(ledger_copy::kRoutine, rm::kInsert, status, true);
+        ledger_copies::build(c_, w_.copy, posting, ledger_copies::kDepositInsurance, balance_after);
+        const int status = w_.frame.access(c_, ledger_copies::kRoutine, rm::kInsert, w_.copy, {}, 0, 0);
+        if (status != rm::kOk) return stop(ledger_copies::kRoutine, rm::kInsert, status, true);
         return true;
     }
 

@@ -99,7 +99,7 @@ struct Working {
         rules.operation_code = kNoNumber;
         rules.movement_prefix = "MANTENIMIENTO ";
         rules.voucher_text = "MANTENIMIENTO DE CUENTA";
-        rules.copy_writer = ledger_copy::kPendingCharge;
+        rules.copy_writer = ledger_copies::kPendingCharge;
         rules.record_file = debit_notes::kQueue;
         rules.record_description_from_product = true;  // the note's currency name, for its amount in words
         rules.number_every_item = true;

@@ -97,7 +97,7 @@ struct Working {
         rules.movement_code = kFeeCode;
         rules.operation_code = kFeeOperationCode;
         rules.voucher_text = {};  // the movement's text
-        rules.copy_writer = ledger_copy::kOperationFee;
+        rules.copy_writer = ledger_copies::kOperationFee;
         rules.record_file = kFeeCharges;
         rules.number_every_item = false;
         rules.close_voucher_per_item = false;

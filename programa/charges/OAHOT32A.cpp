@@ -75,7 +75,7 @@ const FeeRunRules kRules{
     false,
     0,
     {"OAHOT32A", "", 45, " No.  DE CUENTA ", "ZZZZ,ZZ9.99", 64, false, "ZZ,ZZZ,ZZ9", "ZZZ,ZZZ,ZZZ,ZZ9.99"},
-    ledger_copy::kMaintenanceFee,
+    ledger_copies::kMaintenanceFee,
 };
 
 struct Working {

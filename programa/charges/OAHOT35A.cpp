@@ -92,7 +92,7 @@ const FeeRunRules kRules{
     true,
     kDefaultFirstThreshold,
     {"OAHOT35A", "INMOVILIZADAS", 47, " No.  DE LIBRETA", "ZZZ,ZZZ.ZZ", 63, true, "ZZ,ZZZ,ZZZ", "ZZZZ,ZZZ.ZZ"},
-    ledger_copy::kDormantFee,
+    ledger_copies::kDormantFee,
 };
 
 struct Working {

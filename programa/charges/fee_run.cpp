@@ -186,9 +186,9 @@ bool FeeRun::open_group() {
 bool FeeRun::operation_number() {
     if (number_ != 0) return true;
     const std::string key = maintenance_fee::counter_key(c_);
-    const numbering::Result r = numbering::next_number(c_, f_, w_.log, w_.counter, key, rules_.image_program,
-                                                       {numbering::Stamps::Date::Process, false});
-    if (r.failed()) return stop_with(numbering::failure_text(rules_.program, r, key));
+    const operation_numbering::Result r = operation_numbering::next_number(c_, f_, w_.log, w_.counter, key, rules_.image_program,
+                                                       {operation_numbering::Stamps::Date::Process, false});
+    if (r.failed()) return stop_with(operation_numbering::failure_text(rules_.program, r, key));
     number_ = r.number;
     return true;
 }
@@ -205,13 +205,13 @@ bool FeeRun::write_movement(const Decimal& amount, std::string_view description,
 // 'S', or its blank marker when the product's selector asks, settled to
 // 'L' and stored with the account).
 bool FeeRun::write_ledger_copy(const Decimal& balance_after, bool movement_written) {
-    if (!ledger_copy::asks_for_copy(w_.account, w_.product, ledger_copy::MarkerRule::Charge)) return true;
+    if (!ledger_copies::asks_for_copy(w_.account, w_.product, ledger_copies::MarkerRule::Charge)) return true;
     if (!movement_written) return true;
-    const ledger_copy::Posting posting = ledger_copy::of_movement(w_.movement.record);
+    const ledger_copies::Posting posting = ledger_copies::of_movement(w_.movement.record);
     if (posting.amount.is_zero()) return true;
-    const int status = ledger_copy::write(c_, f_, w_.log, w_.copy, posting, rules_.ledger_copy, balance_after,
+    const int status = ledger_copies::write(c_, f_, w_.log, w_.copy, posting, rules_.ledger_copy, balance_after,
                                           rules_.image_program);
-    if (status != rm::kOk) return stop(ledger_copy::kRoutine, rm::kInsert, status, true);
+    if (status != rm::kOk) return stop(ledger_copies::kRoutine, rm::kInsert, status, true);
     return true;
 }
 
@@ -320,9 +320,9 @@ int FeeRun::close_down() {
                      {{kProducts, w_.product, {w_.product_area}},
                       account_file::to_close(c_, w_.account, w_.account_areas),
                       w_.movement.to_close(),
-                      {ledger_copy::kRoutine, w_.copy},
+                      {ledger_copies::kRoutine, w_.copy},
                       {maintenance_fee::kFeeTables, w_.fee_table},
-                      {numbering::kCounters, w_.counter}});
+                      {operation_numbering::kCounters, w_.counter}});
     w_.voucher.close_down(c_, f_);
     run::close_files(c_, f_,
                      {{debit_notes::kQueue, w_.note},

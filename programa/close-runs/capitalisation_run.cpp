@@ -265,9 +265,9 @@ bool Capitalisation::listed() const {
 // blanks and "0000", one number per run.
 bool Capitalisation::take_operation_number() {
     const std::string key = institution_ + "   0000";
-    const numbering::Result r = numbering::next_number(c_, f_, w_.log, w_.counter, key, e_.image_program);
+    const operation_numbering::Result r = operation_numbering::next_number(c_, f_, w_.log, w_.counter, key, e_.image_program);
     if (r.failed()) {
-        ca::fail(c_, numbering::failure_text(program_, r, key));
+        ca::fail(c_, operation_numbering::failure_text(program_, r, key));
         return false;
     }
     w_.operation_number = std::string(operation_counter::last_number.text(w_.counter));
@@ -341,11 +341,11 @@ bool Capitalisation::capitalise_account() {
 
     if (!new_balance.is_zero()) {
         if (!write_movement(interest)) return false;
-        if (ledger_copy::asks_for_copy(a, w_.product, ledger_copy::MarkerRule::Run)) {
-            const int status = ledger_copy::write(c_, f_, w_.log, w_.copy, ledger_copy::of_movement(w_.movement.record),
-                                                  ledger_copy::kCapitalisation, Decimal(balance + interest),
+        if (ledger_copies::asks_for_copy(a, w_.product, ledger_copies::MarkerRule::Run)) {
+            const int status = ledger_copies::write(c_, f_, w_.log, w_.copy, ledger_copies::of_movement(w_.movement.record),
+                                                  ledger_copies::kCapitalisation, Decimal(balance + interest),
                                                   e_.image_program);
-            if (status != rm::kOk) return failed(ledger_copy::kRoutine, rm::kInsert, status, true);
+            if (status != rm::kOk) return failed(ledger_copies::kRoutine, rm::kInsert, status, true);
         }
         if (is_hold_product(account::product.get(a)) && !write_hold(interest)) return false;
     }

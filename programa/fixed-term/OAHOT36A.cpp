@@ -343,11 +343,11 @@ private:
     // group to take a fresh number.
     bool take_operation_number() {
         std::string key = institution_ + "000" + "00" + process_date_.substr(2, 2);
-        const numbering::Result n =
-            numbering::next_number(c_, f_, w_.log, r_.counter, key, kProgram,
-                                   numbering::Stamps{numbering::Stamps::Date::SystemYymmdd, true});
+        const operation_numbering::Result n =
+            operation_numbering::next_number(c_, f_, w_.log, r_.counter, key, kProgram,
+                                   operation_numbering::Stamps{operation_numbering::Stamps::Date::SystemYymmdd, true});
         if (n.failed()) {
-            ca::fail(c_, numbering::failure_text(kProgram, n, key));
+            ca::fail(c_, operation_numbering::failure_text(kProgram, n, key));
             return false;
         }
         r_.operation_number = n.number;
@@ -579,7 +579,7 @@ private:
                             r_.account_areas.key6, r_.account_areas.key7}},
                           {"OAHOA87", r_.row},
                           {"SCONA05", r_.office, {r_.office_key}},
-                          {numbering::kCounters, r_.counter.span()}});
+                          {operation_numbering::kCounters, r_.counter.span()}});
         w_.voucher.close_down(c_, f_);
         run::close_files(c_, f_,
                          {{"OAHOA50", r_.product_class, {r_.class_key}},

@@ -189,7 +189,7 @@ private:
 
         const bool numbered = number_operation();
         operation_counter::Record& counter = w_.counter;
-        w_.frame.access(c_, numbering::kCounters, rm::kClose, counter.span());  // result not tested
+        w_.frame.access(c_, operation_numbering::kCounters, rm::kClose, counter.span());  // result not tested
         if (!numbered) return false;
 
         if (account::category.get(account_) > "1" && operation::voucher_flag.equals(op_, "S"))
@@ -261,9 +261,9 @@ private:
         std::string key(operation::institution_code.get(op_));
         key += block::operating_office.get(block_);
         key += process_date().substr(0, 4);
-        const numbering::Result r = numbering::next_number(c_, w_.frame, w_.log, w_.counter, key, kProgram);
+        const operation_numbering::Result r = operation_numbering::next_number(c_, w_.frame, w_.log, w_.counter, key, kProgram);
         if (r.failed()) {
-            ca::fail(c_, numbering::failure_text(kProgram, r, key));
+            ca::fail(c_, operation_numbering::failure_text(kProgram, r, key));
             return stopped();
         }
         block::operation_number.set(block_, r.number);
@@ -816,7 +816,7 @@ private:
     // the voucher routine could not be called.
     bool close_files() {
         run::close_files(c_, w_.frame,
-                         {w_.movement.to_close(), w_.hold.to_close(), {numbering::kCounters, w_.counter.span()}});
+                         {w_.movement.to_close(), w_.hold.to_close(), {operation_numbering::kCounters, w_.counter.span()}});
         const bool flag_was_clear = ca::ok(c_);
         voucher::close_down_call(c_, w_.frame, w_.posting, block_.subspan(voucher::kBlockOrigin, 1));
         const bool routine_closed = !flag_was_clear || ca::ok(c_);

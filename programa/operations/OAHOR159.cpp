@@ -335,13 +335,13 @@ private:
             if (operation_code() == "03" || (operation_code() == "18" && row_type() == "02")) sub_type = "3";
         }
         const std::string process_date(ca::process_date.text(c_));
-        const ledger_copy::Posting p =
-            ledger_copy::of_pending_row(row(), op_, block_, account::key.get(account_), process_date, code, sub_type);
+        const ledger_copies::Posting p =
+            ledger_copies::of_pending_row(row(), op_, block_, account::key.get(account_), process_date, code, sub_type);
         ledger_copy::Record& copy = w_.copy;
         copy.fill('0');
-        const int result = ledger_copy::write(c_, w_.frame, w_.log, copy, p, ledger_copy::kOperationJournal,
+        const int result = ledger_copies::write(c_, w_.frame, w_.log, copy, p, ledger_copies::kOperationJournal,
                                               w_.ledger_balance, kProgram);
-        if (result != rm::kOk) return failed(ledger_copy::kRoutine, rm::kInsert, result);
+        if (result != rm::kOk) return failed(ledger_copies::kRoutine, rm::kInsert, result);
         return true;
     }
 
@@ -350,7 +350,7 @@ private:
     // The closes, the end of a transaction of the step's own and the run
     // log; after a thrown error too (`worked` false), which aborts.
     int end(bool worked) {
-        run::close_files(c_, w_.frame, {{ledger_copy::kRoutine, w_.copy.span()}});
+        run::close_files(c_, w_.frame, {{ledger_copies::kRoutine, w_.copy.span()}});
         journal_lines::close(c_, block_, w_.line, w_.areas);
         run::close_files(c_, w_.frame,
                          {{pending::kRoutine, w_.row.span()},

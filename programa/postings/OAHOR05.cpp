@@ -471,10 +471,10 @@ private:
         // character.
         std::string key(account::institution.get(row()));
         key += account::key.get(account_).substr(4);
-        const ledger_copy::Posting p = ledger_copy::of_pending_row(row(), op_, block_, key, process_date(), code, sub_type);
-        const int result = ledger_copy::write(c_, w_.frame, w_.log, w_.copy, p, ledger_copy::kJournalStep,
+        const ledger_copies::Posting p = ledger_copies::of_pending_row(row(), op_, block_, key, process_date(), code, sub_type);
+        const int result = ledger_copies::write(c_, w_.frame, w_.log, w_.copy, p, ledger_copies::kJournalStep,
                                               w_.running_balance, kRunName);
-        if (result != rm::kOk) return failed(ledger_copy::kRoutine, rm::kInsert, result);
+        if (result != rm::kOk) return failed(ledger_copies::kRoutine, rm::kInsert, result);
         return true;
     }
 
@@ -483,7 +483,7 @@ private:
     // The closes, the end of a transaction of the step's own and the run
     // log; after a thrown error too (`worked` false), which aborts.
     int close_down(bool worked) {
-        run::close_files(c_, w_.frame, {{ledger_copy::kRoutine, w_.copy.span()}});
+        run::close_files(c_, w_.frame, {{ledger_copies::kRoutine, w_.copy.span()}});
         journal_lines::close(c_, block_, w_.line, w_.areas);
         run::close_files(c_, w_.frame,
                          {{pending::kRoutine, w_.row.span()},
