@@ -23,7 +23,7 @@ VQ_SYSTEM_FILE_ROUTINE(OPERA53, "OPERA53")
 VQ_SYSTEM_FILE_ROUTINE(OPERA91, "OPERA91")
 VQ_SYSTEM_FILE_ROUTINE(OPERA47, "OPERA47")
 
-namespace vq::operations {
+namespace vq::operations_module {
 namespace {
 
 void refuse(host::Args args, std::string_view routine) {
@@ -62,7 +62,7 @@ int operr13(host::Args args) {
 }
 
 }  // namespace
-}  // namespace vq::operations
+}  // namespace vq::operations_module
 
-VQ_ENTRY(OPERA45, ::vq::operations::opera45)
-VQ_ENTRY(OPERR13, ::vq::operations::operr13)
+VQ_ENTRY(OPERA45, ::vq::operations_module::opera45)
+VQ_ENTRY(OPERR13, ::vq::operations_module::operr13)
