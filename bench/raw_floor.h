@@ -537,10 +537,10 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
                 if (class_of.row()) copy_row(class_of, 1, cls);
                 class_of.done();
             }
-            const std::string_view routine = choose_routine(prod, cls);
+            const std::string_view routine = interest_call::choose_routine(prod, cls);
             ++t.accounts;
             const bool operated = account::last_operation_date.text(a) != "00000000";
-            if (routine == kFixedTerm) {
+            if (routine == interest_call::kFixedTerm) {
                 ++t.fixed_term;
                 // The term snapshot: read, rewritten where it stands, read back.
                 term::Record snap;

@@ -5,7 +5,7 @@
 #include "layouts/account_record.h"
 #include "layouts/product_records.h"
 
-namespace vq::interest {
+namespace vq::interest_call {
 namespace {
 
 // This library counts as present for the callers' load requests.
@@ -71,4 +71,4 @@ Received receive(host::Args args, std::size_t count, std::string_view program) {
     return r;
 }
 
-}  // namespace vq::interest
+}  // namespace vq::interest_call

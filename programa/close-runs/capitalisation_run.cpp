@@ -317,10 +317,10 @@ bool Capitalisation::capitalise_account() {
     if (!begin_group_work() || !read_product_context()) return false;
     account::Record& a = w_.account;
 
-    interest::call_routine(product::calculation_kind.equals(w_.product, "9") ? interest::kDailyCompounding
-                                                                             : interest::kNominalEffective,
-                           interest::Items{c_, w_.product, a, w_.product_class,
-                                           fld::Bytes(w_.work_amount.bytes, interest::kWorkAmountSize)});
+    interest_call::call_routine(product::calculation_kind.equals(w_.product, "9") ? interest_call::kDailyCompounding
+                                                                             : interest_call::kNominalEffective,
+                           interest_call::Items{c_, w_.product, a, w_.product_class,
+                                           fld::Bytes(w_.work_amount.bytes, interest_call::kWorkAmountSize)});
     ca::enter_program(c_, e_.current_name);
     if (!ca::ok(c_)) return false;  // the engine's message stays
 

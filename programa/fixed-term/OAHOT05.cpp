@@ -90,7 +90,7 @@ struct Run {
     currency::Record currency;
     std::uint8_t currency_key[currency::kKeyAreaSize];
     schedule::Record row;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_mode[2] = {'1', '8'};
     std::uint8_t engine_item[2] = {' ', ' '};
 
@@ -325,8 +325,8 @@ private:
         const ca::ProcessDateGuard as_of_maturity(c_, maturity);
         std::uint8_t mode[2];
         std::memcpy(mode, r_.engine_mode, sizeof mode);
-        interest::accrue(interest::Items{c_, r_.product, r_.account, r_.product_class,
-                                         fld::Bytes(r_.work_amount.bytes, interest::kWorkAmountSize),
+        interest_call::accrue(interest_call::Items{c_, r_.product, r_.account, r_.product_class,
+                                         fld::Bytes(r_.work_amount.bytes, interest_call::kWorkAmountSize),
                                          fld::Bytes(r_.engine_mode, 2), fld::Bytes(r_.engine_item, 2)});
         std::memcpy(r_.engine_mode, mode, sizeof mode);
         ca::enter_program(c_, kProgram);

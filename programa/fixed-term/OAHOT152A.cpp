@@ -100,7 +100,7 @@ struct Run {
     Areas areas;
     product_class::Record own_class, credit_class;
     schedule::Record schedule_row;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_mode[2] = {'1', '8'};
     std::uint8_t engine_item[2] = {' ', ' '};
     tx::Unit unit;

@@ -116,7 +116,7 @@ struct Run {
     term::Record term_row;
     interest_reversal::Record reversal;
     renewal::Record renewal;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_mode[2] = {'0', '1'};
     std::uint8_t engine_item[2] = {' ', ' '};
     tx::Unit unit;

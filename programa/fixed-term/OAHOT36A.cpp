@@ -111,7 +111,7 @@ struct Run {
     bool reversal_found = false;
     schedule::Record row;
     operation_counter::Record counter;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_mode[2] = {'1', '8'};
     std::uint8_t engine_item[2] = {' ', ' '};
 
@@ -409,8 +409,8 @@ private:
         std::memcpy(mode, r_.engine_mode, sizeof mode);
         {
             const ca::ContextGuard provisions(c_, ca::kProvisions);
-            interest::accrue(interest::Items{c_, r_.product, r_.account, r_.product_class,
-                                             fld::Bytes(r_.work_amount.bytes, interest::kWorkAmountSize),
+            interest_call::accrue(interest_call::Items{c_, r_.product, r_.account, r_.product_class,
+                                             fld::Bytes(r_.work_amount.bytes, interest_call::kWorkAmountSize),
                                              fld::Bytes(r_.engine_mode, 2), fld::Bytes(r_.engine_item, 2)});
         }
         std::memcpy(r_.engine_mode, mode, sizeof mode);

@@ -179,9 +179,9 @@ bool Posting::post(account::Record& a, product_class::Record& pc) {
     return call_step("OAHOR104", eight);
 }
 
-bool Posting::engine(account::Record& a, product_class::Record& pc, interest::WorkAmount& work,
+bool Posting::engine(account::Record& a, product_class::Record& pc, interest_call::WorkAmount& work,
                      std::uint8_t (&mode)[2], std::uint8_t (&item)[2]) {
-    interest::accrue(interest::Items{c_, r_.product, a, pc, fld::Bytes(work.bytes, interest::kWorkAmountSize),
+    interest_call::accrue(interest_call::Items{c_, r_.product, a, pc, fld::Bytes(work.bytes, interest_call::kWorkAmountSize),
                                      fld::Bytes(mode, 2), fld::Bytes(item, 2)});
     ca::enter_program(c_, program_);
     return ca::ok(c_);  // the engine's own message stays

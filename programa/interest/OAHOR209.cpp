@@ -502,7 +502,7 @@ void Walk::accrual_call() {
     const auto kept_process_date = fld::keep(ca::process_date, c_);
 
     account::accrual_start_date.set(account_, row_start());
-    interest::work_amount.set(work_amount_, std::int64_t{0});
+    interest_call::work_amount.set(work_amount_, std::int64_t{0});
     if (product::positional_rate_flag.equals(product_, "S")) {
         product::first_tier_limit.set(rate_product_, std::int64_t{99999999});
         product::second_tier_limit.set(rate_product_, std::int64_t{99999999});
@@ -611,7 +611,7 @@ void Walk::fail_walk(std::string_view what, int result) {
 
 int interest_call(host::Args args, run::Frame& frame, const Rules& rules) {
     direct::load_on_first_call(frame.rm);
-    if (!interest::receive(args, 7, rules.name).well_formed) return 0;
+    if (!interest_call::receive(args, 7, rules.name).well_formed) return 0;
     Walk walk(args, frame, rules);
     return walk.run();
 }

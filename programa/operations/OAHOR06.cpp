@@ -94,7 +94,7 @@ struct Working {
     std::uint8_t movement_key_4[movement::kKey4AreaSize];
     movement::Record tax_image;
     tax::Areas tax_areas;
-    interest::WorkAmount engine_amount;
+    interest_call::WorkAmount engine_amount;
     product::Record product_area;  // closed only
     term::Record rates_area;        // closed only
 
@@ -194,14 +194,14 @@ private:
     }
 
     bool interest() {
-        const fld::Bytes engine_amount(w_.engine_amount.bytes, interest::kWorkAmountSize);
+        const fld::Bytes engine_amount(w_.engine_amount.bytes, interest_call::kWorkAmountSize);
         if (fixed_term()) {
             Decimal sum(0, 2);
             if (!settled_movements(sum)) return false;
-            interest::work_amount.set(engine_amount, sum);
+            interest_call::work_amount.set(engine_amount, sum);
             steps::call_fixed_term_engine(c_, product_, account_, class_, op_, engine_amount);
         } else {
-            interest::accrue(interest::Items{c_, product_, account_, class_, engine_amount});
+            interest_call::accrue(interest_call::Items{c_, product_, account_, class_, engine_amount});
         }
         // The engine names itself in the common area; the step's name back.
         ca::enter_program(c_, kProgram);
@@ -210,7 +210,7 @@ private:
             w_.failed = true;
             return false;
         }
-        w_.interest = interest::accrued_interest(account_);
+        w_.interest = interest_call::accrued_interest(account_);
         return true;
     }
 

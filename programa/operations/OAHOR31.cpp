@@ -73,7 +73,7 @@ struct Working {
     movement::Record movement;  // the movement area, only closed
     movement::Record tax_image;
     tax::Areas tax_areas;
-    interest::WorkAmount engine_amount;
+    interest_call::WorkAmount engine_amount;
     Decimal interest{0, 2};
     Decimal tax{0, 2};
     std::string edited_account;
@@ -139,7 +139,7 @@ private:
     // The engine, then the sum of the rows it brought up to date.
     bool interest_to_settle() {
         steps::call_fixed_term_engine(c_, product_, account_, class_, op_,
-                                      fld::Bytes(w_.engine_amount.bytes, interest::kWorkAmountSize));
+                                      fld::Bytes(w_.engine_amount.bytes, interest_call::kWorkAmountSize));
         // The engine names itself in the common area; the step's name back.
         ca::enter_program(c_, kProgram);
         ca::set_message_program(c_, kMessageProgram);

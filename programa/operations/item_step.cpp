@@ -118,17 +118,17 @@ bool ItemStep::interest() {
         next_end == "00000000")
         return false;
     if (rules_.interest_period_cleared) account::interest_period.set(account_, std::int64_t{0});
-    const fld::Bytes amount(d_.engine_amount.bytes, interest::kWorkAmountSize);
-    const std::string_view routine = interest::choose_routine(product_, class_);
-    if (routine == interest::kFixedTerm) {
+    const fld::Bytes amount(d_.engine_amount.bytes, interest_call::kWorkAmountSize);
+    const std::string_view routine = interest_call::choose_routine(product_, class_);
+    if (routine == interest_call::kFixedTerm) {
         std::uint8_t item[2] = {0, 0};
         std::uint8_t kept[2];
         std::memcpy(kept, fld::bytes_of(operation::code, op_).data(), 2);
-        interest::call_routine(routine, interest::Items{c_, product_, account_, class_, amount,
+        interest_call::call_routine(routine, interest_call::Items{c_, product_, account_, class_, amount,
                                                         fld::bytes_of(operation::code, op_), fld::Bytes(item, 2)});
         std::memcpy(fld::bytes_of(operation::code, op_).data(), kept, 2);
     } else {
-        interest::call_routine(routine, interest::Items{c_, product_, account_, class_, amount});
+        interest_call::call_routine(routine, interest_call::Items{c_, product_, account_, class_, amount});
     }
     ca::enter_program(c_, rules_.program);
     ca::set_message_program(c_, rules_.message_program);

@@ -79,7 +79,7 @@ struct ItemStepData {
     pending::Record row;
     movement::Record tax_image;
     tax::Areas tax_areas;
-    interest::WorkAmount engine_amount;
+    interest_call::WorkAmount engine_amount;
     term::Record rates_area;  // OAHOA42, closed only
     std::string edited_account;
     bool failed = false;

@@ -48,9 +48,9 @@ void call_fixed_term_engine(ca::CommonArea c, fld::Bytes product, fld::Bytes acc
                             fld::Bytes operation, fld::Bytes engine_amount) {
     std::uint8_t copy[2];
     std::memcpy(copy, fld::bytes_of(operation::code, operation).data(), 2);
-    interest::Items items{c, product, account, product_class, engine_amount,
+    interest_call::Items items{c, product, account, product_class, engine_amount,
                           fld::bytes_of(operation::code, operation), fld::Bytes(copy, 2)};
-    interest::call_routine(interest::kFixedTerm, items);
+    interest_call::call_routine(interest_call::kFixedTerm, items);
     std::memcpy(fld::bytes_of(operation::code, operation).data(), copy, 2);
 }
 

@@ -73,7 +73,7 @@ struct Working {
     RebuildWork rebuild;
     std::uint8_t kept_process_date[8];
     std::uint8_t kept_second_process_date[8];
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t interest_mode[2] = {'0', '3'};
     std::uint8_t interest_item[2] = {' ', ' '};  // handed on, never set
     host::IndexedFile plan{kPlanFile};
@@ -145,9 +145,9 @@ void rebuild(const Items& it, Working& w) {
 void interest_to_maturity(const Items& it, Working& w) {
     std::memcpy(it.c.data + ca::process_date.offset, it.account.data() + account::maturity_date.offset, 8);
     std::memcpy(it.c.data + ca::second_process_date.offset, it.account.data() + account::maturity_date.offset, 8);
-    w.work_amount = interest::WorkAmount();
-    interest::accrue(interest::Items{it.c, it.product, it.account, it.product_class,
-                                     fld::Bytes(w.work_amount.bytes, interest::kWorkAmountSize),
+    w.work_amount = interest_call::WorkAmount();
+    interest_call::accrue(interest_call::Items{it.c, it.product, it.account, it.product_class,
+                                     fld::Bytes(w.work_amount.bytes, interest_call::kWorkAmountSize),
                                      fld::Bytes(w.interest_mode), fld::Bytes(w.interest_item)});
     ca::enter_program(it.c, kName);
 }

@@ -96,7 +96,7 @@ struct Working {
     co_holder::Record co_holders;
     schedule::Record row;
     std::uint8_t currency_area[currency::kKeyAreaSize];
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_item[2] = {'0', '0'};
     std::uint8_t amount[15];
     std::uint8_t words[100];

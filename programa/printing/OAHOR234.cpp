@@ -76,7 +76,7 @@ struct Working {
     movement::Record movement;
     std::uint8_t movement_keys[3][48];
     schedule::Record schedule;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_item[2] = {' ', ' '};
     Working() {
         std::memset(office_area, ' ', sizeof office_area);
@@ -163,15 +163,15 @@ private:
 
     void accrue_interest() {
         if (account::next_period_end_date.num(p_.account) > 99999900) return;
-        interest::Items items{c_, p_.product, p_.account, p_.product_class, fld::Bytes(w_.work_amount.bytes)};
+        interest_call::Items items{c_, p_.product, p_.account, p_.product_class, fld::Bytes(w_.work_amount.bytes)};
         if (product_class() == product_class::kFixedTerm) {
             const auto saved = fld::keep(operation::code, p_.operation);
             items.mode = operation::code.span(p_.operation);
             items.item = fld::Bytes(w_.engine_item);
-            interest::accrue(items);
+            interest_call::accrue(items);
             saved.put_back(p_.operation);
         } else {
-            interest::accrue(items);
+            interest_call::accrue(items);
         }
         ca::current_program_name.set(c_, kProgram);
     }

@@ -48,7 +48,7 @@ struct Working {
     std::uint8_t product_area[product::kKeySize];
     product_class::Record product_class;
     std::uint8_t class_area[product_class::kKeyAreaSize];
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t mode[2] = {'0', '3'};
     std::uint8_t words[100];
     std::uint8_t words_status[2] = {'9', '9'};
@@ -133,7 +133,7 @@ private:
     }
 
     Decimal interest_to_maturity() {
-        interest::Items items{c_, w_.product, account_, w_.product_class, fld::Bytes(w_.work_amount.bytes)};
+        interest_call::Items items{c_, w_.product, account_, w_.product_class, fld::Bytes(w_.work_amount.bytes)};
         items.mode = fld::Bytes(w_.mode);
         items.item = fld::Bytes(w_.words_status);
         certificate::accrue_at_maturity(items);

@@ -33,10 +33,10 @@ private:
     bool accrue_to_maturity() {
         {
             const ca::ProcessDateGuard at_maturity(c_, account::maturity_date.text(p_.account));
-            interest::Items items{c_, p_.product, p_.account, p_.product_class, fld::Bytes(w_.work_amount.bytes)};
+            interest_call::Items items{c_, p_.product, p_.account, p_.product_class, fld::Bytes(w_.work_amount.bytes)};
             items.mode = operation::code.span(p_.operation);
             items.item = fld::Bytes(w_.engine_item);
-            interest::call_routine(interest::kFixedTerm, items);
+            interest_call::call_routine(interest_call::kFixedTerm, items);
         }
         ca::current_program_name.set(c_, program_);
         return ca::ok(c_);

@@ -87,7 +87,7 @@ struct Run {
     std::uint8_t relation_key[client_account::kKeyAreaSize];
     position::Record line;
     direct::File work;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_item[2] = {' ', ' '};
 
     // The product in hand.
@@ -378,8 +378,8 @@ private:
         fld::Bytes mode = request_.subspan(position::request::fixed_term_mode.offset, 2);
         std::uint8_t kept_mode[2];
         std::memcpy(kept_mode, mode.data(), sizeof kept_mode);
-        interest::accrue(interest::Items{c_, r_.product, r_.account, r_.product_class,
-                                         fld::Bytes(r_.work_amount.bytes, interest::kWorkAmountSize), mode,
+        interest_call::accrue(interest_call::Items{c_, r_.product, r_.account, r_.product_class,
+                                         fld::Bytes(r_.work_amount.bytes, interest_call::kWorkAmountSize), mode,
                                          fld::Bytes(r_.engine_item, 2)});
         std::memcpy(mode.data(), kept_mode, sizeof kept_mode);
         ca::enter_program(c_, kProgram);

@@ -80,7 +80,7 @@ struct Run {
     office::Record office;
     std::uint8_t office_key[office::kKeyAreaSize];
     schedule::Record row;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_mode[2] = {'1', '8'};
     std::uint8_t engine_item[2] = {' ', ' '};
 
@@ -335,8 +335,8 @@ private:
     }
 
     bool interest_to_date() {
-        interest::accrue(interest::Items{c_, r_.product, r_.account, r_.product_class,
-                                         fld::Bytes(r_.work_amount.bytes, interest::kWorkAmountSize),
+        interest_call::accrue(interest_call::Items{c_, r_.product, r_.account, r_.product_class,
+                                         fld::Bytes(r_.work_amount.bytes, interest_call::kWorkAmountSize),
                                          fld::Bytes(r_.engine_mode, 2), fld::Bytes(r_.engine_item, 2)});
         ca::enter_program(c_, kProgram);
         if (!ca::ok(c_)) return false;  // the engine's own message stays

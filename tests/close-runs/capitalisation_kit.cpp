@@ -297,10 +297,10 @@ Decimal Bank::engine_interest(const std::string& number) {
     const std::string product_key = std::string(account::product.get(a)) + std::string(account::currency.get(a));
     product::Record p = products.at(product_key);
     product_class::Record k = classes.at(std::string(account::product.get(a)));
-    interest::WorkAmount work;
-    interest::call_routine(product::calculation_kind.equals(p, "9") ? interest::kDailyCompounding
-                                                                    : interest::kNominalEffective,
-                           interest::Items{ca(), p, a, k, fld::Bytes(work.bytes, interest::kWorkAmountSize)});
+    interest_call::WorkAmount work;
+    interest_call::call_routine(product::calculation_kind.equals(p, "9") ? interest_call::kDailyCompounding
+                                                                    : interest_call::kNominalEffective,
+                           interest_call::Items{ca(), p, a, k, fld::Bytes(work.bytes, interest_call::kWorkAmountSize)});
     EXPECT_TRUE(ca::ok(ca())) << ca::message_text.str(ca());
     savings::close_all_files(ca());
     return account::accrued_interest.get(a);
