@@ -462,7 +462,7 @@ inline movement::Record raw_movement(std::string_view key, std::string_view code
 struct Table : StoredTable {
     rm::FileDefinition layout;
     Table(sqlite3* db, std::string_view logical) : StoredTable(db, savings_identity(logical)) {
-        layout = savings::find_file(logical)->layout();
+        layout = file_definitions::find_file(logical)->layout();
     }
     std::string insert_sql() const { return StoredTable::insert_sql(layout.keys.size()); }
     void insert(Query& q, std::string_view record) const {

@@ -35,7 +35,7 @@ struct CreateArgs {
 };
 
 int create_file(CreateArgs& a) {
-    const savings::CatalogueEntry* entry = savings::find_file(a.name);
+    const file_definitions::CatalogueEntry* entry = file_definitions::find_file(a.name);
     if (entry == nullptr || !entry->is_routine || entry->row == nullptr || !entry->row->creatable) {
         std::fprintf(stderr, "varq-host files create: %s is not a savings data file that OAHOR01 creates\n",
                      a.name.c_str());

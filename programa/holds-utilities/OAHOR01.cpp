@@ -84,7 +84,7 @@ public:
 
     void run() {
         items_.set_result("00");
-        const savings::FileRow* row = savings::find_row(items_.routine_name(), /*creatable_only=*/true);
+        const file_definitions::FileRow* row = file_definitions::find_row(items_.routine_name(), /*creatable_only=*/true);
         if (row == nullptr) return;
         create(*row);
         const std::string_view name = items_.routine_name();
@@ -103,7 +103,7 @@ private:
         return status;
     }
 
-    void create(const savings::FileRow& row) {
+    void create(const file_definitions::FileRow& row) {
         rm::FileDefinition layout(items_.record_length(), items_.page_size(), rm::kFileFlagBalancedIndexes);
         layout.keys = row.keys;
         w_.create_buffer = layout.buffer();

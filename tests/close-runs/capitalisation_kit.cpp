@@ -46,8 +46,8 @@ host::SessionOptions session_options(const BankOptions& b) {
 }
 
 std::string savings_path(std::string_view logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
-    if (e != nullptr) return savings::windows_path(*e, 'C');
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
+    if (e != nullptr) return file_definitions::windows_path(*e, 'C');
     const sys::SystemFile* s = sys::find_system_file(logical_name);
     return s != nullptr ? sys::file_path('C', *s) : std::string();
 }

@@ -78,7 +78,7 @@ protected:
 
 TEST_F(FileCreationTest, EveryRowGivesItsKeys) {
     int n = 0;
-    for (const savings::FileRow& row : savings::rows()) {
+    for (const file_definitions::FileRow& row : file_definitions::rows()) {
         if (!row.creatable) continue;
         std::vector<std::string> names = {row.names.front()};
         for (const char* shared : {"OAHOA46 ", "OAHOA54A", "OAHOA02A", "OAHOA04A"})
@@ -86,7 +86,7 @@ TEST_F(FileCreationTest, EveryRowGivesItsKeys) {
                 if (other == shared) names.push_back(other);
         for (const std::string& name : names) {
             const std::string file = "T" + std::to_string(++n);
-            const savings::CatalogueEntry* e = savings::find_file(name);
+            const file_definitions::CatalogueEntry* e = file_definitions::find_file(name);
             ASSERT_NE(e, nullptr) << name;
             ASSERT_EQ(create(name, file, e->record_length, 2048), "00") << name;
             Stat s;

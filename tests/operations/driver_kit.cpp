@@ -50,9 +50,9 @@ constexpr Definition kDefinitions[] = {
 };
 
 std::string savings_path(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     EXPECT_NE(e, nullptr) << logical_name;
-    return e == nullptr ? std::string() : savings::windows_path(*e, 'C');
+    return e == nullptr ? std::string() : file_definitions::windows_path(*e, 'C');
 }
 
 }  // namespace
@@ -247,7 +247,7 @@ int call_with_areas(ca::CommonArea c, const std::string& routine, int function, 
 
 void Bank::put(const std::string& logical_name, fld::CBytes record) {
     std::vector<std::uint8_t> copy(record.begin(), record.end());
-    ASSERT_NE(savings::find_file(logical_name), nullptr) << logical_name;
+    ASSERT_NE(file_definitions::find_file(logical_name), nullptr) << logical_name;
     ASSERT_EQ(call_with_areas(ca(), logical_name, rm::kInsert, copy), rm::kOk) << "insert into " << logical_name;
     // Closed again, as a program's close-down would, so the call under test
     // opens its own session.
@@ -317,7 +317,7 @@ int Bank::calls_of(const std::string& name) const {
 }
 
 std::vector<std::string> Bank::records(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     if (e == nullptr) {
         ADD_FAILURE() << "no savings file " << logical_name;
         return {};

@@ -118,7 +118,7 @@ Holdings read_holdings(const std::filesystem::path& root) {
     so.data_root = root;
     host::Session session(so);
     ca::CommonArea c = session.ca();
-    auto path = [](const char* name) { return savings::windows_path(*savings::find_file(name), 'C'); };
+    auto path = [](const char* name) { return file_definitions::windows_path(*file_definitions::find_file(name), 'C'); };
 
     for (const std::string& raw : testkit::records(path("OAHOA02"), account::kSize, c))
         if (raw.compare(0, 21, kAccount) == 0) h.balance = account::balance.get(fld::CBytes(

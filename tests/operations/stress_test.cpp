@@ -52,7 +52,7 @@ struct Post {
     testkit::HostRun run;
 };
 
-std::string path_of(const char* name) { return savings::windows_path(*savings::find_file(name), 'C'); }
+std::string path_of(const char* name) { return file_definitions::windows_path(*file_definitions::find_file(name), 'C'); }
 
 fld::CBytes bytes_of(const std::string& raw) {
     return fld::CBytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());

@@ -23,9 +23,9 @@ namespace {
 Decimal dec(const std::string& s) { return Decimal::parse(s); }
 
 std::string savings_path(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     EXPECT_NE(e, nullptr) << logical_name;
-    return e == nullptr ? std::string() : savings::windows_path(*e, 'C');
+    return e == nullptr ? std::string() : file_definitions::windows_path(*e, 'C');
 }
 
 template <class R>
@@ -236,7 +236,7 @@ int Bank::call(const char* program, Items& it, bool eighth) {
 }
 
 std::vector<std::string> Bank::records(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     if (e == nullptr) {
         ADD_FAILURE() << "no savings file " << logical_name;
         return {};
