@@ -513,7 +513,7 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
         product_class::Record cls;
         std::map<std::string, DayRateTable> product_tables;  // by product, within the batch
         std::map<std::string, product::Record> rate_products;
-        run::Record run_record;
+        run_record::Record run_record;
         run_record.fill(' ');
         std::memcpy(run_record.bytes, "Oahor140", 8);
 
@@ -714,7 +714,7 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
             char number[32];
             std::snprintf(number, sizeof number, "%09lld", static_cast<long long>(++entry));
             std::string logged = std::string(number, 9) +
-                                 std::string(reinterpret_cast<const char*>(run_record.bytes), run::kSize);
+                                 std::string(reinterpret_cast<const char*>(run_record.bytes), run_record::kSize);
             log.bind(1, logged).bind(2, std::string_view(number, 9)).run();
             if (t.accounts % 500 == 0) {
                 commit.run();

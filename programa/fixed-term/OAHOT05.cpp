@@ -156,7 +156,7 @@ private:
 
     void heading_texts() {
         r_.date_text = edit::date_slashed(process_date_, false);
-        const std::string_view started = run::start_time.text(f_.record);
+        const std::string_view started = run_record::start_time.text(f_.record);
         r_.time_text = std::string(started.substr(0, 2)) + ":" + std::string(started.substr(2, 2));
         if (r_.time_text[0] == '0') r_.time_text[0] = ' ';
         r_.month_text = dates::title_month_name(std::stoi(process_date_.substr(4, 2)));

@@ -64,7 +64,7 @@ void Breaks::read_currency(ca::CommonArea c, run::Frame& f, Areas& r, std::strin
 void HeadingTexts::build(std::string_view process_date, const run::Frame& f) {
     const std::string p(process_date);
     date = edit::date_slashed(p, false);
-    const std::string_view started = run::start_time.text(f.record);
+    const std::string_view started = run_record::start_time.text(f.record);
     time = std::string(started.substr(0, 2)) + ":" + std::string(started.substr(2, 2));
     if (time[0] == '0') time[0] = ' ';
     day = p.substr(6, 2);

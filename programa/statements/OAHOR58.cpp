@@ -187,7 +187,7 @@ private:
 
     void heading_texts() {
         r_.date_text = edit::date_slashed(process_date_, false);
-        const std::string_view started = run::start_time.text(f_.record);
+        const std::string_view started = run_record::start_time.text(f_.record);
         r_.hour_text = std::string(started.substr(0, 2));
         if (r_.hour_text[0] == '0') r_.hour_text[0] = ' ';
         r_.minute_text = std::string(started.substr(2, 2));

@@ -200,8 +200,8 @@ int FixedTermTest::call_provision(const char* mode) {
 std::vector<std::string> FixedTermTest::run_log_names() {
     std::vector<std::string> names;
     sys::walk_run_log('C', [&](const run_log::Record& e) {
-        names.push_back(fld::trimmed(e.view().substr(run_log::run_record.offset + run::program_name.offset,
-                                                     run::program_name.width)));
+        names.push_back(fld::trimmed(e.view().substr(run_log::run_record.offset + run_record::program_name.offset,
+                                                     run_record::program_name.width)));
     });
     return names;
 }

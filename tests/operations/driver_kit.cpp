@@ -376,7 +376,7 @@ std::vector<journal::Record> Bank::voucher_lines() {
 std::vector<std::string> Bank::run_log_programs() {
     std::vector<std::string> out;
     sys::walk_run_log('C', [&](const run_log::Record& r) {
-        out.push_back(fld::trimmed(run_log::run_record.get(r).substr(run::program_name.offset, run::program_name.width)));
+        out.push_back(fld::trimmed(run_log::run_record.get(r).substr(run_record::program_name.offset, run_record::program_name.width)));
     });
     return out;
 }

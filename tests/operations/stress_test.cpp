@@ -137,7 +137,7 @@ Store read_store(const std::filesystem::path& root) {
     for (const std::string& raw : testkit::records(path_of("OAHOA93"), pending_fee::kSize, c))
         s.fees_queued += keys.count(raw.substr(0, 21));
     sys::walk_run_log('C', [&](const run_log::Record& e) {
-        ++s.runs[fld::trimmed(std::string(run::program_name.get(run_log::run_record.span(e))))];
+        ++s.runs[fld::trimmed(std::string(run_record::program_name.get(run_log::run_record.span(e))))];
     });
     savings::close_all_files(c);
     return s;
