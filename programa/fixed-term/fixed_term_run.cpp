@@ -153,9 +153,9 @@ void Posting::build_block(std::string_view operating_office, const Decimal& bala
 
 bool Posting::insert_row(fld::CBytes a, std::string_view type, std::string_view digit, const Decimal& amount) {
     pending::Record& r = r_.row;
-    r = pending::step_row(c_, account::key.get(a), type, digit, amount, "", std::stoll(host::now().date));
-    const int status = pending::insert(c_, r, pending::kStepMode);
-    if (status != rm::kOk) return failed(pending::kRoutine, rm::kInsert, status, a);
+    r = pending_operations::step_row(c_, account::key.get(a), type, digit, amount, "", std::stoll(host::now().date));
+    const int status = pending_operations::insert(c_, r, pending_operations::kStepMode);
+    if (status != rm::kOk) return failed(pending_operations::kRoutine, rm::kInsert, status, a);
     return true;
 }
 
@@ -196,8 +196,8 @@ void Posting::stamp(account::Record& a, const Decimal& date) {
 }
 
 bool Posting::empty_pending(fld::CBytes a) {
-    const pending::Failure e = pending::empty_file(c_, r_.row);
-    if (e.failed()) return failed(pending::kRoutine, e.function, e.status, a);
+    const pending_operations::Failure e = pending_operations::empty_file(c_, r_.row);
+    if (e.failed()) return failed(pending_operations::kRoutine, e.function, e.status, a);
     return true;
 }
 
@@ -232,7 +232,7 @@ void Posting::close_report(tx::Unit& unit, bool& open, RunReport& report) {
 }
 
 int Posting::finish(integra::Log& log, int pending_key_number) {
-    pending::close(c_, r_.row, pending_key_number);
+    pending_operations::close(c_, r_.row, pending_key_number);
     integra::close_step(c_, f_.rm, log);
     ca::integra5_switch_text.set(c_, "");
     return run::finish(c_, f_);

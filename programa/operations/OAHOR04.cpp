@@ -318,7 +318,7 @@ private:
     bool settle_rows() {
         std::uint8_t key[account::kKeySize];
         std::memcpy(key, account_.data(), sizeof key);
-        pending::Walk walk(c_, fld::CBytes(key, sizeof key), w_.row, pending::kSettlementWalk);
+        pending_operations::Walk walk(c_, fld::CBytes(key, sizeof key), w_.row, pending_operations::kSettlementWalk);
         while (walk.next()) {
             w_.last_row = w_.row;
             w_.posting.line.bytes[voucher::operation_line::kind_byte.offset] =
@@ -326,11 +326,11 @@ private:
             if (!apply_row()) return false;
         }
         switch (walk.end()) {
-            case pending::Walk::End::kEmpty:
+            case pending_operations::Walk::End::kEmpty:
                 ca::raise_message(c_, kNoPendingRows);
                 return true;
-            case pending::Walk::End::kFailure:
-                return failed(pending::kRoutine, walk.function(), walk.status());
+            case pending_operations::Walk::End::kFailure:
+                return failed(pending_operations::kRoutine, walk.function(), walk.status());
             default:
                 return true;
         }
@@ -764,8 +764,8 @@ private:
         pending::Record tax_row = w_.last_row;
         pending::row_type.set(tax_row, pending::tax_row_type(operation_code()));
         pending::amount.set(tax_row, w_.settlement_tax_total);
-        const int result = pending::insert(c_, tax_row, pending::kTaxRowMode);
-        if (result != rm::kOk) return failed(pending::kRoutine, rm::kInsert, result);
+        const int result = pending_operations::insert(c_, tax_row, pending_operations::kTaxRowMode);
+        if (result != rm::kOk) return failed(pending_operations::kRoutine, rm::kInsert, result);
         return true;
     }
 
@@ -829,7 +829,7 @@ private:
                           {kInterestReversal, w_.reversal.span()},
                           {kProductHoldDays, w_.product_hold_days.span()},
                           {kSchedule, w_.schedule_row.span()},
-                          {pending::kRoutine, w_.row.span()},
+                          {pending_operations::kRoutine, w_.row.span()},
                           {kHoldDays, w_.hold_days.span()},
                           {kOperationHolds, w_.operation_hold.span()}});
         if (!routine_closed) return stopped();

@@ -329,8 +329,8 @@ private:
             fld::copy_bytes(pending::operation_reference_3, w_.pending_row, block::operation_reference_3, block_);
             fld::copy_bytes(pending::operation_reference_4, w_.pending_row, block::item_number, block_);
         }
-        const int result = pending::insert(c_, w_.pending_row, pending::kStepMode);
-        if (result != rm::kOk) return failed(pending::kRoutine, rm::kInsert, result);
+        const int result = pending_operations::insert(c_, w_.pending_row, pending_operations::kStepMode);
+        if (result != rm::kOk) return failed(pending_operations::kRoutine, rm::kInsert, result);
         return true;
     }
 
@@ -357,7 +357,7 @@ private:
         run::close_files(c_, w_.frame,
                          {{"OAHOA01", w_.product_area.span()},
                           {movements::kRoutine, w_.movement.span(), {w_.movement_key_1, w_.movement_key_3, w_.movement_key_4}},
-                          {pending::kRoutine, w_.pending_row.span()},
+                          {pending_operations::kRoutine, w_.pending_row.span()},
                           {steps::kSchedule, w_.row.span()},
                           {"OAHOA42", w_.rates_area.span()}});
         ca::clear_context(c_);

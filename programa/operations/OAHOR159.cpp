@@ -196,7 +196,7 @@ private:
     // --- The walk ------------------------------------------------------------
 
     void walk() {
-        pending::Walk rows(c_, account::key.span(fld::CBytes(account_)), w_.row, pending::journal_walk(operation_code()));
+        pending_operations::Walk rows(c_, account::key.span(fld::CBytes(account_)), w_.row, pending_operations::journal_walk(operation_code()));
         while (rows.next()) {
             if (operation_code() == "03") {
                 if (!cancellation_line()) return;
@@ -208,11 +208,11 @@ private:
             }
         }
         switch (rows.end()) {
-            case pending::Walk::End::kEndOfFile:
+            case pending_operations::Walk::End::kEndOfFile:
                 block::step_status.set(block_, block::kStepDone);
                 break;
-            case pending::Walk::End::kFailure:
-                failed(pending::kRoutine, rows.function(), rows.status());
+            case pending_operations::Walk::End::kFailure:
+                failed(pending_operations::kRoutine, rows.function(), rows.status());
                 break;
             default:  // an empty file: no line, the status stays "98"
                 break;
@@ -353,7 +353,7 @@ private:
         run::close_files(c_, w_.frame, {{ledger_copies::kRoutine, w_.copy.span()}});
         journal_lines::close(c_, block_, w_.line, w_.areas);
         run::close_files(c_, w_.frame,
-                         {{pending::kRoutine, w_.row.span()},
+                         {{pending_operations::kRoutine, w_.row.span()},
                           {kDefinitions, op_, {w_.definition_area_1, w_.definition_area_2}}});
         if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)
             failed("TRANSACCION", rm::kEndTransaction, ended);

@@ -190,8 +190,8 @@ private:
     bool insert(std::string_view type, std::string_view sub_type) {
         w_.pending_row = steps::step_row(c_, account_, block_, type, sub_type, w_.interest, "",
                                          std::stoll(host::now().date));
-        const int result = pending::insert(c_, w_.pending_row, pending::kStepMode);
-        if (result != rm::kOk) return failed(pending::kRoutine, rm::kInsert, result);
+        const int result = pending_operations::insert(c_, w_.pending_row, pending_operations::kStepMode);
+        if (result != rm::kOk) return failed(pending_operations::kRoutine, rm::kInsert, result);
         return true;
     }
 
@@ -210,7 +210,7 @@ private:
         std::uint8_t k1[movement::kKey1AreaSize], k3[movement::kKey3AreaSize], k4[movement::kKey4AreaSize];
         run::close_files(c_, w_.frame,
                          {{movements::kRoutine, w_.movement.span(), {k1, k3, k4}},
-                          {pending::kRoutine, w_.pending_row.span()},
+                          {pending_operations::kRoutine, w_.pending_row.span()},
                           {steps::kSchedule, w_.row.span()}});
         if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)
             failed("TRANSACCION", rm::kEndTransaction, ended);

@@ -180,12 +180,12 @@ void ItemStep::build_row() {
     pending::amount.set(r, block::slot<1>.get(block_));
     fld::copy_bytes(pending::operation_date, r, block::operation_date, block_);
     pending::description.set(r, "");
-    pending::stamp(r, c_, ca::process_date.num(c_));
+    pending_operations::stamp(r, c_, ca::process_date.num(c_));
 }
 
 bool ItemStep::insert_row() {
-    const int result = pending::insert(c_, d_.row, pending::kStepMode);
-    if (result != rm::kOk) return failed(pending::kRoutine, rm::kInsert, result);
+    const int result = pending_operations::insert(c_, d_.row, pending_operations::kStepMode);
+    if (result != rm::kOk) return failed(pending_operations::kRoutine, rm::kInsert, result);
     return true;
 }
 
@@ -267,7 +267,7 @@ int ItemStep::end(bool worked) {
                       {kItems, d_.item.span()},
                       {kRejections, d_.rejection.span()},
                       {kHoldParameters, d_.hold_parameters.span()},
-                      {pending::kRoutine, d_.row.span()},
+                      {pending_operations::kRoutine, d_.row.span()},
                       {"OAHOA33", d_.series.span()}});
     if (const int ended = d_.unit.finish(c_, worked && ca::ok(c_) && !d_.failed); ended != rm::kOk)
         failed("TRANSACCION", rm::kEndTransaction, ended);

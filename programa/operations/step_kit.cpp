@@ -78,7 +78,7 @@ Decimal cancellation_before_tax(fld::CBytes block, fld::CBytes account, fld::CBy
 pending::Record step_row(ca::CommonArea c, fld::CBytes account, fld::CBytes block, std::string_view type,
                          std::string_view sub_type, const Decimal& amount, std::string_view description,
                          std::int64_t written_on) {
-    pending::Record r = pending::step_row(c, account::key.get(account), type, sub_type, amount, description, written_on);
+    pending::Record r = pending_operations::step_row(c, account::key.get(account), type, sub_type, amount, description, written_on);
     fld::copy_bytes(pending::operation_date, r, block::operation_date, block);
     return r;
 }

@@ -251,7 +251,7 @@ private:
     // --- The walk ------------------------------------------------------------
 
     void walk() {
-        pending::Walk rows(c_, account::key.span(fld::CBytes(account_)), w_.row, pending::kFixedTermJournalWalk);
+        pending_operations::Walk rows(c_, account::key.span(fld::CBytes(account_)), w_.row, pending_operations::kFixedTermJournalWalk);
         while (rows.next()) {
             if (!row_filter()) continue;
             if (operation_code() == "03") {
@@ -264,14 +264,14 @@ private:
             }
         }
         switch (rows.end()) {
-            case pending::Walk::End::kEndOfFile:
+            case pending_operations::Walk::End::kEndOfFile:
                 block::step_status.set(block_, block::kStepDone);
                 break;
-            case pending::Walk::End::kEmpty:
+            case pending_operations::Walk::End::kEmpty:
                 message(kNoPendingRows);
                 break;
             default:
-                failed(pending::kRoutine, rows.function(), rows.status());
+                failed(pending_operations::kRoutine, rows.function(), rows.status());
                 break;
         }
     }
@@ -486,7 +486,7 @@ private:
         run::close_files(c_, w_.frame, {{ledger_copies::kRoutine, w_.copy.span()}});
         journal_lines::close(c_, block_, w_.line, w_.areas);
         run::close_files(c_, w_.frame,
-                         {{pending::kRoutine, w_.row.span()},
+                         {{pending_operations::kRoutine, w_.row.span()},
                           {kDefinitions, w_.tax_operation.span(), {w_.definition_area_1, w_.definition_area_2}}});
         integra::close_step(c_, w_.frame.rm, w_.log);
         if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)

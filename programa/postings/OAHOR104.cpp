@@ -215,13 +215,13 @@ private:
             w_.count = whole_units(block::slot<30>.get(block_), w_.unit_amount);
             return true;
         }
-        pending::Walk walk(c_, account::key.span(fld::CBytes(account_)), w_.row, pending::kUnitCountWalk);
+        pending_operations::Walk walk(c_, account::key.span(fld::CBytes(account_)), w_.row, pending_operations::kUnitCountWalk);
         while (walk.next()) {
             w_.unit_amount = unit_amount_for(parameters_, pending::entry_date.text(w_.row));
             w_.count += whole_units(pending::amount.get(w_.row), w_.unit_amount);
         }
-        if (walk.end() == pending::Walk::End::kFailure)
-            return failed(pending::kRoutine, walk.function(), walk.status());
+        if (walk.end() == pending_operations::Walk::End::kFailure)
+            return failed(pending_operations::kRoutine, walk.function(), walk.status());
         return true;
     }
 
@@ -391,7 +391,7 @@ private:
                           {kUnits, w_.unit_row.span(), {w_.key1_area, w_.key2_area}},
                           {kSuspensions, w_.suspension.span()},
                           {kSuspensions, w_.suspension.span()},
-                          {pending::kRoutine, w_.row.span()}});
+                          {pending_operations::kRoutine, w_.row.span()}});
         if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)
             failed("TRANSACCION", rm::kEndTransaction, ended);
         return run::finish(c_, w_.frame);
