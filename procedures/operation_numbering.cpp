@@ -69,7 +69,7 @@ std::string failure_text(std::string_view program, const Result& r, std::string_
     if (r.exhausted)
         return std::string(program) + ": " + std::string(kCounters) + " numeracion de operaciones agotada (" +
                std::to_string(kLastNumber) + ") para " + std::string(key11);
-    return ca::status_text(program, kCounters, r.function, r.status, key11);
+    return failure::status_text(program, kCounters, r.function, r.status, key11);
 }
 
 }  // namespace vq::operation_numbering

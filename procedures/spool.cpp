@@ -195,7 +195,7 @@ std::string_view header_path(const Report& r) { return std::string_view(r.header
 bool header_path_names_the_lines_files(ca::CommonArea c, run::Frame& f, Report& r) {
     if (header_file_name_at(header_path(r))) return true;
     show_status(c, f, kHeaderLabel, rm::kOpen, kNoHeaderFileName);
-    ca::fail_status(c, fld::trimmed(std::string_view(r.program_id, sizeof r.program_id)), fld::trimmed(kHeaderLabel),
+    failure::fail_status(c, fld::trimmed(std::string_view(r.program_id, sizeof r.program_id)), fld::trimmed(kHeaderLabel),
                     rm::kOpen, kNoHeaderFileName);
     r.lines_refused = true;
     return false;

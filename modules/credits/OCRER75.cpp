@@ -77,7 +77,7 @@ int ocrer75(host::Args args, Working& w) {
         bool is_holiday = false;
         int status = holiday(c, w, office, d, is_holiday);
         if (status != rm::kOk) {
-            ca::fail_status(c, kOfficeDays, kHolidayFile, rm::kGetEqual, status);
+            failure::fail_status(c, kOfficeDays, kHolidayFile, rm::kGetEqual, status);
             return 0;
         }
         if (!is_holiday) ++counted;

@@ -86,7 +86,7 @@ int oitfr02(host::Args args, Working& w) {
     tax_parameter::institution_code.set(parameters, fld::text_get(input.first(4)));
     int read = access::call(c, kParameters, rm::kGetEqual, parameters.span(), {}, 0, -2);
     if (read != rm::kOk) {
-        ca::fail_status(c, kRoutine, kParameters, rm::kGetEqual, read);
+        failure::fail_status(c, kRoutine, kParameters, rm::kGetEqual, read);
         return 0;
     }
     bool valid = true;
@@ -99,7 +99,7 @@ int oitfr02(host::Args args, Working& w) {
     if (!ca::context_is(c, ca::kComputeOnly)) {
         int kept = keep_in_register(c, w, input, t);
         if (kept != rm::kOk) {
-            ca::fail_status(c, kRoutine, kRegister, rm::kInsert, kept);
+            failure::fail_status(c, kRoutine, kRegister, rm::kInsert, kept);
             return 0;
         }
     }

@@ -24,7 +24,7 @@
 //     area; an amount that does not fit its field, FieldOverflow, gives
 //     "<NAME>: <what>", the refusal's own text), the entry's working data is discarded as by a CANCEL, and the
 //     call returns kThrownReturnCode.  A program takes its own close-down
-//     on the way out (ca::with_close_down); the caller tests the flag and
+//     on the way out (failure::with_close_down); the caller tests the flag and
 //     takes its own, as after any failed call (procedures/failure.h).
 //
 // How a program is registered

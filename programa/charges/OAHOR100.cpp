@@ -97,7 +97,7 @@ public:
 
     int run() {
         run::start_up(c_, w_.frame, kProgramName);
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (block_.empty() || fsd_block::client_charge.equals(block_, fsd_block::kNotCharged)) return;
                 walk();
@@ -287,7 +287,7 @@ private:
     std::string_view institution() const { return ca::institution_code.get(c_); }
 
     bool stop(std::string_view routine, int function, int status, bool with_account) {
-        ca::fail_status(c_, kProgram, routine, function, status,
+        failure::fail_status(c_, kProgram, routine, function, status,
                         with_account ? account::display_key(w_.account) : std::string());
         return false;
     }

@@ -122,7 +122,7 @@ public:
     }
 
     int run() {
-        return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { work(); }, [&] { return close_down(); });
     }
 
 private:
@@ -152,7 +152,7 @@ private:
     bool read_account() {
         const int read = collection_.read_account();
         if (read == rm::kNotOpen || read == rm::kKeyNotFound) {
-            ca::raise_message(c_, kAccountMissing);
+            messages::raise_message(c_, kAccountMissing);
             return false;
         }
         if (read != rm::kOk) return collection_.fail(account_file::routine(c_), rm::kGetEqual, read);

@@ -117,7 +117,7 @@ public:
                       w.areas, account::balance.get(p.account) - account::held_amount.get(p.account)) {}
 
     int run() {
-        return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { work(); }, [&] { return close_down(); });
     }
 
 private:
@@ -181,7 +181,7 @@ private:
             return true;
         }
         if (read == rm::kNotOpen || read == rm::kKeyNotFound) {
-            ca::raise_message(c_, kFeeOperationMissing);
+            messages::raise_message(c_, kFeeOperationMissing);
             return false;
         }
         return collection_.fail(kDefinitions, rm::kGetEqual, read);

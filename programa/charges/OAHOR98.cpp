@@ -139,7 +139,7 @@ public:
 
     int run() {
         run::start_up(c_, w_.frame, kProgramName);
-        return ca::with_close_down([&] { normal_end_ = !block_.empty() && walk(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { normal_end_ = !block_.empty() && walk(); }, [&] { return close_down(); });
     }
 
 private:
@@ -498,7 +498,7 @@ private:
     std::string_view institution() const { return ca::institution_code.get(c_); }
 
     bool stop(std::string_view routine, int function, int status, bool with_account) {
-        std::string text = ca::status_text(kProgram, routine, function, status,
+        std::string text = failure::status_text(kProgram, routine, function, status,
                                            with_account ? account::display_key(w_.account) : std::string());
         if (group_open_)
             text += "; grupo oficina " + office_ + " moneda " + currency_.substr(1) + " producto " +

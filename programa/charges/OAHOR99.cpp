@@ -68,7 +68,7 @@ public:
     int run() {
         run::start_up(c_, w_.frame, kProgramName);
         ca::enter_program(c_, kProgram);
-        return ca::with_close_down([&] { normal_end_ = !block_.empty() && print_queue(); }, [&] { return end(); });
+        return failure::with_close_down([&] { normal_end_ = !block_.empty() && print_queue(); }, [&] { return end(); });
     }
 
 private:
@@ -85,7 +85,7 @@ private:
             status = debit_notes::next(c_, w_.frame, w_.note, kQueueMode);
         }
         if (status == rm::kEndOfFile) return true;
-        ca::fail_status(c_, kProgram, debit_notes::kQueue, function, status);
+        failure::fail_status(c_, kProgram, debit_notes::kQueue, function, status);
         return false;
     }
 
@@ -97,7 +97,7 @@ private:
         institution::printed_name.set(w_.institution, code + std::string(40, ' '));
         const int status = w_.frame.access(c_, kInstitutions, rm::kGetEqual, w_.institution, {}, 0, -2);
         if (status != rm::kOk && status != rm::kNotOpen && status != rm::kKeyNotFound) {
-            ca::fail_status(c_, kProgram, kInstitutions, rm::kGetEqual, status);
+            failure::fail_status(c_, kProgram, kInstitutions, rm::kGetEqual, status);
             return false;
         }
         w_.institution_name = std::string(institution::printed_name.get(w_.institution));
@@ -130,7 +130,7 @@ private:
         }
         const int status = w_.unit.commit(c_);
         if (status != rm::kOk) {
-            ca::fail_status(c_, kProgram, "BTRV", rm::kEndTransaction, status);
+            failure::fail_status(c_, kProgram, "BTRV", rm::kEndTransaction, status);
             normal_end_ = false;
         }
         if (normal_end_) {

@@ -151,7 +151,7 @@ std::string item_text(fld::CBytes account, std::string_view date8) {
 // --- The walk ------------------------------------------------------------------
 
 bool Collection::fail(std::string_view routine, int function, int status) {
-    ca::fail_status(it_.c, r_.program, routine, function, status,
+    failure::fail_status(it_.c, r_.program, routine, function, status,
                     item_text_.empty() ? account::display_key(it_.caller_account) : item_text_);
     return false;
 }

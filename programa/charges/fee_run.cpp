@@ -34,7 +34,7 @@ FeeRun::FeeRun(ca::CommonArea c, FeeRunFiles& files, const FeeRunRules& rules)
 
 int FeeRun::run() {
     run::start_up(c_, f_, rules_.program_name);  // "OAHOT32A" / "OAHOT35A" into the current program name
-    return ca::with_close_down([&] { end_of_run_ = walk(); }, [&] { return close_down(); });
+    return failure::with_close_down([&] { end_of_run_ = walk(); }, [&] { return close_down(); });
 }
 
 // --- Walk ---------------------------------------------------------------------
@@ -300,7 +300,7 @@ std::string FeeRun::rolled_back_group() const {
 }
 
 bool FeeRun::stop(std::string_view routine, int function, int status, bool with_account) {
-    return stop_with(ca::status_text(rules_.program, routine, function, status,
+    return stop_with(failure::status_text(rules_.program, routine, function, status,
                                      with_account ? account::display_key(w_.account) : std::string()));
 }
 

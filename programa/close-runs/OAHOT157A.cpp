@@ -157,7 +157,7 @@ public:
           listing_(c, w.frame, w.report, w.pages, w.held, kLayout) {}
 
     int run() {
-        return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { work(); }, [&] { return close_down(); });
     }
 
 private:

@@ -122,7 +122,7 @@ public:
 
     int run() {
         End end = End::Failed;
-        return ca::with_close_down([&] { end = work(); }, [&] { return close_down(end); });
+        return failure::with_close_down([&] { end = work(); }, [&] { return close_down(end); });
     }
 
 private:

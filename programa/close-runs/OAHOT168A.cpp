@@ -173,7 +173,7 @@ public:
           listing_(c, w.frame, w.report, w.pages, w.held, kLayout) {}
 
     int run() {
-        return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { work(); }, [&] { return close_down(); });
     }
 
 private:
@@ -235,7 +235,7 @@ private:
         const int status = f_.access(c_, routine, rm::kGetEqual, record, {}, 0, -2);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
             // The message is shown; the flag stays as SCONR53 leaves it.
-            ca::raise_message(c_, kRateMissing);
+            messages::raise_message(c_, kRateMissing);
             ca::enter_program(c_, kProgram);
             return {.flagged = true};
         }

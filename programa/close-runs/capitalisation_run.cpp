@@ -74,7 +74,7 @@ Capitalisation::Capitalisation(ca::CommonArea c, Working& w, const Entry& e)
 
 int Capitalisation::run() {
     start_up();
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             if (!read_account_list()) return;
             w_.start_time = host::now().time;
@@ -104,7 +104,7 @@ void Capitalisation::start_up() {
 }
 
 bool Capitalisation::failed(std::string_view routine, int function, int status, bool with_account) {
-    ca::fail_status(c_, program_, routine, function, status,
+    failure::fail_status(c_, program_, routine, function, status,
                     with_account ? account::display_key(w_.account) : std::string());
     return false;
 }
@@ -185,7 +185,7 @@ bool Capitalisation::rate_exists(std::string_view routine, fld::Bytes record) {
     fld::text_set(fld::bytes_of(exchange_rate::date, record), process_date_);
     const int status = f_.access(c_, routine, rm::kGetEqual, record, {}, 0, kModeReference);
     if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
-        ca::raise_message(c_, kRateMissing);
+        messages::raise_message(c_, kRateMissing);
         return false;
     }
     if (status != rm::kOk) return failed(routine, rm::kGetEqual, status, false);
@@ -283,7 +283,7 @@ bool Capitalisation::read_product_context() {
     product::currency_code.set(w_.product, account::currency.get(a));
     int status = f_.access(c_, kProducts, rm::kGetEqual, w_.product, {w_.product_key}, 0, kModeReference);
     if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
-        ca::raise_message(c_, kProductMissing);
+        messages::raise_message(c_, kProductMissing);
         return false;
     }
     if (status != rm::kOk) return failed(kProducts, rm::kGetEqual, status, true);

@@ -270,7 +270,7 @@ void report(ca::CommonArea c, std::string_view program, const Failure& f, fld::C
         ca::fail(c, f.text);
         return;
     }
-    ca::fail_status(c, program, f.routine, f.function, f.status, f.on_account ? account::display_key(a) : std::string());
+    failure::fail_status(c, program, f.routine, f.function, f.status, f.on_account ? account::display_key(a) : std::string());
 }
 
 }  // namespace vq::close_runs::dormancy

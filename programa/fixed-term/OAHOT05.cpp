@@ -139,7 +139,7 @@ public:
     }
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 heading_texts();
                 // A refused name or a file that cannot be opened selects
@@ -169,7 +169,7 @@ private:
     }
 
     void failed(std::string_view routine, int function, int status, bool with_account = true) {
-        ca::fail_status(c_, kProgram, routine, function, status,
+        failure::fail_status(c_, kProgram, routine, function, status,
                         with_account ? account::display_key(r_.account) : std::string());
     }
 

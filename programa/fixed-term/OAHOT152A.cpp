@@ -133,7 +133,7 @@ public:
     }
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 start_up();
                 walk_entries();
@@ -210,7 +210,7 @@ private:
     bool read_deposit_product() {
         const int status = posting_.read_product(r_.deposit);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
-            ca::raise_message(c_, kMissingProduct);
+            messages::raise_message(c_, kMissingProduct);
             ca::enter_program(c_, kProgram);
             return false;
         }

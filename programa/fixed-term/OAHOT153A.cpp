@@ -142,7 +142,7 @@ public:
     }
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 start_up();
                 walk_accounts();
@@ -172,7 +172,7 @@ private:
     // A numbered message through SCONR53; the flag is '1' whatever SCONR53
     // leaves, so the run never ends on it as if it had succeeded.
     bool message(std::string_view code) {
-        ca::raise_message(c_, code);
+        messages::raise_message(c_, code);
         ca::enter_program(c_, kProgram);
         ca::error_flag.set(c_, "1");
         return false;
@@ -524,7 +524,7 @@ private:
                 days <= product::tier_field::maximum_term_days.num(t))
                 return product::tier_field::rate.get(t);
         }
-        ca::warn(c_, kNoTier);
+        messages::warn(c_, kNoTier);
         ca::enter_program(c_, kProgram);
         return account::account_rate.get(a);
     }

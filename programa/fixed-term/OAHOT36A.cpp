@@ -154,7 +154,7 @@ public:
     }
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 start_up();
                 walk_accounts();
@@ -175,7 +175,7 @@ private:
     }
 
     bool failed(std::string_view routine, int function, int status, bool with_account = true) {
-        ca::fail_status(c_, kProgram, routine, function, status,
+        failure::fail_status(c_, kProgram, routine, function, status,
                         with_account ? account::display_key(r_.account) : std::string(kNoAccount));
         return false;
     }
@@ -285,7 +285,7 @@ private:
         product::currency_code.set(r_.product, r_.group_currency);
         const int status = f_.access(c_, "OAHOA01", rm::kGetEqual, r_.product, {r_.product_key}, 0, -2);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
-            ca::raise_message(c_, "000009159");
+            messages::raise_message(c_, "000009159");
             ca::enter_program(c_, kProgram);
             return false;
         }

@@ -97,7 +97,7 @@ void RunReport::heading(ca::CommonArea c, run::Frame& f,
 }
 
 bool Posting::failed(std::string_view routine, int function, int status, fld::CBytes account) const {
-    ca::fail_status(c_, program_, routine, function, status,
+    failure::fail_status(c_, program_, routine, function, status,
                     account.empty() ? std::string() : account::display_key(account));
     return false;
 }

@@ -119,7 +119,7 @@ private:
     void report_unhandled(std::string_view name) {
         ca::message_argument.set(c_, name);
         const std::string flag(ca::error_flag.get(c_));
-        ca::raise_message(c_, kUnhandledName);
+        messages::raise_message(c_, kUnhandledName);
         ca::error_flag.set(c_, flag);  // the message is shown; the flag is not the purge's
     }
 
@@ -188,7 +188,7 @@ int oahor243(host::Args args, Working& w) {
         return run::finish(c, w.frame);
     }
     Purge purge(c, w, fld::CBytes(args[1].data, account::kSize));
-    return ca::with_close_down([&] { purge.run(); },
+    return failure::with_close_down([&] { purge.run(); },
                                [&] {
                                    purge.close_file();
                                    integra::close_step(c, w.frame.rm, w.log);

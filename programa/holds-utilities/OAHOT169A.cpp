@@ -442,7 +442,7 @@ int oahot169a(host::Args args, Working& w) {
     };
     // A thrown error rolls the attachment back, closes the files and stamps
     // the run's end before it leaves.
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             Failure failure;
             if (const int begun = w.unit.begin(c); begun != rm::kOk) {
@@ -456,7 +456,7 @@ int oahot169a(host::Args args, Working& w) {
                 }
             }
             if (failure)
-                ca::fail_status(c, kProgram, failure.routine, failure.function, failure.status, failure.where);
+                failure::fail_status(c, kProgram, failure.routine, failure.function, failure.status, failure.where);
         },
         close_all,
         [&] {

@@ -409,10 +409,10 @@ int oahot19(host::Args args, Working& w) {
     };
     // A thrown error closes the report (without the totals of a listing it
     // cut short) and the files, and stamps the run's end before it leaves.
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             if (Failure f = Listing(c, w, selection).run())
-                ca::fail_status(c, kProgram, f.routine, f.function, f.status, f.account);
+                failure::fail_status(c, kProgram, f.routine, f.function, f.status, f.account);
         },
         close_down,
         [&] {

@@ -147,7 +147,7 @@ int oahor140(host::Args args, Working& w) {
     w.factor_rate.reset();
     // The caller's base rate is only scratch for the tier choice; it comes
     // back as it was passed (fixed term: see close_down).
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] { accrue_account(in.account, [&] { compute(w, in); }); },
         [&] {
             w.trace.close();

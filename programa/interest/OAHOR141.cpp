@@ -159,7 +159,7 @@ int oahor141(host::Args args, Working& w) {
 
     if (ca::context_is(in.c, ca::kCloseFiles)) return close_down(w, in);
 
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] { accrue_account(in.account, [&] { compute(w, in); }); },
         [&] { return close_down(w, in); });
 }

@@ -277,7 +277,7 @@ private:
 
 int Walk::run() {
     start_up();
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             try {
                 walk();

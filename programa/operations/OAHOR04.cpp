@@ -143,7 +143,7 @@ public:
     int run() {
         run::start_up(c_, w_.frame, kRunName);
         if (const int begun = w_.unit.begin(c_); begun != rm::kOk) {
-            ca::fail_status(c_, kProgram, "TRANSACCION", rm::kBeginTransaction, begun, w_.edited_account);
+            failure::fail_status(c_, kProgram, "TRANSACCION", rm::kBeginTransaction, begun, w_.edited_account);
             return run::finish(c_, w_.frame);
         }
         try {
@@ -245,7 +245,7 @@ private:
         operation::Record read;
         const int result = read_early_cancellation_definition(read);
         if (result == rm::kNotOpen || result == rm::kKeyNotFound) {
-            ca::raise_message(c_, kMissingEarlyCancellation);
+            messages::raise_message(c_, kMissingEarlyCancellation);
             return stopped();
         }
         if (result != rm::kOk) return failed(kDefinitions, rm::kGetEqual, result);
@@ -327,7 +327,7 @@ private:
         }
         switch (walk.end()) {
             case pending_operations::Walk::End::kEmpty:
-                ca::raise_message(c_, kNoPendingRows);
+                messages::raise_message(c_, kNoPendingRows);
                 return true;
             case pending_operations::Walk::End::kFailure:
                 return failed(pending_operations::kRoutine, walk.function(), walk.status());
@@ -840,7 +840,7 @@ private:
     // the flag '0'; one it joined is the caller's to end.
     void end_transaction() {
         if (const int ended = w_.unit.finish(c_, ca::ok(c_) && !w_.failed); ended != rm::kOk)
-            ca::fail_status(c_, kProgram, "TRANSACCION", rm::kEndTransaction, ended, w_.edited_account);
+            failure::fail_status(c_, kProgram, "TRANSACCION", rm::kEndTransaction, ended, w_.edited_account);
     }
 };
 

@@ -122,7 +122,7 @@ public:
 
     int run() {
         bool worked = false;
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (begin() && capital_check()) {
                     block::slot<1>.set(block_, Decimal(0, 2));
@@ -145,12 +145,12 @@ private:
     bool special_case() const { return steps::whole_term_before_maturity(account_, class_, process_date()); }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         w_.failed = true;
         return false;
     }
     bool refused(std::string_view code) {
-        ca::raise_message(c_, code);
+        messages::raise_message(c_, code);
         return false;
     }
 

@@ -233,7 +233,7 @@ public:
         // The operation's commit, the charges' and the run log's entries
         // reach the disk in one flush before the caller has the answer.
         rm::FlushHold flushes;
-        const int rc = ca::with_close_down(
+        const int rc = failure::with_close_down(
             [&] {
                 try {
                     work();
@@ -275,7 +275,7 @@ private:
     }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         return false;
     }
     bool refused(const std::string& text) {

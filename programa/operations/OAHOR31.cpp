@@ -88,7 +88,7 @@ public:
 
     int run() {
         bool worked = false;
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (begin() && checks() && settle()) rows();
                 worked = true;
@@ -102,12 +102,12 @@ private:
     bool whole_term() const { return account::interest_period.text(account_) == kWholeTerm; }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         w_.failed = true;
         return false;
     }
     bool refused(std::string_view code) {
-        ca::raise_message(c_, code);
+        messages::raise_message(c_, code);
         return false;
     }
 

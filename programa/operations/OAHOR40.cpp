@@ -156,7 +156,7 @@ private:
         const Decimal balance = account::balance.get(account_);
         bool below_minimum = false;
         if (product::default_account_limit.get(product_) > balance - fee - tax) {
-            ca::warn(c_, kBelowMinimum);
+            messages::warn(c_, kBelowMinimum);
             below_minimum = true;
         }
         if (fee + tax > balance) return refused(kNoFunds);

@@ -38,7 +38,7 @@ bool same(fld::CBytes a, const A&, fld::CBytes b, const B&) {
 }  // namespace
 
 bool HoldPass::failed(std::string_view routine, int function, int status) {
-    ca::fail_status(it_.c, it_.program, routine, function, status, it_.edited_account);
+    failure::fail_status(it_.c, it_.program, routine, function, status, it_.edited_account);
     return false;
 }
 

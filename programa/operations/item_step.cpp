@@ -40,7 +40,7 @@ ItemStep::ItemStep(const parameter_set::ParameterSet& p, ItemStepData& d, const 
 
 int ItemStep::run() {
     bool worked = false;
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             if (common_steps() && block::batch_marker.equals(block_, block::kBatch)) batch_path();
             worked = true;
@@ -49,13 +49,13 @@ int ItemStep::run() {
 }
 
 bool ItemStep::failed(std::string_view routine, int function, int status) {
-    ca::fail_status(c_, rules_.program, routine, function, status, d_.edited_account);
+    failure::fail_status(c_, rules_.program, routine, function, status, d_.edited_account);
     d_.failed = true;
     return false;
 }
 
 bool ItemStep::refused(std::string_view code) {
-    ca::raise_message(c_, code);
+    messages::raise_message(c_, code);
     return false;
 }
 

@@ -162,7 +162,7 @@ public:
 
     int run() {
         bool worked = false;
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (start_up() && early_cancellation_at_start()) {
                     prepare();
@@ -186,7 +186,7 @@ private:
     Decimal row_amount() const { return pending::amount.get(row()); }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         w_.failed = true;
         return false;
     }
@@ -197,7 +197,7 @@ private:
     }
     // A numbered message through SCONR53; the step ends normally.
     bool message(std::string_view code) {
-        ca::raise_message(c_, code);
+        messages::raise_message(c_, code);
         return false;
     }
 

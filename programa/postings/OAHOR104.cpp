@@ -151,7 +151,7 @@ public:
 
     int run() {
         bool worked = false;
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (begin() && not_suspended() && count_units()) {
                     if (is_closing_code(operation_code())) close_rows();
@@ -170,7 +170,7 @@ private:
     std::string_view account_key() const { return account::key.get(account_); }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         w_.failed = true;
         return false;
     }
@@ -300,7 +300,7 @@ private:
         fill_unit(r, *sequence);
         const int result = w_.frame.access(c_, kUnits, rm::kInsert, r.span(), {w_.key1_area, w_.key2_area}, 0, 0);
         if (result == rm::kDuplicateKey) {
-            ca::raise_message(c_, kUnitNumberExists);
+            messages::raise_message(c_, kUnitNumberExists);
             return stopped();
         }
         if (result != rm::kOk) return failed(kUnits, rm::kInsert, result);

@@ -59,14 +59,14 @@ int oahor210(host::Args args, Working& w) {
 
     const bool flag_was_clear = ca::ok(c);
     if (const int begun = w.unit.begin(c); begun != rm::kOk) {
-        ca::fail_status(c, "OAHOR210", "TRANSACCION", rm::kBeginTransaction, begun, account::display_key(account));
+        failure::fail_status(c, "OAHOR210", "TRANSACCION", rm::kBeginTransaction, begun, account::display_key(account));
     } else {
         const RebuildEnd end = rebuild_schedule(c, w.frame, w.rebuild, account, kRules);
         fail_rebuild(c, "OAHOR210", end, account);
         if (flag_was_clear && !ca::ok(c))
             w.unit.abort(c);
         else if (const int ended = w.unit.commit(c); ended != rm::kOk)
-            ca::fail_status(c, "OAHOR210", "TRANSACCION", rm::kEndTransaction, ended, account::display_key(account));
+            failure::fail_status(c, "OAHOR210", "TRANSACCION", rm::kEndTransaction, ended, account::display_key(account));
     }
 
     close_rebuild_files(c, w.frame, w.rebuild);

@@ -158,7 +158,7 @@ bool schedule_to_maturity(const Items& it, Working& w) {
     const std::string key = account::display_key(it.account);
     const bool flag_was_clear = ca::ok(it.c);
     if (const int begun = w.unit.begin(it.c); begun != rm::kOk) {
-        ca::fail_status(it.c, kId, "TRANSACCION", rm::kBeginTransaction, begun, key);
+        failure::fail_status(it.c, kId, "TRANSACCION", rm::kBeginTransaction, begun, key);
         return false;
     }
     rebuild(it, w);
@@ -168,7 +168,7 @@ bool schedule_to_maturity(const Items& it, Working& w) {
         return false;
     }
     if (const int ended = w.unit.commit(it.c); ended != rm::kOk) {
-        ca::fail_status(it.c, kId, "TRANSACCION", rm::kEndTransaction, ended, key);
+        failure::fail_status(it.c, kId, "TRANSACCION", rm::kEndTransaction, ended, key);
         return false;
     }
     return true;
@@ -200,7 +200,7 @@ void write_plan(const Items& it, Working& w) {
     const bool end_of_rows = result == rm::kOk || result == rm::kEndOfFile ||
                              (function == rm::kGetGreaterOrEqual && result == rm::kNotOpen);
     if (ca::ok(it.c) && !end_of_rows)
-        ca::fail_status(it.c, kId, "OAHOA87", function, result, account::display_key(it.account));
+        failure::fail_status(it.c, kId, "OAHOA87", function, result, account::display_key(it.account));
     const host::FileStatus closed = w.plan.close();
     if (ca::ok(it.c) && !closed.ok()) fail_plan(it.c, "no se pudo cerrar el archivo del plan", w.plan_name, closed);
 }

@@ -139,7 +139,7 @@ void fail_rebuild(ca::CommonArea c, std::string_view program, const RebuildEnd& 
         case RebuildEnd::Kind::kComplete:
         case RebuildEnd::Kind::kDuplicate: return;
         case RebuildEnd::Kind::kFileStatus:
-            ca::fail_status(c, program, kScheduleFile, end.function, end.status, key);
+            failure::fail_status(c, program, kScheduleFile, end.function, end.status, key);
             return;
         case RebuildEnd::Kind::kDateRoutine:
             if (ca::ok(c))

@@ -92,7 +92,7 @@ private:
         office::office_code.set(w_.office, account::office.get(account_));
         const int status = w_.frame.access(c_, "SCONA05", rm::kGetEqual, w_.office, {w_.office_area}, 0, -2);
         if (status == rm::kOk) return true;
-        ca::fail_status(c_, kProgram, "SCONA05", rm::kGetEqual, status, account::display_key(account_));
+        failure::fail_status(c_, kProgram, "SCONA05", rm::kGetEqual, status, account::display_key(account_));
         return false;
     }
 
@@ -103,7 +103,7 @@ private:
         const int status = w_.frame.access(c_, "SCONA17", rm::kGetEqual, w_.places, {}, 0, -2);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) return true;
         if (status != rm::kOk) {
-            ca::fail_status(c_, kProgram, "SCONA17", rm::kGetEqual, status, account::display_key(account_));
+            failure::fail_status(c_, kProgram, "SCONA17", rm::kGetEqual, status, account::display_key(account_));
             return false;
         }
         const std::string_view city = place_names::place_4.get(w_.places).substr(0, 20);

@@ -126,7 +126,7 @@ public:
         teller::hand_over(p_, w_.frame, w_.voucher_format);
         run::start_up(c_, w_.frame, kProgram);
         ca::print_key_second.set(c_, "0" + std::string(block::operating_office.get(p_.block)));
-        return ca::with_close_down([&] { work(); }, [&] { return run::finish(c_, w_.frame); });
+        return failure::with_close_down([&] { work(); }, [&] { return run::finish(c_, w_.frame); });
     }
 
 private:

@@ -257,7 +257,7 @@ private:
         }
         if (status == rm::kOk || status == rm::kEndOfFile || status == rm::kNotOpen || status == rm::kKeyNotFound)
             return sum;
-        ca::fail_status(c_, kProgram, "OAHOA87", w_.frame.function(), status, account::display_key(account_));
+        failure::fail_status(c_, kProgram, "OAHOA87", w_.frame.function(), status, account::display_key(account_));
         return std::nullopt;
     }
 
@@ -371,7 +371,7 @@ int oahor180(host::Args args, Working& w) {
     const bool copy = ca::current_program_name.equals(p->c, kCopyCaller);
     run::start_up(p->c, w.frame, kProgram);
     Certificate certificate(*p, w, copy);
-    return ca::with_close_down([&] { certificate.work(); }, [&] { return run::finish(p->c, w.frame); });
+    return failure::with_close_down([&] { certificate.work(); }, [&] { return run::finish(p->c, w.frame); });
 }
 
 }  // namespace

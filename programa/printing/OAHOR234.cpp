@@ -96,7 +96,7 @@ public:
     int run() {
         run::start_up(c_, w_.frame, kProgram);
         copy_mark_ = ca::context_word.equals(c_, "COPIAS") ? std::string(kCopyMark) : std::string();
-        return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { work(); }, [&] { return close_down(); });
     }
 
 private:
@@ -141,7 +141,7 @@ private:
         const int status =
             w_.frame.access(c_, "SCONA54", rm::kGetEqual, w_.setup.user, {w_.setup.second_area}, 0, -2);
         if (status == rm::kOk || status == rm::kNotOpen || status == rm::kKeyNotFound) return true;
-        ca::fail_status(c_, kProgram, "SCONA54", rm::kGetEqual, status, account::display_key(p_.account));
+        failure::fail_status(c_, kProgram, "SCONA54", rm::kGetEqual, status, account::display_key(p_.account));
         return false;
     }
 

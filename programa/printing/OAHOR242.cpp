@@ -106,14 +106,14 @@ private:
                                          std::string(account::currency.get(account_)));
         int status = w_.frame.access(c_, "OAHOA01", rm::kGetEqual, w_.product, {w_.product_area}, 0, -2);
         if (status != rm::kOk) {
-            ca::fail_status(c_, kProgram, "OAHOA01", rm::kGetEqual, status, account::display_key(account_));
+            failure::fail_status(c_, kProgram, "OAHOA01", rm::kGetEqual, status, account::display_key(account_));
             return false;
         }
         product_class::key.set(w_.product_class, std::string(account::institution.get(account_)) +
                                                      std::string(account::product.get(account_)));
         status = w_.frame.access(c_, "OAHOA50", rm::kGetEqual, w_.product_class, {w_.class_area}, 0, -2);
         if (status != rm::kOk) {
-            ca::fail_status(c_, kProgram, "OAHOA50", rm::kGetEqual, status, account::display_key(account_));
+            failure::fail_status(c_, kProgram, "OAHOA50", rm::kGetEqual, status, account::display_key(account_));
             return false;
         }
         return true;
@@ -163,7 +163,7 @@ int oahor242(host::Args args, Working& w) {
     run::start_up(c, w.frame, kProgram);
     ca::current_program_name.set(c, kProgram);
     CertificateValues values(c, item(1), o, w);
-    return ca::with_close_down([&] { values.work(); }, [&] { return run::finish(c, w.frame); });
+    return failure::with_close_down([&] { values.work(); }, [&] { return run::finish(c, w.frame); });
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ private:
 int print_schedule(const parameter_set::ParameterSet& p, Working& w, std::string_view program, Layout& layout) {
     run::start_up(p.c, w.frame, program);
     SchedulePrint s(p, w, program, layout);
-    return ca::with_close_down([&] { s.work(); }, [&] { return run::finish(p.c, w.frame); });
+    return failure::with_close_down([&] { s.work(); }, [&] { return run::finish(p.c, w.frame); });
 }
 
 std::string due_date(const schedule::Record& r) { return edit::date_slashed(schedule::due_date.text(r), true); }

@@ -64,7 +64,7 @@ public:
     Selection(ca::CommonArea c, const Parameters& p, Working& w) : c_(c), p_(p), w_(w) {}
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (!(open_selection_files() && walk_movements())) close_work_file_on_error();
             },
@@ -73,7 +73,7 @@ public:
 
 private:
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status);
+        failure::fail_status(c_, kProgram, routine, function, status);
         return false;
     }
 

@@ -120,7 +120,7 @@ public:
         : c_(c), client_(client), request_(request), f_(w.frame), r_(w.run) {}
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 r_.prefix = position::request::line_number_base.num(request_) / 1000;
                 if (open_work_file()) {
@@ -133,7 +133,7 @@ public:
 
 private:
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, account::display_key(r_.account));
+        failure::fail_status(c_, kProgram, routine, function, status, account::display_key(r_.account));
         return false;
     }
 
@@ -182,11 +182,11 @@ private:
         r_.work.open = false;
         if (status != rm::kOk) {
             direct::report_unexpected(f_.rm, c_, kWorkLabel, rm::kClose, true);
-            if (ca::ok(c_)) ca::fail_status(c_, kProgram, "TRABAJO", rm::kClose, status);
+            if (ca::ok(c_)) failure::fail_status(c_, kProgram, "TRABAJO", rm::kClose, status);
             return;
         }
         if (r_.write_failure != 0 && ca::ok(c_))
-            ca::fail_status(c_, kProgram, "TRABAJO", rm::kInsert, r_.write_failure);
+            failure::fail_status(c_, kProgram, "TRABAJO", rm::kInsert, r_.write_failure);
     }
 
     // --- Selection of the client's accounts ---------------------------------

@@ -276,7 +276,7 @@ void sum_holds(ca::CommonArea c, Working& w) {
         status = w.frame.access(c, "OAHOA05", function, w.hold, {w.hold_key1, w.hold_key2}, 0, -2);
     }
     if (status != rm::kOk && !ends_walk_quietly(status))
-        ca::fail_status(c, kProgram, "OAHOA05", function, status, account_shown(w.account));
+        failure::fail_status(c, kProgram, "OAHOA05", function, status, account_shown(w.account));
 }
 
 // The account's HTML statement, when its file can be made.
@@ -315,7 +315,7 @@ void start_account(ca::CommonArea c, Working& w) {
     const int status = account_file::call(c, w.frame, rm::kGetEqual, w.account, w.account_keys, 0, -2);
     if (status != rm::kOk) {
         // Its lines are left out; the key stays in hand so they are known.
-        ca::fail_status(c, kProgram, account_file::routine(c), rm::kGetEqual, status, account_shown(w.line));
+        failure::fail_status(c, kProgram, account_file::routine(c), rm::kGetEqual, status, account_shown(w.line));
         w.account.fill(' ');
         account::key.set(w.account, key);
         return;
@@ -422,7 +422,7 @@ void walk_lines(ca::CommonArea c, Working& w) {
     int status = read_line(c, w, rm::kGetGreaterOrEqual);
     if (status != rm::kOk) {
         if (!ends_walk_quietly(status))
-            ca::fail_status(c, kProgram, "OAHOA24", rm::kGetGreaterOrEqual, status);
+            failure::fail_status(c, kProgram, "OAHOA24", rm::kGetGreaterOrEqual, status);
         return;
     }
     for (;;) {
@@ -440,7 +440,7 @@ void walk_lines(ca::CommonArea c, Working& w) {
             return;
         }
         if (status != rm::kOk) {
-            ca::fail_status(c, kProgram, "OAHOA24", rm::kGetNext, status, account_shown(w.line));
+            failure::fail_status(c, kProgram, "OAHOA24", rm::kGetNext, status, account_shown(w.line));
             return;
         }
     }
@@ -494,7 +494,7 @@ void write_batch_file(ca::CommonArea c, Working& w) {
         status = w.frame.access(c, "OAHOA23", function, w.header, {}, 0, -2);
     }
     batch.close();
-    if (!ends_walk_quietly(status)) ca::fail_status(c, kProgram, "OAHOA23", function, status);
+    if (!ends_walk_quietly(status)) failure::fail_status(c, kProgram, "OAHOA23", function, status);
 }
 
 void report_unmailed(ca::CommonArea c, const Working& w) {
@@ -538,7 +538,7 @@ int oahor30(host::Args args, Working& w) {
     // A thrown error closes the report and every file and stamps the run's
     // end before it leaves; the totals and the batch file are written only
     // for a run that went through.
-    return ca::with_close_down([&] { walk_lines(c, w); },
+    return failure::with_close_down([&] { walk_lines(c, w); },
                                [&] { return end_run(c, w); },
                                [&] {
                                    spool::close_report(c, w.frame, w.report);

@@ -159,7 +159,7 @@ public:
     // A thrown error closes the report and the files and stamps the run's
     // end on its way out, without the totals of a listing it cut short.
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (open_selection_files()) {
                     heading_texts();
@@ -199,7 +199,7 @@ private:
     }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, account::display_key(r_.account));
+        failure::fail_status(c_, kProgram, routine, function, status, account::display_key(r_.account));
         return false;
     }
 
@@ -287,7 +287,7 @@ private:
         product::currency_code.set(r_.product, r_.group_currency);
         const int status = f_.access(c_, "OAHOA01", rm::kGetEqual, r_.product, {r_.product_key}, 0, -2);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
-            ca::raise_message(c_, "000000783");
+            messages::raise_message(c_, "000000783");
             return false;
         }
         if (status != rm::kOk) return failed("OAHOA01", rm::kGetEqual, status);
@@ -323,12 +323,12 @@ private:
     bool period_checks() {
         const std::string_view period_end = account::next_period_end_date.text(r_.account);
         if (period_end < std::string_view(process_date_)) {
-            ca::raise_message(c_, "000001835");
+            messages::raise_message(c_, "000001835");
             return false;
         }
         const PeriodStart start = period_start(period_end, product::capitalisation_frequency.get(r_.product));
         if (start.checked && (start.date.empty() || period_end < std::string_view(start.date))) {
-            ca::raise_message(c_, "000001836");
+            messages::raise_message(c_, "000001836");
             return false;
         }
         return true;

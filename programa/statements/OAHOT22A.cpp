@@ -106,7 +106,7 @@ public:
     // of a report it cut short.
     void run() {
         open_report();
-        ca::with_close_down(
+        failure::with_close_down(
             [&] {
                 if (empty_totals() && count_accounts()) print_report();
             },
@@ -131,7 +131,7 @@ private:
     }
 
     bool failed(std::string_view routine, int function, int status, bool with_account) {
-        ca::fail_status(c_, kProgram, routine, function, status,
+        failure::fail_status(c_, kProgram, routine, function, status,
                         with_account ? account::display_key(r_.account) : std::string());
         return false;
     }
@@ -163,7 +163,7 @@ private:
                 if (!load_ranges()) return false;
                 const int n = range_of(account::balance.get(r_.account));
                 if (n == 0) {
-                    ca::raise_message(c_, "000002953");
+                    messages::raise_message(c_, "000002953");
                     return false;
                 }
                 if (!take_total(n)) return false;

@@ -49,7 +49,7 @@ struct ThrowerWorking {
 int close_downs = 0;
 int thrower(host::Args, ThrowerWorking& w) {
     ++w.calls;
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             Decimal big = Decimal::parse("99999999999999999999999999999999999");
             if (w.calls > 1) big = big * big;
