@@ -32,8 +32,8 @@ void upper_case(ca::CommonArea c, std::uint8_t* field, int length) {
 // lacks, told who asks through the context word.
 void ask_sconr01(ca::CommonArea c, run::Frame& f, Lookup& out) {
     ca::context_word.set(c, ca::current_program_name.get(c));
-    host::call("SCONR01", {c.area(), host::area(f.rm.file_label), host::area(out.path), host::area(out.record_length),
-                           host::area(out.page_size), host::area(out.sconr01_result)});
+    host::call("SCONR01", {c.area(), call_args::area(f.rm.file_label), call_args::area(out.path), call_args::area(out.record_length),
+                           call_args::area(out.page_size), call_args::area(out.sconr01_result)});
     ca::clear_context(c);
 }
 
@@ -88,11 +88,11 @@ void look_up(ca::CommonArea c, run::Frame& f, Lookup& out) {
         stop_on_catalogue_failure(c, f);
     } else {
         upper_case(c, catalogue::path_upper_part.span(out.record.span()).data(), 42);
-        host::call("Sconr995", {c.area(), host::area(f.rm.file_label), host::area(catalogue::path.span(out.record.span())),
-                                host::area(catalogue::alternate_path.span(out.record.span()))});
+        host::call("Sconr995", {c.area(), call_args::area(f.rm.file_label), call_args::area(catalogue::path.span(out.record.span())),
+                                call_args::area(catalogue::alternate_path.span(out.record.span()))});
         host::cancel("sconr995");
         if (starts_with(f.rm.file_label, "FCON")) {
-            host::call("Sconr991", {c.area(), host::area(out.record.bytes)});
+            host::call("Sconr991", {c.area(), call_args::area(out.record.bytes)});
             host::cancel("sconr991");
         }
         const bool blank_path = catalogue::path.str(out.record).empty();

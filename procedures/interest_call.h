@@ -96,6 +96,6 @@ struct Received {
     fld::Bytes item;
     bool well_formed = false;
 };
-Received receive(host::Args args, std::size_t count, std::string_view program);
+Received receive(call_args::Args args, std::size_t count, std::string_view program);
 
 }  // namespace vq::interest_call

@@ -86,19 +86,19 @@ void start_up(ca::CommonArea c, Frame& f, std::string_view program_id, StartOpti
 void close_files(ca::CommonArea c, Frame& f, std::initializer_list<FileToClose> files) {
     for (const FileToClose& file : files) {
         f.set_function(rm::kClose);
-        std::vector<host::Area> areas;
+        std::vector<call_args::Area> areas;
         areas.reserve(6 + file.key_areas.size());
         std::uint8_t result[7] = {'0', '0', '0', '0', '0', '0', '0'};
         std::uint8_t key_number[4] = {'0', '0', '0', '0'};
         std::uint8_t mode[3] = {'0', '0', '0'};
         areas.push_back(c.area());
-        areas.push_back(host::area(f.file_function));
-        areas.push_back(host::area(file.record));
-        for (auto k : file.key_areas) areas.push_back(host::area(k));
-        areas.push_back(host::area(result));
-        areas.push_back(host::area(key_number));
-        areas.push_back(host::area(mode));
-        host::call(file.routine, host::Args(areas.data(), areas.size()));  // result not examined
+        areas.push_back(call_args::area(f.file_function));
+        areas.push_back(call_args::area(file.record));
+        for (auto k : file.key_areas) areas.push_back(call_args::area(k));
+        areas.push_back(call_args::area(result));
+        areas.push_back(call_args::area(key_number));
+        areas.push_back(call_args::area(mode));
+        host::call(file.routine, call_args::Args(areas.data(), areas.size()));  // result not examined
     }
 }
 
@@ -106,14 +106,14 @@ int finish(ca::CommonArea c, Frame& f) {
     const host::Stamp ended = host::now();
     run_record::end_date.set(f.record, Decimal::parse(ended.date));
     run_record::end_time.set(f.record, Decimal::parse(ended.time));
-    host::call("Sconr974", {c.area(), host::area(f.record.bytes)});
+    host::call("Sconr974", {c.area(), call_args::area(f.record.bytes)});
 
     f.set_function(rm::kInsert);
     std::memcpy(f.access_key_number, "0000", 4);
     std::memcpy(f.access_mode, "000", 3);
-    return host::call("Smena04", {c.area(), host::area(f.file_function), host::area(f.record.bytes),
-                                  host::area(f.run_log_area), host::area(f.access_result), host::area(f.access_key_number),
-                                  host::area(f.access_mode)});
+    return host::call("Smena04", {c.area(), call_args::area(f.file_function), call_args::area(f.record.bytes),
+                                  call_args::area(f.run_log_area), call_args::area(f.access_result), call_args::area(f.access_key_number),
+                                  call_args::area(f.access_mode)});
 }
 
 int close_down(ca::CommonArea c, Frame& f, std::initializer_list<FileToClose> files) {

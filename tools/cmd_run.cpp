@@ -96,12 +96,12 @@ int run_program(RunArgs& a) {
         std::uint8_t mode[2] = {'0', '0'};
         std::uint8_t item[2] = {' ', ' '};
         if (items == 7)
-            rc = host::run_outermost(a.program, {session.area(), host::area(product.span()), host::area(acc.span()),
-                                                 host::area(product_class.span()), host::area(amount.bytes),
-                                                 host::area(mode), host::area(item)});
+            rc = host::run_outermost(a.program, {session.area(), call_args::area(product.span()), call_args::area(acc.span()),
+                                                 call_args::area(product_class.span()), call_args::area(amount.bytes),
+                                                 call_args::area(mode), call_args::area(item)});
         else
-            rc = host::run_outermost(a.program, {session.area(), host::area(product.span()), host::area(acc.span()),
-                                                 host::area(product_class.span()), host::area(amount.bytes)});
+            rc = host::run_outermost(a.program, {session.area(), call_args::area(product.span()), call_args::area(acc.span()),
+                                                 call_args::area(product_class.span()), call_args::area(amount.bytes)});
         savings::close_all_files(c);
     }
     std::printf("program %s return code %d error flag %s\n", a.program.c_str(), rc,

@@ -230,13 +230,13 @@ int perform(const file_definitions::CatalogueEntry& e, RoutineState& s, const ac
     }
 }
 
-int serve(std::size_t index, host::Args args) {
+int serve(std::size_t index, call_args::Args args) {
     if (args.size() < 6) return rm::kNotOpen;
     const std::size_t areas = args.size() - 6;
     access::Received r = access::receive(args, areas);
     if (!r.well_formed) {
         // Tell the caller nothing was done, when its result item can hold it.
-        const host::Area& result = args[3 + areas];
+        const call_args::Area& result = args[3 + areas];
         if (result.size >= 7) fld::display_set(fld::Bytes(result.data, 7), Decimal::integer(rm::kNotOpen), 0, false);
         return rm::kNotOpen;
     }
@@ -246,7 +246,7 @@ int serve(std::size_t index, host::Args args) {
 }
 
 template <std::size_t I>
-int entry(host::Args args) {
+int entry(call_args::Args args) {
     return serve(I, args);
 }
 

@@ -54,7 +54,7 @@ struct RunLogWorking {
     RmFile log{"SMENA04", RmFile::Inserts::kOutliveRollback};
 };
 
-int sconr974(host::Args args) {
+int sconr974(call_args::Args args) {
     if (!arguments_fit(args, 2, {ca::kSize, kRunRecordSize})) {
         std::fprintf(stderr, "varq: Sconr974 called with a wrong argument list\n");
         return 1;
@@ -71,7 +71,7 @@ int store(RmFile& log, ca::CommonArea c, const std::uint8_t* run_record) {
     });
 }
 
-int smena04(host::Args args, RunLogWorking& w) {
+int smena04(call_args::Args args, RunLogWorking& w) {
     // The list is an ACCESS-CALL whose record is the run record and whose
     // one key area is the 60-byte area.
     access::Received r = access::receive(args, 1);

@@ -70,7 +70,7 @@ int keep_in_register(ca::CommonArea c, Working& w, fld::CBytes input, const Comp
     });
 }
 
-int oitfr02(host::Args args, Working& w) {
+int oitfr02(call_args::Args args, Working& w) {
     if (!sys::arguments_fit(args, 4, {ca::kSize, tax_input::kSize, tax_result::kSize, block::kSize})) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
             ca::fail(ca::from_args(args), "Oitfr02: lista de argumentos no valida");

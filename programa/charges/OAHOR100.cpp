@@ -93,7 +93,7 @@ struct Working {
 
 class ChargePosting {
 public:
-    ChargePosting(ca::CommonArea c, host::Args args, Working& w) : c_(c), block_(insurance::block_of(args)), w_(w) {}
+    ChargePosting(ca::CommonArea c, call_args::Args args, Working& w) : c_(c), block_(insurance::block_of(args)), w_(w) {}
 
     int run() {
         run::start_up(c_, w_.frame, kProgramName);
@@ -243,8 +243,8 @@ private:
                         .data(),
                     8);
         std::memset(days, '0', sizeof days);
-        host::call(kDayCount, {c_.area(), host::area(w_.product.bytes), host::area(w_.product_class.bytes),
-                               host::area(from), host::area(to), host::area(days)});
+        host::call(kDayCount, {c_.area(), call_args::area(w_.product.bytes), call_args::area(w_.product_class.bytes),
+                               call_args::area(from), call_args::area(to), call_args::area(days)});
         host::cancel(kDayCount);
         ca::enter_program(c_, kProgram);
         return std::stoll(std::string(days, 4));
@@ -303,7 +303,7 @@ private:
     std::string product_key_ = "0000000000";
 };
 
-int oahor100(host::Args args, Working& w) {
+int oahor100(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ChargePosting posting(ca::from_args(args), args, w);
     return posting.run();

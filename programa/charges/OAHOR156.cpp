@@ -258,7 +258,7 @@ private:
     Collection collection_;
 };
 
-int oahor156(host::Args args, Working& w) {
+int oahor156(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

@@ -155,7 +155,7 @@ private:
     Working& w_;
 };
 
-int oahor57(host::Args args, Working& w) {
+int oahor57(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     NotePrint print(c, w);

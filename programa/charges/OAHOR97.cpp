@@ -71,7 +71,7 @@ struct Sums {
 
 class Base {
 public:
-    Base(ca::CommonArea c, host::Args args, Working& w) : c_(c), args_(args), block_(insurance::block_of(args)), w_(w) {}
+    Base(ca::CommonArea c, call_args::Args args, Working& w) : c_(c), args_(args), block_(insurance::block_of(args)), w_(w) {}
 
     int run() {
         run::start_up(c_, w_.frame, kProgramName);
@@ -261,7 +261,7 @@ private:
     }
 
     ca::CommonArea c_;
-    host::Args args_;
+    call_args::Args args_;
     fld::Bytes block_;
     Working& w_;
     std::array<std::string, 3> month_ends_;
@@ -269,7 +269,7 @@ private:
     std::string class_key_;
 };
 
-int oahor97(host::Args args, Working& w) {
+int oahor97(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     Base base(ca::from_args(args), args, w);
     return base.run();

@@ -134,7 +134,7 @@ struct Columns {
 
 class Report98 {
 public:
-    Report98(ca::CommonArea c, host::Args args, Working& w)
+    Report98(ca::CommonArea c, call_args::Args args, Working& w)
         : c_(c), args_(args), block_(insurance::block_of(args)), w_(w) {}
 
     int run() {
@@ -524,7 +524,7 @@ private:
     }
 
     ca::CommonArea c_;
-    host::Args args_;
+    call_args::Args args_;
     fld::Bytes block_;
     Working& w_;
     bool normal_end_ = false;
@@ -546,7 +546,7 @@ private:
     std::int64_t account_count_ = 0;
 };
 
-int oahor98(host::Args args, Working& w) {
+int oahor98(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     Report98 report(ca::from_args(args), args, w);
     return report.run();

@@ -62,7 +62,7 @@ struct Working {
 
 class InsuranceNotes {
 public:
-    InsuranceNotes(ca::CommonArea c, host::Args args, Working& w)
+    InsuranceNotes(ca::CommonArea c, call_args::Args args, Working& w)
         : c_(c), args_(args), block_(insurance::block_of(args)), w_(w) {}
 
     int run() {
@@ -143,13 +143,13 @@ private:
     }
 
     ca::CommonArea c_;
-    host::Args args_;
+    call_args::Args args_;
     fld::Bytes block_;
     Working& w_;
     bool normal_end_ = false;
 };
 
-int oahor99(host::Args args, Working& w) {
+int oahor99(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     InsuranceNotes notes(ca::from_args(args), args, w);
     return notes.run();

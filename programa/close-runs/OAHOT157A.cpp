@@ -473,7 +473,7 @@ private:
     dormancy::Listing listing_;
 };
 
-int oahot157a(host::Args args, Working& w) {
+int oahot157a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     return Reclassification(ca::from_args(args), w).run();
 }

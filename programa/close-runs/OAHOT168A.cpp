@@ -335,7 +335,7 @@ private:
         std::memcpy(from + 4, last.data(), 4);
         std::memset(result, '0', sizeof result);
         fld::Digits<0, 4>{}.set(fld::Bytes(days), breaks_.first_threshold());
-        host::call("SCONR38", {c_.area(), host::area(from), host::area(result), host::area(days), host::area(mode)});
+        host::call("SCONR38", {c_.area(), call_args::area(from), call_args::area(result), call_args::area(days), call_args::area(mode)});
         host::cancel("SCONR38");
         ca::enter_program(c_, kProgram);
         if (!ca::ok(c_)) return {.flagged = true};
@@ -530,7 +530,7 @@ private:
     dormancy::Listing listing_;
 };
 
-int oahot168a(host::Args args, Working& w) {
+int oahot168a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     return InterestBlock(ca::from_args(args), w).run();
 }

@@ -183,6 +183,6 @@ struct Working {
     Working();
 };
 
-int capitalise(host::Args args, Working& w, const Entry& entry);
+int capitalise(call_args::Args args, Working& w, const Entry& entry);
 
 }  // namespace vq::close_runs

@@ -117,8 +117,8 @@ bool Capitalisation::read_account_list() {
     std::memset(padded, ' ', sizeof padded);
     std::memcpy(padded, path.data(), std::min(path.size(), sizeof padded));
     char exists[2] = {' ', ' '};
-    host::call("EXIST", {host::Area{reinterpret_cast<std::uint8_t*>(padded), sizeof padded},
-                         host::Area{reinterpret_cast<std::uint8_t*>(exists), sizeof exists}});
+    host::call("EXIST", {call_args::Area{reinterpret_cast<std::uint8_t*>(padded), sizeof padded},
+                         call_args::Area{reinterpret_cast<std::uint8_t*>(exists), sizeof exists}});
     if (std::string_view(exists, 2) != "00") return true;
 
     host::LineFile list;
@@ -427,7 +427,7 @@ void Capitalisation::image(std::string_view routine, std::string_view kind, fld:
     integra::log_write(c_, f_.rm, w_.log, kind, routine, e_.image_program, record);
 }
 
-int capitalise(host::Args args, Working& w, const Entry& entry) {
+int capitalise(call_args::Args args, Working& w, const Entry& entry) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     return Capitalisation(ca::from_args(args), w, entry).run();
 }

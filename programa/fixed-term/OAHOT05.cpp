@@ -468,7 +468,7 @@ private:
     std::string process_date_;
 };
 
-int oahot05(host::Args args, Working& w) {
+int oahot05(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 5 || args[1].size < selection::kMaturityNameSize ||

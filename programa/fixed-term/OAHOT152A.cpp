@@ -474,7 +474,7 @@ private:
     bool pending_line_ = false;
 };
 
-int oahot152a(host::Args args, Working& w) {
+int oahot152a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, kRunProgram);

@@ -467,8 +467,8 @@ private:
         std::memcpy(date_item, given.data(), 8);
         std::memset(result_item, '0', 8);
         fld::Digits<0, 4>{}.set(fld::Bytes(days_item), account::term_days.num(a));
-        host::call("SCONR38", {c_.area(), host::area(date_item), host::area(result_item), host::area(days_item),
-                               host::area(mode)});
+        host::call("SCONR38", {c_.area(), call_args::area(date_item), call_args::area(result_item), call_args::area(days_item),
+                               call_args::area(mode)});
         host::cancel("SCONR38");
         ca::enter_program(c_, kProgram);
         if (!ca::ok(c_)) return false;  // SCONR38's message stays
@@ -611,7 +611,7 @@ private:
         if (keep_rows) account::stamp_marker.set(a, "9");
         {
             const ca::ContextGuard renewal(c_, kRenewalContext);
-            host::call("OAHOR210", {c_.area(), host::area(a.bytes), host::area(pc.bytes)});
+            host::call("OAHOR210", {c_.area(), call_args::area(a.bytes), call_args::area(pc.bytes)});
             host::cancel("OAHOR210");
         }
         account::stamp_marker.set(a, flag_byte);
@@ -785,7 +785,7 @@ private:
     std::string process_date_;
 };
 
-int oahot153a(host::Args args, Working& w) {
+int oahot153a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, kRunProgram);

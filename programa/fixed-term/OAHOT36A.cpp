@@ -398,7 +398,7 @@ private:
         const std::string_view until = std::min(maturity, std::string_view(process_date_));
         std::memcpy(to, until.data(), 8);
         std::memset(days, '0', sizeof days);
-        host::call("SCONR30", {c_.area(), host::area(from), host::area(to), host::area(days)});
+        host::call("SCONR30", {c_.area(), call_args::area(from), call_args::area(to), call_args::area(days)});
         host::cancel("SCONR30");
         ca::enter_program(c_, kProgram);
         return fld::Digits<0, 4>{}.num(fld::CBytes(days));
@@ -597,7 +597,7 @@ private:
     std::string process_date_;
 };
 
-int oahot36a(host::Args args, Working& w) {
+int oahot36a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, kProgram);

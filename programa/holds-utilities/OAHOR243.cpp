@@ -177,7 +177,7 @@ private:
     fld::CBytes account_;
 };
 
-int oahor243(host::Args args, Working& w) {
+int oahor243(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 3;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, kProgram, {.enter_program_name = false});

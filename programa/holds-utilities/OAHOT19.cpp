@@ -390,7 +390,7 @@ private:
     bool page_break_ = true;
 };
 
-int oahot19(host::Args args, Working& w) {
+int oahot19(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 3;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, kProgram);

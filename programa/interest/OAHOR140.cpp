@@ -134,7 +134,7 @@ int close_down(Working& w, const interest_call::Received& in) {
     return run::finish(in.c, w.frame);
 }
 
-int oahor140(host::Args args, Working& w) {
+int oahor140(call_args::Args args, Working& w) {
     interest_call::Received in = interest_call::receive(args, 4, "OAHOR140");
     if (!in.well_formed) return 3;
     run::start_up(in.c, w.frame, "Oahor140");

@@ -381,8 +381,8 @@ private:
         const bool savings_class = is_one_of(product_class(), {"01", "03", "04", "05"});
         std::memcpy(to, (savings_class ? account::next_period_end_date.text(account_) : maturity_date()).data(), 8);
         std::memset(days, '0', sizeof days);
-        host::call(kDayCount, {c_.area(), host::area(product_), host::area(class_), host::area(from),
-                               host::area(to), host::area(days)});
+        host::call(kDayCount, {c_.area(), call_args::area(product_), call_args::area(class_), call_args::area(from),
+                               call_args::area(to), call_args::area(days)});
         host::cancel(kDayCount);
     }
 
@@ -568,7 +568,7 @@ private:
         std::uint8_t from[8], result[8], days[4] = {'0', '0', '0', '1'}, mode[1] = {'2'};
         std::memcpy(from, start.data(), 8);
         std::memset(result, '0', sizeof result);
-        host::call(kAddDays, {c_.area(), host::area(from), host::area(result), host::area(days), host::area(mode)});
+        host::call(kAddDays, {c_.area(), call_args::area(from), call_args::area(result), call_args::area(days), call_args::area(mode)});
         host::cancel(kAddDays);
         const std::string r(reinterpret_cast<const char*>(result), 8);
         return r.substr(4, 4) + r.substr(2, 2) + r.substr(0, 2);
@@ -844,7 +844,7 @@ private:
     }
 };
 
-int oahor04(host::Args args, Working& w) {
+int oahor04(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args, hold_parameter::kSize);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

@@ -246,8 +246,8 @@ private:
         std::uint8_t amount[8];
         fld::packed_set(fld::Bytes(amount, 8), Decimal(0, 2), 2, true);
         char status[2] = {'0', '0'};
-        host::call(kOperationsCheck, {c_.area(), host::area(block_), host::area(op_), host::area(currency_),
-                                      host::area(amount), host::Area{reinterpret_cast<std::uint8_t*>(status), 2}});
+        host::call(kOperationsCheck, {c_.area(), call_args::area(block_), call_args::area(op_), call_args::area(currency_),
+                                      call_args::area(amount), call_args::Area{reinterpret_cast<std::uint8_t*>(status), 2}});
         host::cancel(kOperationsCheck);
         ca::enter_program(c_, kProgram);
         if (status[0] == '0' && status[1] == '0') return true;
@@ -371,7 +371,7 @@ private:
     Working& w_;
 };
 
-int oahor06(host::Args args, Working& w) {
+int oahor06(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

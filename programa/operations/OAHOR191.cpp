@@ -676,7 +676,7 @@ private:
     Working& w_;
 };
 
-int oahor191(host::Args args, Working& w) {
+int oahor191(call_args::Args args, Working& w) {
     const bool fits = args.size() >= 4 && args[0].data != nullptr && args[0].size >= ca::kSize &&
                       args[1].data != nullptr && args[1].size >= block::kSize && args[2].data != nullptr &&
                       args[2].size >= operation::kSize && args[3].data != nullptr &&

@@ -330,7 +330,7 @@ private:
     Working& w_;
 };
 
-int oahor219(host::Args args, Working& w) {
+int oahor219(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args);
     const bool fits = set && args.size() >= 9 && args[7].data != nullptr && args[7].size >= kDateSize &&
                       args[8].data != nullptr && args[8].size >= kNumberSize;

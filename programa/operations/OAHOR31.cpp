@@ -222,7 +222,7 @@ private:
     Working& w_;
 };
 
-int oahor31(host::Args args, Working& w) {
+int oahor31(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

@@ -215,7 +215,7 @@ private:
     std::string size_text_;
 };
 
-int oahor40(host::Args args, Working& w) {
+int oahor40(call_args::Args args, Working& w) {
     const auto set = steps::receive_item_step(args, kRules.program);
     if (!set) return 1;
     return SeriesIssue(*set, w, kRules).run();

@@ -274,7 +274,7 @@ int ItemStep::end(bool worked) {
     return run::finish(c_, d_.frame);
 }
 
-std::optional<parameter_set::ParameterSet> receive_item_step(host::Args args, std::string_view program) {
+std::optional<parameter_set::ParameterSet> receive_item_step(call_args::Args args, std::string_view program) {
     auto set = parameter_set::receive(args, kItemNumberSize);
     if (!set && !args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
         ca::fail(ca::from_args(args), std::string(program) + ": lista de argumentos no valida");

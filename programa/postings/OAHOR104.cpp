@@ -402,7 +402,7 @@ private:
     Working& w_;
 };
 
-int oahor104(host::Args args, Working& w) {
+int oahor104(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args, hold_parameter::kSize);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

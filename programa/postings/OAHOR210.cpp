@@ -40,12 +40,12 @@ struct Working {
 };
 
 // The three items, each at least as long as its record.
-bool items_fit(host::Args args) {
+bool items_fit(call_args::Args args) {
     return args.size() >= 3 && args[0].data != nullptr && args[0].size >= ca::kSize && args[1].size >= account::kSize &&
            args[2].size >= product_class::kSize;
 }
 
-int oahor210(host::Args args, Working& w) {
+int oahor210(call_args::Args args, Working& w) {
     if (!items_fit(args)) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
             ca::fail(ca::CommonArea{args[0].data}, "OAHOR210: llamada incompleta");

@@ -89,13 +89,13 @@ struct Items {
     std::string_view plan_name;
 };
 
-bool items_fit(host::Args args) {
+bool items_fit(call_args::Args args) {
     return args.size() >= 5 && args[0].data != nullptr && args[0].size >= ca::kSize &&
            args[1].size >= product::kSize && args[2].size >= account::kSize &&
            args[3].size >= product_class::kSize && args[4].size >= kPlanNameSize;
 }
 
-Items receive(host::Args args) {
+Items receive(call_args::Args args) {
     return {ca::CommonArea{args[0].data}, fld::Bytes(args[1].data, product::kSize),
             fld::Bytes(args[2].data, account::kSize), fld::Bytes(args[3].data, product_class::kSize),
             std::string_view(reinterpret_cast<const char*>(args[4].data), kPlanNameSize)};
@@ -205,7 +205,7 @@ void write_plan(const Items& it, Working& w) {
     if (ca::ok(it.c) && !closed.ok()) fail_plan(it.c, "no se pudo cerrar el archivo del plan", w.plan_name, closed);
 }
 
-int oahor244(host::Args args, Working& w) {
+int oahor244(call_args::Args args, Working& w) {
     if (!items_fit(args)) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
             ca::fail(ca::CommonArea{args[0].data}, std::string(kId) + ": llamada incompleta");

@@ -232,7 +232,7 @@ private:
     std::string place_;  // the place name padded to 20, or empty
 };
 
-int oahor170(host::Args args, Working& w) {
+int oahor170(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 4 || args[2].size < account::kSize || args[3].size < co_holder::kSize) {

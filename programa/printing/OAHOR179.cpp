@@ -585,7 +585,7 @@ private:
     std::string left_mark_, right_mark_;
 };
 
-int oahor179(host::Args args, Working& w) {
+int oahor179(call_args::Args args, Working& w) {
     const auto p = received_items(args, kProgram);
     if (!p) return 1;
     return TellerVoucher(*p, w).run();

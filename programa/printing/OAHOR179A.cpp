@@ -306,7 +306,7 @@ private:
     std::string left_mark_, right_mark_;
 };
 
-int oahor179a(host::Args args, Working& w) {
+int oahor179a(call_args::Args args, Working& w) {
     const auto p = received_items(args, kProgram);
     if (!p) return 1;
     return SettlementVoucher(*p, w).run();

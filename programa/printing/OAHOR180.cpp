@@ -145,8 +145,8 @@ private:
     void amount_in_words() {
         fld::display_set(fld::Bytes(w_.amount), deposit().abs(), 2, false);
         std::memset(w_.words, ' ', sizeof w_.words);
-        host::call("SCONR17", {c_.area(), host::area(w_.amount), host::area(w_.words), host::area(w_.words_status),
-                               host::area(fld::bytes_of(account::currency, account_))});
+        host::call("SCONR17", {c_.area(), call_args::area(w_.amount), call_args::area(w_.words), call_args::area(w_.words_status),
+                               call_args::area(fld::bytes_of(account::currency, account_))});
         host::cancel("SCONR17");
         ca::current_program_name.set(c_, kProgram);
         words_.assign(reinterpret_cast<const char*>(w_.words), sizeof w_.words);
@@ -365,7 +365,7 @@ private:
     Decimal rate_;
 };
 
-int oahor180(host::Args args, Working& w) {
+int oahor180(call_args::Args args, Working& w) {
     const auto p = received_items(args, kProgram);
     if (!p) return 1;
     const bool copy = ca::current_program_name.equals(p->c, kCopyCaller);

@@ -392,7 +392,7 @@ private:
     Decimal single_amount_;
 };
 
-int oahor234(host::Args args, Working& w) {
+int oahor234(call_args::Args args, Working& w) {
     const auto p = received_items(args, kProgram);
     if (!p) return 1;
     return NarrowVoucher(*p, w).run();

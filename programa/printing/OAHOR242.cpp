@@ -121,8 +121,8 @@ private:
 
     void amount_in_words() {
         std::memset(w_.words, ' ', sizeof w_.words);
-        host::call("SCONR17", {c_.area(), host::area(o_.deposit.first(15)), host::area(w_.words),
-                               host::area(w_.words_status), host::area(fld::bytes_of(account::currency, account_))});
+        host::call("SCONR17", {c_.area(), call_args::area(o_.deposit.first(15)), call_args::area(w_.words),
+                               call_args::area(w_.words_status), call_args::area(fld::bytes_of(account::currency, account_))});
         host::cancel("SCONR17");
         ca::current_program_name.set(c_, kProgram);
         fld::text_set(o_.words, std::string_view(reinterpret_cast<const char*>(w_.words), sizeof w_.words));
@@ -149,7 +149,7 @@ private:
 
 constexpr std::size_t kSizes[12] = {ca::kSize, account::kSize, 15, 15, 15, 8, 100, 150, 4, 8, 9, 12};
 
-int oahor242(host::Args args, Working& w) {
+int oahor242(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     const ca::CommonArea c = ca::from_args(args);
     bool whole = args.size() >= 12;

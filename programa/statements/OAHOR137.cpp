@@ -151,13 +151,13 @@ private:
     Working& w_;
 };
 
-std::string text(const host::Area& a, std::size_t n) {
+std::string text(const call_args::Area& a, std::size_t n) {
     std::string s(reinterpret_cast<const char*>(a.data), std::min(a.size, n));
     s.resize(n, ' ');
     return s;
 }
 
-int oahor137(host::Args args, Working& w) {
+int oahor137(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 8 || args[1].size < selection::kListingNameSize || args[2].size < selection::kListingNameSize ||

@@ -471,7 +471,7 @@ private:
     Run& r_;
 };
 
-int oahor154(host::Args args, Working& w) {
+int oahor154(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 3 || args[1].size < client::second_document.offset + client::second_document.width ||

@@ -64,7 +64,7 @@ int close_down(ca::CommonArea c, Working& w) {
     return run::finish(c, w.frame);
 }
 
-int oahor29(host::Args args, Working& w) {
+int oahor29(call_args::Args args, Working& w) {
     if (args.size() < 3 || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args[1].size < 21 || args[2].size < 8) {

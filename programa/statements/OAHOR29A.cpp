@@ -96,7 +96,7 @@ void print_statements(ca::CommonArea c) {
     ca::enter_program(c, kProgram);
 }
 
-int oahor29a(host::Args args, Working& w) {
+int oahor29a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, "Oahor29a");

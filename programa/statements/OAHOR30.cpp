@@ -350,7 +350,7 @@ void opening_line(ca::CommonArea c, Working& w) {
 std::int64_t validated_value_date(std::int64_t yyyymmdd) {
     std::string date = edit::numeric(yyyymmdd, "99999999");
     char status[2] = {' ', ' '};
-    host::call("SCONR08", {host::Area{reinterpret_cast<std::uint8_t*>(date.data()), 8}, host::area(status)});
+    host::call("SCONR08", {call_args::Area{reinterpret_cast<std::uint8_t*>(date.data()), 8}, call_args::area(status)});
     const bool valid = status[0] == '0' && status[1] == '0' && date.substr(4, 2) != "00" && date.substr(6, 2) != "00";
     if (!valid) return 0;
     return std::stoll(date.substr(6, 2) + date.substr(4, 2) + date.substr(0, 4));
@@ -460,7 +460,7 @@ bool html_exists(const std::string& folder, const std::string& name) {
     std::string path = folder + "\\" + name + ".htm";
     path.resize(std::max<std::size_t>(path.size(), 42), ' ');
     char status[2] = {' ', ' '};
-    host::call("EXIST", {host::Area{reinterpret_cast<std::uint8_t*>(path.data()), path.size()}, host::area(status)});
+    host::call("EXIST", {call_args::Area{reinterpret_cast<std::uint8_t*>(path.data()), path.size()}, call_args::area(status)});
     return status[0] == '0' && status[1] == '0';
 }
 
@@ -531,7 +531,7 @@ int end_run(ca::CommonArea c, Working& w) {
     return run::finish(c, w.frame);
 }
 
-int oahor30(host::Args args, Working& w) {
+int oahor30(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     start_run(c, w);

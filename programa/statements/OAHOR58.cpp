@@ -503,7 +503,7 @@ private:
     std::string process_date_;
 };
 
-int oahor58(host::Args args, Working& w) {
+int oahor58(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 5 || args[1].size < 1 || args[2].size < selection::kListingNameSize ||

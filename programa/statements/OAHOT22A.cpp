@@ -526,7 +526,7 @@ private:
     std::string institution_;
 };
 
-int oahot22a(host::Args args, Working& w) {
+int oahot22a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 2 || args[1].size < kSelectionSize) {

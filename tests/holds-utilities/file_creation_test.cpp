@@ -42,9 +42,9 @@ protected:
         fld::bin2_set(fld::Bytes(length, 2), record_length, false);
         fld::bin2_set(fld::Bytes(page, 2), page_size, false);
         std::string result = "  ";
-        auto area = [](std::string& s) { return host::Area{reinterpret_cast<std::uint8_t*>(s.data()), s.size()}; };
-        host::call("OAHOR01", {bank.ca().area(), area(caller), area(name), area(path), host::Area{length, 2},
-                               host::Area{page, 2}, area(result)});
+        auto area = [](std::string& s) { return call_args::Area{reinterpret_cast<std::uint8_t*>(s.data()), s.size()}; };
+        host::call("OAHOR01", {bank.ca().area(), area(caller), area(name), area(path), call_args::Area{length, 2},
+                               call_args::Area{page, 2}, area(result)});
         return result;
     }
 

@@ -71,7 +71,7 @@ protected:
 
     int purge(const account::Record& a) {
         account::Record copy = a;
-        int rc = host::call("OAHOR243", {bank.ca().area(), host::area(copy.bytes)});
+        int rc = host::call("OAHOR243", {bank.ca().area(), call_args::area(copy.bytes)});
         host::cancel("OAHOR243");
         return rc;
     }

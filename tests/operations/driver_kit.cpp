@@ -296,7 +296,7 @@ jobs::Posting Bank::prepared(const jobs::PostRequest& r) {
 
 int Bank::post(jobs::Posting& p) {
     calls_.clear();
-    host::set_call_observer([this](std::string_view name, host::Args args) {
+    host::set_call_observer([this](std::string_view name, call_args::Args args) {
         calls_.push_back(fld::upper(name));
         if (before_call) before_call(calls_.back(), args);
     });
@@ -461,7 +461,7 @@ int Bank::call_step(const std::string& name, StepItems& it, fld::Bytes eighth) {
     p.currency = it.currency.span();
     p.eighth = eighth;
     calls_.clear();
-    host::set_call_observer([this](std::string_view n, host::Args args) {
+    host::set_call_observer([this](std::string_view n, call_args::Args args) {
         calls_.push_back(fld::upper(n));
         if (before_call) before_call(calls_.back(), args);
     });

@@ -331,10 +331,10 @@ int Bank::settle(Items& it) {
         if (count == 0) calls_.emplace_back(n, count = 1);
         if (before_call) before_call(n, count);
     });
-    const int rc = host::call("OAHOR04", {ca().area(), host::area(it.block.bytes), host::area(it.operation.bytes),
-                                          host::area(it.product.bytes), host::area(it.account.bytes),
-                                          host::area(it.product_class.bytes), host::area(it.currency.bytes),
-                                          host::area(it.hold_parameters.bytes)});
+    const int rc = host::call("OAHOR04", {ca().area(), call_args::area(it.block.bytes), call_args::area(it.operation.bytes),
+                                          call_args::area(it.product.bytes), call_args::area(it.account.bytes),
+                                          call_args::area(it.product_class.bytes), call_args::area(it.currency.bytes),
+                                          call_args::area(it.hold_parameters.bytes)});
     host::cancel("OAHOR04");
     host::set_observer({});
     return rc;

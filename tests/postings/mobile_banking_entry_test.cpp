@@ -46,7 +46,7 @@ protected:
         return out;
     }
     int enter(account::Record& a) {
-        return host::call("OAHOR241", {c().area(), host::area(a.bytes)});  // not released between calls
+        return host::call("OAHOR241", {c().area(), call_args::area(a.bytes)});  // not released between calls
     }
 };
 

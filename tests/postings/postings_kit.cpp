@@ -221,15 +221,15 @@ int Bank::call(const char* program, Items& it, bool eighth) {
     host::set_observer([this](host::Event e, std::string_view name) {
         if (e == host::Event::Call && before_call) before_call(fld::upper(name));
     });
-    std::vector<host::Area> args{ca().area(),
-                                 host::area(it.block.bytes),
-                                 host::area(it.operation.bytes),
-                                 host::area(it.product.bytes),
-                                 host::area(it.account.bytes),
-                                 host::area(it.product_class.bytes),
-                                 host::area(it.currency.bytes)};
-    if (eighth) args.push_back(host::area(it.hold_parameters.bytes));
-    const int rc = host::call(program, host::Args(args.data(), args.size()));
+    std::vector<call_args::Area> args{ca().area(),
+                                 call_args::area(it.block.bytes),
+                                 call_args::area(it.operation.bytes),
+                                 call_args::area(it.product.bytes),
+                                 call_args::area(it.account.bytes),
+                                 call_args::area(it.product_class.bytes),
+                                 call_args::area(it.currency.bytes)};
+    if (eighth) args.push_back(call_args::area(it.hold_parameters.bytes));
+    const int rc = host::call(program, call_args::Args(args.data(), args.size()));
     host::cancel(program);
     host::set_observer({});
     return rc;

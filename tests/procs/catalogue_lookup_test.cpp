@@ -18,7 +18,7 @@ namespace {
 run::Frame stop_frame;
 catalogue_lookup::Lookup stop_lookup;
 bool came_back = false;
-int look_up_program(host::Args args) {
+int look_up_program(call_args::Args args) {
     auto c = ca::from_args(args);
     stop_frame.rm.set_label("OAHOA02 ");
     catalogue_lookup::look_up(c, stop_frame, stop_lookup);

@@ -19,7 +19,7 @@ std::string text(const run_record::Record& r, std::size_t off, std::size_t n) {
 // sent and how many key areas came with it.
 int last_close_function = -1;
 std::size_t last_close_args = 0;
-int closer(host::Args args) {
+int closer(call_args::Args args) {
     last_close_args = args.size();
     last_close_function = std::stoi(std::string(reinterpret_cast<const char*>(args[1].data), 5));
     return 0;
@@ -154,7 +154,7 @@ namespace {
 struct FramedWorking {
     run::Frame frame;
 };
-int framed(host::Args args, FramedWorking& w) {
+int framed(call_args::Args args, FramedWorking& w) {
     auto c = ca::from_args(args);
     run::start_up(c, w.frame, "Oahor140");
     return run::close_down(c, w.frame);

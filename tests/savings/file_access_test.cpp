@@ -283,8 +283,8 @@ TEST_F(FileAccess, ACallWhoseItemsCannotBeReadDoesNothing) {
     auto c = ca();
     std::uint8_t func[5] = {'0', '0', '0', '0', '2'}, rec[100] = {}, result[7] = {'0', '0', '0', '0', '0', '0', '0'};
     std::uint8_t keyno[2] = {'0', '0'}, mode[3] = {'0', '0', '0'};  // key number too short
-    host::call("OAHOA87", {c.area(), host::area(func), host::area(rec), host::area(result), host::area(keyno),
-                           host::area(mode)});
+    host::call("OAHOA87", {c.area(), call_args::area(func), call_args::area(rec), call_args::area(result), call_args::area(keyno),
+                           call_args::area(mode)});
     EXPECT_EQ(std::string(reinterpret_cast<char*>(result), 7), "0000003");
     std::uint8_t row[100] = {};
     EXPECT_EQ(access::call(c, "OAHOA87", rm::kGetFirst, row, {}, 0, 0), rm::kEndOfFile);

@@ -24,13 +24,13 @@ namespace {
 // The close-down calls of a program: Sconr974, then Smena04 with function
 // "00002"; Smena04's return code.
 int log_run(ca::CommonArea c, run_record::Record& r, Field<7>& result) {
-    EXPECT_EQ(host::call("Sconr974", {c.area(), host::area(r.bytes)}), 0);
+    EXPECT_EQ(host::call("Sconr974", {c.area(), call_args::area(r.bytes)}), 0);
     Field<5> function("00002");
     Field<60> area;
     Field<4> key_number("0000");
     Field<3> mode("000");
-    return host::call("Smena04", {c.area(), host::area(function.b), host::area(r.bytes), host::area(area.b),
-                                  host::area(result.b), host::area(key_number.b), host::area(mode.b)});
+    return host::call("Smena04", {c.area(), call_args::area(function.b), call_args::area(r.bytes), call_args::area(area.b),
+                                  call_args::area(result.b), call_args::area(key_number.b), call_args::area(mode.b)});
 }
 
 run_record::Record a_run(std::string_view program, std::string_view end_time) {

@@ -85,7 +85,7 @@ StatementOutcome run_statements(ca::CommonArea c, const StatementRequest& reques
         std::memcpy(number, request.account.data(), std::min(request.account.size(), sizeof number));
         std::memset(start, '0', sizeof start);
         std::memcpy(start, request.start_date.data(), std::min(request.start_date.size(), sizeof start));
-        host::run_outermost("OAHOR29", {c.area(), host::area(number), host::area(start)});
+        host::run_outermost("OAHOR29", {c.area(), call_args::area(number), call_args::area(start)});
         // OAHOR29 prepares only: the lines are printed as the batch prints
         // its own, when the preparation went through.
         if (ca::ok(c)) {
