@@ -102,7 +102,7 @@ struct Db {
     rm::FileDefinition layout;
     Db(StoreDb& store, std::string_view logical_name)
         : db(store.db), t(store.db, bench::floor_detail::savings_identity(logical_name)) {
-        if (const savings::CatalogueEntry* e = savings::find_file(logical_name)) layout = e->layout();
+        if (const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name)) layout = e->layout();
     }
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;

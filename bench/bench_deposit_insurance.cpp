@@ -128,7 +128,7 @@ void BM_InsuranceChain(benchmark::State& state) {
             fsd_block::Record block = demo_block();
             state.ResumeTiming();
             const auto started = std::chrono::steady_clock::now();
-            const int rc = host::run_outermost("OAHOR97", {session.area(), host::area(block.span())});
+            const int rc = host::run_outermost("OAHOR97", {session.area(), call_args::area(block.span())});
             g_run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             state.PauseTiming();
             savings::close_all_files(session.ca());

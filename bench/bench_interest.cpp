@@ -139,7 +139,7 @@ EngineTotals engine_pass(DemoBank& b) {
     host::set_drive_root('C', b.root);
     jobs::AccrualRun run;
     run.on_account = [&t](const jobs::AccountOutcome& o) {
-        if (o.kind == jobs::AccountOutcome::Kind::Computed && o.routine != interest::kFixedTerm)
+        if (o.kind == jobs::AccountOutcome::Kind::Computed && o.routine != interest_call::kFixedTerm)
             t.savings_interest += o.accrued;
     };
     const jobs::AccrualSummary s = jobs::accrue_institution(b.session->ca(), run);
@@ -289,10 +289,10 @@ void BM_DaysAndMovements(benchmark::State& state) {
     ca::CommonArea c = g.session->ca();
     for (auto _ : state) {
         product::Record p = g.product;
-        interest::WorkAmount amount;
+        interest_call::WorkAmount amount;
         ca::set_context(c, ca::kCapitalisation);
-        interest::call_routine(interest::kDailyCompounding,
-                               {c, p, a, g.cls, fld::Bytes(amount.bytes, interest::kWorkAmountSize)});
+        interest_call::call_routine(interest_call::kDailyCompounding,
+                               {c, p, a, g.cls, fld::Bytes(amount.bytes, interest_call::kWorkAmountSize)});
         ca::clear_context(c);
         benchmark::DoNotOptimize(a.bytes[account::accrued_interest.offset]);
     }

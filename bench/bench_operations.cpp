@@ -124,7 +124,7 @@ struct DemoBank {
     void find_due_savings_accounts() {
         ca::CommonArea c = session->ca();
         rm::File f;
-        if (f.open(savings::windows_path(*savings::find_file("OAHOA02"), 'C'), c) != rm::kOk) std::abort();
+        if (f.open(file_definitions::windows_path(*file_definitions::find_file("OAHOA02"), 'C'), c) != rm::kOk) std::abort();
         account::Record a;
         std::uint8_t key[64];
         for (int op = rm::kGetFirst; f.call(op, a.span(), key, 0, c) == rm::kOk; op = rm::kGetNext) {
@@ -325,7 +325,7 @@ void BM_RawPosting(benchmark::State& state) {
         updates += f.writes.updates;
         deletes += f.writes.deletes;
     }
-    const StoredFile& accounts = files.at(stored_name(savings::windows_path(*savings::find_file("OAHOA02"), 'C')));
+    const StoredFile& accounts = files.at(stored_name(file_definitions::windows_path(*file_definitions::find_file("OAHOA02"), 'C')));
     sqlite3_stmt* read_account = prepare(db, accounts.table.equal());
     sqlite3_stmt* begin = prepare(db, "BEGIN IMMEDIATE");
     sqlite3_stmt* commit = prepare(db, "COMMIT");

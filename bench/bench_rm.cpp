@@ -69,9 +69,9 @@ struct Btrv {
         length[0] = static_cast<std::uint8_t>(dsize & 0xff);
         length[1] = static_cast<std::uint8_t>(dsize >> 8);
         keynum[0] = static_cast<std::uint8_t>(key_number);
-        host::call("_BTRV", {host::area(op), host::area(status), host::area(block), host::Area{d, dsize},
-                             host::area(length), host::Area{k, ksize}, host::area(keynum), host::area(client_text),
-                             host::area(client_number)});
+        host::call("_BTRV", {call_args::area(op), call_args::area(status), call_args::area(block), call_args::Area{d, dsize},
+                             call_args::area(length), call_args::Area{k, ksize}, call_args::area(keynum), call_args::area(client_text),
+                             call_args::area(client_number)});
         return status[0] | (status[1] << 8);
     }
     int open() {

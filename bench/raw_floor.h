@@ -462,7 +462,7 @@ inline movement::Record raw_movement(std::string_view key, std::string_view code
 struct Table : StoredTable {
     rm::FileDefinition layout;
     Table(sqlite3* db, std::string_view logical) : StoredTable(db, savings_identity(logical)) {
-        layout = savings::find_file(logical)->layout();
+        layout = file_definitions::find_file(logical)->layout();
     }
     std::string insert_sql() const { return StoredTable::insert_sql(layout.keys.size()); }
     void insert(Query& q, std::string_view record) const {
@@ -513,7 +513,7 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
         product_class::Record cls;
         std::map<std::string, DayRateTable> product_tables;  // by product, within the batch
         std::map<std::string, product::Record> rate_products;
-        run::Record run_record;
+        run_record::Record run_record;
         run_record.fill(' ');
         std::memcpy(run_record.bytes, "Oahor140", 8);
 
@@ -537,10 +537,10 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
                 if (class_of.row()) copy_row(class_of, 1, cls);
                 class_of.done();
             }
-            const std::string_view routine = choose_routine(prod, cls);
+            const std::string_view routine = interest_call::choose_routine(prod, cls);
             ++t.accounts;
             const bool operated = account::last_operation_date.text(a) != "00000000";
-            if (routine == kFixedTerm) {
+            if (routine == interest_call::kFixedTerm) {
                 ++t.fixed_term;
                 // The term snapshot: read, rewritten where it stands, read back.
                 term::Record snap;
@@ -714,7 +714,7 @@ inline FloorTotals raw_floor(const std::filesystem::path& root, const std::strin
             char number[32];
             std::snprintf(number, sizeof number, "%09lld", static_cast<long long>(++entry));
             std::string logged = std::string(number, 9) +
-                                 std::string(reinterpret_cast<const char*>(run_record.bytes), run::kSize);
+                                 std::string(reinterpret_cast<const char*>(run_record.bytes), run_record::kSize);
             log.bind(1, logged).bind(2, std::string_view(number, 9)).run();
             if (t.accounts % 500 == 0) {
                 commit.run();

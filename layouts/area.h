@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-namespace vq::host {
+namespace vq::call_args {
 
 // One argument of a call: a byte area passed by reference.
 struct Area {
@@ -29,4 +29,4 @@ inline Area area(std::span<std::uint8_t> bytes) { return Area{bytes.data(), byte
 
 using Args = std::span<const Area>;
 
-}  // namespace vq::host
+}  // namespace vq::call_args

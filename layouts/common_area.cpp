@@ -7,7 +7,7 @@
 
 namespace vq::ca {
 
-CommonArea from_args(host::Args args) {
+CommonArea from_args(call_args::Args args) {
     if (args.empty() || args[0].size < kSize) {
         std::fprintf(stderr, "varq: program called without a common area\n");
         std::abort();

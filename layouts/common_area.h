@@ -156,12 +156,12 @@ struct CommonArea {
     operator Bytes() const { return Bytes(data, kSize); }
     operator CBytes() const { return CBytes(data, kSize); }
     Bytes bytes() const { return Bytes(data, kSize); }
-    host::Area area() const { return host::Area{data, kSize}; }
+    call_args::Area area() const { return call_args::Area{data, kSize}; }
 };
 
 // The first argument of a call as the common area.  A call without one, or
 // with a shorter area, is a caller's fault and ends the process.
-CommonArea from_args(host::Args args);
+CommonArea from_args(call_args::Args args);
 
 // --- The message convention ------------------------------------------------
 

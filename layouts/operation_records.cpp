@@ -72,18 +72,18 @@ namespace parameter_set {
 ParameterSet::Areas ParameterSet::areas() const {
     Areas a{};
     a.items = {c.area(),
-               host::area(block),
-               host::area(operation),
-               host::area(product),
-               host::area(account),
-               host::area(product_class),
-               host::area(currency),
-               host::area(eighth)};
+               call_args::area(block),
+               call_args::area(operation),
+               call_args::area(product),
+               call_args::area(account),
+               call_args::area(product_class),
+               call_args::area(currency),
+               call_args::area(eighth)};
     a.count = eighth.empty() ? kItemCount : kItemCount + 1;
     return a;
 }
 
-std::optional<ParameterSet> receive(host::Args args, std::size_t eighth_size) {
+std::optional<ParameterSet> receive(call_args::Args args, std::size_t eighth_size) {
     const std::size_t needed = kItemCount + (eighth_size > 0 ? 1 : 0);
     if (args.size() < needed) return std::nullopt;
     for (std::size_t i = 0; i < kItemCount; ++i)

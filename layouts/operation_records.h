@@ -435,9 +435,9 @@ struct ParameterSet {
 
     // The items in call order: the seven, then the eighth when there is one.
     struct Areas {
-        std::array<host::Area, kItemCount + 1> items;
+        std::array<call_args::Area, kItemCount + 1> items;
         std::size_t count;
-        host::Args args() const { return host::Args(items.data(), count); }
+        call_args::Args args() const { return call_args::Args(items.data(), count); }
     };
     Areas areas() const;
 };
@@ -446,6 +446,6 @@ struct ParameterSet {
 // its size, and `eighth_size` > 0 for a program that takes an eighth item of
 // at least that size.  Empty when the list does not fit; areas beyond those
 // are passed over.
-std::optional<ParameterSet> receive(host::Args args, std::size_t eighth_size = 0);
+std::optional<ParameterSet> receive(call_args::Args args, std::size_t eighth_size = 0);
 
 }  // namespace vq::parameter_set

@@ -30,7 +30,7 @@
 
 #include "layouts/fields.h"
 
-namespace vq::run {
+namespace vq::run_record {
 
 using namespace vq::fld;
 
@@ -58,4 +58,4 @@ inline constexpr Text<324, 1> run_mode{};
 
 static_assert(run_mode.offset + run_mode.width == kSize);
 
-}  // namespace vq::run
+}  // namespace vq::run_record

@@ -47,26 +47,26 @@ int call(ca::CommonArea c, std::string_view routine, int function, std::span<std
     // The argument list on the stack; a call with more key areas than a
     // file has keys takes the heap.
     constexpr std::size_t kOnStack = 6 + 16;
-    std::array<host::Area, kOnStack> fixed;
-    std::vector<host::Area> more;
-    host::Area* args = fixed.data();
+    std::array<call_args::Area, kOnStack> fixed;
+    std::vector<call_args::Area> more;
+    call_args::Area* args = fixed.data();
     if (6 + key_areas.size() > kOnStack) {
         more.resize(6 + key_areas.size());
         args = more.data();
     }
     std::size_t n = 0;
     args[n++] = c.area();
-    args[n++] = host::area(func);
-    args[n++] = host::area(record);
-    for (auto k : key_areas) args[n++] = host::area(k);
-    args[n++] = host::area(result);
-    args[n++] = host::area(keyno);
-    args[n++] = host::area(md);
-    if (!host::try_call(routine, host::Args(args, n))) return rm::kNotOpen;
+    args[n++] = call_args::area(func);
+    args[n++] = call_args::area(record);
+    for (auto k : key_areas) args[n++] = call_args::area(k);
+    args[n++] = call_args::area(result);
+    args[n++] = call_args::area(keyno);
+    args[n++] = call_args::area(md);
+    if (!host::try_call(routine, call_args::Args(args, n))) return rm::kNotOpen;
     return get_number(result, 7, false);
 }
 
-Received receive(host::Args args, std::size_t key_area_count) {
+Received receive(call_args::Args args, std::size_t key_area_count) {
     Received r{ca::CommonArea{nullptr}};
     if (args.size() != 6 + key_area_count || args[0].size < ca::kSize || args[1].size < 5 ||
         args[3 + key_area_count].size < 7 || args[4 + key_area_count].size < 4 || args[5 + key_area_count].size < 3)

@@ -40,14 +40,14 @@ struct Received {
     ca::CommonArea c;
     int function = 0;
     std::span<std::uint8_t> record;
-    std::span<const host::Area> key_areas;
+    std::span<const call_args::Area> key_areas;
     std::uint8_t* result = nullptr;  // 7 display digits
     int key_number = 0;
     int mode = 0;
     bool well_formed = false;
 };
 // `key_area_count` is the routine's own number of key areas.
-Received receive(host::Args args, std::size_t key_area_count);
+Received receive(call_args::Args args, std::size_t key_area_count);
 void set_result(const Received& r, int status);
 
 }  // namespace vq::access

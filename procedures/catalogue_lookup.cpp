@@ -6,7 +6,7 @@
 #include "platform/host/files.h"
 #include "platform/host/runtime.h"
 
-namespace vq::catalogue {
+namespace vq::catalogue_lookup {
 namespace {
 
 static_assert(sizeof(run::Frame::access_key_number) == ca::locate_key_number.width);
@@ -32,8 +32,8 @@ void upper_case(ca::CommonArea c, std::uint8_t* field, int length) {
 // lacks, told who asks through the context word.
 void ask_sconr01(ca::CommonArea c, run::Frame& f, Lookup& out) {
     ca::context_word.set(c, ca::current_program_name.get(c));
-    host::call("SCONR01", {c.area(), host::area(f.rm.file_label), host::area(out.path), host::area(out.record_length),
-                           host::area(out.page_size), host::area(out.sconr01_result)});
+    host::call("SCONR01", {c.area(), call_args::area(f.rm.file_label), call_args::area(out.path), call_args::area(out.record_length),
+                           call_args::area(out.page_size), call_args::area(out.sconr01_result)});
     ca::clear_context(c);
 }
 
@@ -74,7 +74,7 @@ void look_up(ca::CommonArea c, run::Frame& f, Lookup& out) {
     for (int tries = 0;; ++tries) {
         if (starts_with(f.rm.file_label, "OCRE"))
             for (std::string_view lib : voucher::credit_module_libraries()) host::load_library(lib);
-        logical_name.set(out.record, f.rm.label());
+        catalogue::logical_name.set(out.record, f.rm.label());
         ca::locate_function_copy.set(c, std::int64_t{f.function()});
         result = f.access(c, "SCONA02", rm::kGetEqual, out.record.span(), {}, 0, -2);
         std::memcpy(f.file_function, c.data + ca::locate_function_copy.offset + 1, 5);
@@ -87,19 +87,19 @@ void look_up(ca::CommonArea c, run::Frame& f, Lookup& out) {
     } else if (result != kFound) {
         stop_on_catalogue_failure(c, f);
     } else {
-        upper_case(c, path_upper_part.span(out.record.span()).data(), 42);
-        host::call("Sconr995", {c.area(), host::area(f.rm.file_label), host::area(path.span(out.record.span())),
-                                host::area(alternate_path.span(out.record.span()))});
+        upper_case(c, catalogue::path_upper_part.span(out.record.span()).data(), 42);
+        host::call("Sconr995", {c.area(), call_args::area(f.rm.file_label), call_args::area(catalogue::path.span(out.record.span())),
+                                call_args::area(catalogue::alternate_path.span(out.record.span()))});
         host::cancel("sconr995");
         if (starts_with(f.rm.file_label, "FCON")) {
-            host::call("Sconr991", {c.area(), host::area(out.record.bytes)});
+            host::call("Sconr991", {c.area(), call_args::area(out.record.bytes)});
             host::cancel("sconr991");
         }
-        const bool blank_path = path.str(out.record).empty();
+        const bool blank_path = catalogue::path.str(out.record).empty();
         if (!(ca::run_mode.get(c)[0] == '1' && blank_path)) {
-            std::memcpy(out.path, path.get(out.record).data(), sizeof out.path);
-            set_bin2(out.record_length, static_cast<int>(record_length.num(out.record)));
-            set_bin2(out.page_size, static_cast<int>(page_size.num(out.record)));
+            std::memcpy(out.path, catalogue::path.get(out.record).data(), sizeof out.path);
+            set_bin2(out.record_length, static_cast<int>(catalogue::record_length.num(out.record)));
+            set_bin2(out.page_size, static_cast<int>(catalogue::page_size.num(out.record)));
             f.rm.set_status(0);
         }
     }
@@ -109,4 +109,4 @@ void look_up(ca::CommonArea c, run::Frame& f, Lookup& out) {
     f.set_function(static_cast<int>(ca::locate_function.num(c)));
 }
 
-}  // namespace vq::catalogue
+}  // namespace vq::catalogue_lookup

@@ -25,14 +25,14 @@
 #include "layouts/common_area.h"
 #include "procedures/run_frame.h"
 
-namespace vq::catalogue {
+namespace vq::catalogue_lookup {
 
 // The look-up's items in the performing program's working data.
 struct Lookup {
     char path[44];                         // output: file path, Windows form
     std::uint8_t record_length[2] = {0, 0};  // output: binary, low byte first
     std::uint8_t page_size[2] = {0, 0};      // output: binary, low byte first
-    Record record;                         // the catalogue record
+    catalogue::Record record;              // the catalogue record
     char sconr01_result[2] = {' ', ' '};
     Lookup();
 
@@ -44,4 +44,4 @@ struct Lookup {
 // Looks up the name in the frame's file label.
 void look_up(ca::CommonArea c, run::Frame& f, Lookup& out);
 
-}  // namespace vq::catalogue
+}  // namespace vq::catalogue_lookup

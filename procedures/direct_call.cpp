@@ -24,8 +24,8 @@ void load_on_first_call(Items& items) {
 int report_unexpected(Items& items, ca::CommonArea c, std::string_view label, int operation, bool release) {
     items.set_label(label);
     items.set_operation(operation);
-    const int rc = host::call("SCONR31", {c.area(), host::area(items.file_label), host::area(items.operation_item),
-                                          host::area(items.status_item)});
+    const int rc = host::call("SCONR31", {c.area(), call_args::area(items.file_label), call_args::area(items.operation_item),
+                                          call_args::area(items.status_item)});
     if (release) host::cancel("SCONR31");
     return rc;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace vq::ca {
+namespace vq::failure {
 
 std::string status_text(std::string_view program, std::string_view routine, int function, int status,
                         std::string_view account) {
@@ -22,9 +22,9 @@ std::string status_text(std::string_view program, std::string_view routine, int 
     return text;
 }
 
-void fail_status(CommonArea c, std::string_view program, std::string_view routine, int function, int status,
-                 std::string_view account) {
-    fail(c, status_text(program, routine, function, status, account));
+void fail_status(ca::CommonArea c, std::string_view program, std::string_view routine, int function, int status,
+                     std::string_view account) {
+    ca::fail(c, status_text(program, routine, function, status, account));
 }
 
-}  // namespace vq::ca
+}  // namespace vq::failure

@@ -46,15 +46,15 @@
 
 #include "layouts/common_area.h"
 
-namespace vq::ca {
+namespace vq::failure {
 
 // "OAHOR04: OAHOA04 funcion 00002 resultado 5 en la cuenta 0001-001-..."
 // (without the account part when `account` is empty), cut to the message
 // text's 200 characters, flag '1'.
 std::string status_text(std::string_view program, std::string_view routine, int function, int status,
                         std::string_view account = {});
-void fail_status(CommonArea c, std::string_view program, std::string_view routine, int function, int status,
-                 std::string_view account = {});
+void fail_status(ca::CommonArea c, std::string_view program, std::string_view routine, int function, int status,
+                     std::string_view account = {});
 
 // Runs a program's `work`, then its `close_down` and returns what that
 // returns; when an error is thrown inside the work, the close-down runs
@@ -85,4 +85,4 @@ int with_close_down(Work&& work, CloseDown&& close_down, OnError&& on_error) {
     return close_down();
 }
 
-}  // namespace vq::ca
+}  // namespace vq::failure

@@ -6,7 +6,7 @@
 
 #include "layouts/fields.h"
 
-namespace vq::savings {
+namespace vq::file_definitions {
 
 namespace {
 
@@ -336,4 +336,4 @@ std::string windows_path(const CatalogueEntry& e, char drive) { return std::stri
 
 std::string initial_movement_record() { return std::string(42, '9') + std::string(129, '0'); }
 
-}  // namespace vq::savings
+}  // namespace vq::file_definitions

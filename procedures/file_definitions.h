@@ -48,7 +48,7 @@
 
 #include "platform/rm/btrieve.h"
 
-namespace vq::savings {
+namespace vq::file_definitions {
 
 // One row of the table: the routine names that share one set of keys.
 struct FileRow {
@@ -94,4 +94,4 @@ std::string windows_path(const CatalogueEntry& e, char drive);
 // The 42 '9' and 129 '0' a new OAHOA04 or OAHOA86 file receives.
 std::string initial_movement_record();
 
-}  // namespace vq::savings
+}  // namespace vq::file_definitions

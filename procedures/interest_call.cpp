@@ -5,7 +5,7 @@
 #include "layouts/account_record.h"
 #include "layouts/product_records.h"
 
-namespace vq::interest {
+namespace vq::interest_call {
 namespace {
 
 // This library counts as present for the callers' load requests.
@@ -26,13 +26,13 @@ int call_routine(std::string_view routine, const Items& items) {
     if (routine == kFixedTerm) {
         std::uint8_t mode[2] = {'0', '0'};
         std::uint8_t item[2] = {' ', ' '};
-        host::Area m = items.mode.empty() ? host::area(mode) : host::area(items.mode);
-        host::Area i = items.item.empty() ? host::area(item) : host::area(items.item);
-        rc = host::call(routine, {items.c.area(), host::area(items.product), host::area(items.account),
-                                  host::area(items.product_class), host::area(items.work_amount), m, i});
+        call_args::Area m = items.mode.empty() ? call_args::area(mode) : call_args::area(items.mode);
+        call_args::Area i = items.item.empty() ? call_args::area(item) : call_args::area(items.item);
+        rc = host::call(routine, {items.c.area(), call_args::area(items.product), call_args::area(items.account),
+                                  call_args::area(items.product_class), call_args::area(items.work_amount), m, i});
     } else {
-        rc = host::call(routine, {items.c.area(), host::area(items.product), host::area(items.account),
-                                  host::area(items.product_class), host::area(items.work_amount)});
+        rc = host::call(routine, {items.c.area(), call_args::area(items.product), call_args::area(items.account),
+                                  call_args::area(items.product_class), call_args::area(items.work_amount)});
     }
     host::cancel(routine);
     return rc;
@@ -47,7 +47,7 @@ int accrue(ca::CommonArea c, fld::Bytes product, fld::Bytes account, fld::Bytes 
 
 Decimal accrued_interest(fld::CBytes account_record) { return account::accrued_interest.get(account_record); }
 
-Received receive(host::Args args, std::size_t count, std::string_view program) {
+Received receive(call_args::Args args, std::size_t count, std::string_view program) {
     Received r;
     const bool has_area = !args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize;
     const bool sizes_fit =
@@ -71,4 +71,4 @@ Received receive(host::Args args, std::size_t count, std::string_view program) {
     return r;
 }
 
-}  // namespace vq::interest
+}  // namespace vq::interest_call

@@ -21,8 +21,8 @@
 //
 // Callers choose and call in one line:
 //
-//     interest::accrue(c, product, account, product_class);
-//     Decimal accrued = interest::accrued_interest(account);
+//     interest_call::accrue(c, product, account, product_class);
+//     Decimal accrued = interest_call::accrued_interest(account);
 //
 // Context words honoured by OAHOR140 and OAHOR141 (all 52 characters):
 // "CAPITALIZACION" keeps the rate and movement files open between calls;
@@ -38,7 +38,7 @@
 #include "layouts/fields.h"
 #include "platform/host/runtime.h"
 
-namespace vq::interest {
+namespace vq::interest_call {
 
 inline constexpr std::string_view kDailyCompounding = "OAHOR140";
 inline constexpr std::string_view kNominalEffective = "OAHOR141";
@@ -96,6 +96,6 @@ struct Received {
     fld::Bytes item;
     bool well_formed = false;
 };
-Received receive(host::Args args, std::size_t count, std::string_view program);
+Received receive(call_args::Args args, std::size_t count, std::string_view program);
 
-}  // namespace vq::interest
+}  // namespace vq::interest_call

@@ -117,7 +117,7 @@ bool store(ca::CommonArea c, const Step& step, fld::Bytes block, jr::Record& lin
     if (result == journal_call::kNotLinked)
         return refused(c, step, "rutina de diario " + std::string(routine.name) + " no disponible");
     if (result != 0) {
-        ca::fail_status(c, step.program, routine.name, rm::kInsert, result, step.edited_account);
+        failure::fail_status(c, step.program, routine.name, rm::kInsert, result, step.edited_account);
         return false;
     }
     return true;

@@ -8,7 +8,7 @@
 #include "platform/host/clock.h"
 #include "platform/rm/btrieve.h"
 
-namespace vq::ledger_copy {
+namespace vq::ledger_copies {
 
 namespace {
 
@@ -62,32 +62,32 @@ Posting of_pending_row(fld::CBytes row, fld::CBytes op, fld::CBytes blk, std::st
 
 void build(ca::CommonArea c, fld::Bytes r, const Posting& p, const Writer& w, const Decimal& balance) {
     const host::Stamp clock = host::now();
-    account_key.set(r, p.account_key);
-    fld::text_set(fld::bytes_of(movement_date, r), p.date);
-    fld::text_set(fld::bytes_of(time, r), w.time.empty() ? std::string_view(clock.time) : w.time);
-    office.set(r, p.office);
-    movement_code.set(r, p.code);
-    sub_type.set(r, p.sub_type);
-    reference_kind.set(r, p.reference_kind);
-    operation_suffix.set(r, p.operation_suffix);
-    operation_number.set(r, p.operation_number);
-    operation_reference_2.set(r, p.reference_2);
-    operation_reference_3.set(r, p.reference_3);
-    operation_reference_4.set(r, p.reference_4);
-    amount.set(r, p.amount);
-    balance_after.set(r, balance);
-    second_date.set(r, p.second_date);
-    marker_1.set(r, "1");
-    stamp_user.set(r, ca::user_number.get(c));
-    stamp_station.set(r, ca::station_number.get(c));
-    marker_2.set(r, "1");
+    ledger_copy::account_key.set(r, p.account_key);
+    fld::text_set(fld::bytes_of(ledger_copy::movement_date, r), p.date);
+    fld::text_set(fld::bytes_of(ledger_copy::time, r), w.time.empty() ? std::string_view(clock.time) : w.time);
+    ledger_copy::office.set(r, p.office);
+    ledger_copy::movement_code.set(r, p.code);
+    ledger_copy::sub_type.set(r, p.sub_type);
+    ledger_copy::reference_kind.set(r, p.reference_kind);
+    ledger_copy::operation_suffix.set(r, p.operation_suffix);
+    ledger_copy::operation_number.set(r, p.operation_number);
+    ledger_copy::operation_reference_2.set(r, p.reference_2);
+    ledger_copy::operation_reference_3.set(r, p.reference_3);
+    ledger_copy::operation_reference_4.set(r, p.reference_4);
+    ledger_copy::amount.set(r, p.amount);
+    ledger_copy::balance_after.set(r, balance);
+    ledger_copy::second_date.set(r, p.second_date);
+    ledger_copy::marker_1.set(r, "1");
+    ledger_copy::stamp_user.set(r, ca::user_number.get(c));
+    ledger_copy::stamp_station.set(r, ca::station_number.get(c));
+    ledger_copy::marker_2.set(r, "1");
     const Decimal system_date = Decimal::parse(clock.date);
-    stamp_date.set(r, w.stamp_date == StampDate::System        ? system_date
-                      : w.stamp_date == StampDate::SystemShort ? Decimal::parse(clock.date.substr(2))
-                                                               : ca::process_date.get(c));
+    ledger_copy::stamp_date.set(r, w.stamp_date == StampDate::System        ? system_date
+                                   : w.stamp_date == StampDate::SystemShort ? Decimal::parse(clock.date.substr(2))
+                                                                            : ca::process_date.get(c));
 }
 
-int write(ca::CommonArea c, run::Frame& f, integra::Log& log, Record& copy, const Posting& posting,
+int write(ca::CommonArea c, run::Frame& f, integra::Log& log, ledger_copy::Record& copy, const Posting& posting,
           const Writer& writer, const Decimal& balance, std::string_view image_program) {
     build(c, copy, posting, writer, balance);
     const int result = f.access(c, kRoutine, rm::kInsert, copy.span(), {}, 0, 0);
@@ -114,4 +114,4 @@ bool asks_for_copy(fld::Bytes a, fld::CBytes product, MarkerRule rule) {
     return account::ledger_copy_switch.equals(a, "L");
 }
 
-}  // namespace vq::ledger_copy
+}  // namespace vq::ledger_copies

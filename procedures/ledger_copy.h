@@ -25,9 +25,9 @@
 //
 // Usage, after the movement is written:
 //
-//     if (ledger_copy::asks_for_copy(account, product, ledger_copy::MarkerRule::Run)) {
-//         ledger_copy::Posting p = ledger_copy::of_movement(movement);
-//         int result = ledger_copy::write(c, frame, log, copy, p, ledger_copy::kCapitalisation,
+//     if (ledger_copies::asks_for_copy(account, product, ledger_copies::MarkerRule::Run)) {
+//         ledger_copies::Posting p = ledger_copies::of_movement(movement);
+//         int result = ledger_copies::write(c, frame, log, copy, p, ledger_copies::kCapitalisation,
 //                                         balance_after, "OAHOR88");
 //         if (result != 0) ... the writer's failure handling ...
 //     }
@@ -64,7 +64,7 @@
 #include "procedures/integra_log.h"
 #include "procedures/run_frame.h"
 
-namespace vq::ledger_copy {
+namespace vq::ledger_copies {
 
 inline constexpr std::string_view kRoutine = "OAHOA06";
 
@@ -128,7 +128,7 @@ void build(ca::CommonArea c, fld::Bytes copy, const Posting& posting, const Writ
 
 // Builds the copy into `copy`, inserts it through OAHOA06 and images it
 // when the writer's row says so; the result of the insert.
-int write(ca::CommonArea c, run::Frame& f, integra::Log& log, Record& copy, const Posting& posting,
+int write(ca::CommonArea c, run::Frame& f, integra::Log& log, ledger_copy::Record& copy, const Posting& posting,
           const Writer& writer, const Decimal& balance, std::string_view image_program);
 
 // The writers' rules on the account's marker:
@@ -144,4 +144,4 @@ int write(ca::CommonArea c, run::Frame& f, integra::Log& log, Record& copy, cons
 enum class MarkerRule { Run, Charge, Journal };
 bool asks_for_copy(fld::Bytes account, fld::CBytes product, MarkerRule rule);
 
-}  // namespace vq::ledger_copy
+}  // namespace vq::ledger_copies

@@ -103,9 +103,9 @@ std::string amount_in_words(ca::CommonArea c, const Decimal& amount, std::string
     if (!currency_code.empty())
         std::memcpy(code, currency_code.data(), std::min<std::size_t>(3, currency_code.size()));
     if (currency_code.empty())
-        host::call("SCONR17", {c.area(), host::area(digits), host::area(words), host::area(status)});
+        host::call("SCONR17", {c.area(), call_args::area(digits), call_args::area(words), call_args::area(status)});
     else
-        host::call("SCONR17", {c.area(), host::area(digits), host::area(words), host::area(status), host::area(code)});
+        host::call("SCONR17", {c.area(), call_args::area(digits), call_args::area(words), call_args::area(status), call_args::area(code)});
     host::cancel("SCONR17");
     std::string text(reinterpret_cast<const char*>(words), sizeof words);
     fill_currency_name(text, currency_name);

@@ -3,7 +3,7 @@
 #include "platform/host/clock.h"
 #include "procedures/failure.h"
 
-namespace vq::numbering {
+namespace vq::operation_numbering {
 namespace {
 
 void stamp(ca::CommonArea c, operation_counter::Record& r, const Stamps& stamps) {
@@ -69,7 +69,7 @@ std::string failure_text(std::string_view program, const Result& r, std::string_
     if (r.exhausted)
         return std::string(program) + ": " + std::string(kCounters) + " numeracion de operaciones agotada (" +
                std::to_string(kLastNumber) + ") para " + std::string(key11);
-    return ca::status_text(program, kCounters, r.function, r.status, key11);
+    return failure::status_text(program, kCounters, r.function, r.status, key11);
 }
 
-}  // namespace vq::numbering
+}  // namespace vq::operation_numbering

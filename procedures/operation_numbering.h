@@ -39,7 +39,7 @@
 #include "procedures/integra_log.h"
 #include "procedures/run_frame.h"
 
-namespace vq::numbering {
+namespace vq::operation_numbering {
 
 inline constexpr std::string_view kCounters = "OPERA05";
 inline constexpr std::int64_t kLastNumber = 999999;
@@ -67,4 +67,4 @@ std::string failure_text(std::string_view program, const Result& r, std::string_
 Result next_number(ca::CommonArea c, run::Frame& f, integra::Log& log, operation_counter::Record& counter,
                    std::string_view key11, std::string_view image_program, Stamps stamps = {});
 
-}  // namespace vq::numbering
+}  // namespace vq::operation_numbering

@@ -5,17 +5,17 @@
 #include "platform/rm/btrieve.h"
 #include "procedures/access_call.h"
 
-namespace vq::pending {
+namespace vq::pending_operations {
 
 namespace {
-int call(ca::CommonArea c, int function, Record& row, int mode, int key_number = 0) {
+int call(ca::CommonArea c, int function, pending::Record& row, int mode, int key_number = 0) {
     return access::call(c, kRoutine, function, row.span(), {}, key_number, mode);
 }
 }  // namespace
 
-Failure empty_file(ca::CommonArea c, Record& row) {
+Failure empty_file(ca::CommonArea c, pending::Record& row) {
     for (;;) {
-        set_walk_start(row);
+        pending::set_walk_start(row);
         int found = call(c, rm::kGetGreaterOrEqual, row, kStepMode);
         if (found == rm::kNotOpen || found == rm::kEndOfFile) return {};
         if (found != rm::kOk) return {rm::kGetGreaterOrEqual, found};
@@ -24,34 +24,34 @@ Failure empty_file(ca::CommonArea c, Record& row) {
     }
 }
 
-void stamp(Bytes row, ca::CommonArea c, std::int64_t written_on) {
-    stamp_user.set(row, ca::user_number.num(c));
-    stamp_station.set(row, ca::station_number.num(c));
-    stamp_date.set(row, written_on);
+void stamp(fld::Bytes row, ca::CommonArea c, std::int64_t written_on) {
+    pending::stamp_user.set(row, ca::user_number.num(c));
+    pending::stamp_station.set(row, ca::station_number.num(c));
+    pending::stamp_date.set(row, written_on);
 }
 
-Record step_row(ca::CommonArea c, std::string_view key, std::string_view type, std::string_view sub_type,
-                const Decimal& amount, std::string_view description, std::int64_t written_on) {
-    Record r;
-    account_key.set(r, key);
-    fld::copy_bytes(entry_date, r, ca::process_date, c);
-    row_type.set(r, type);
+pending::Record step_row(ca::CommonArea c, std::string_view key, std::string_view type, std::string_view sub_type,
+                         const Decimal& amount, std::string_view description, std::int64_t written_on) {
+    pending::Record r;
+    pending::account_key.set(r, key);
+    fld::copy_bytes(pending::entry_date, r, ca::process_date, c);
+    pending::row_type.set(r, type);
     pending::sub_type.set(r, sub_type);
-    detail_code.set(r, std::int64_t{0});
-    operation_number.set(r, std::int64_t{0});
-    operation_reference_2.set(r, "000");
-    operation_reference_3.set(r, "");
-    operation_reference_4.set(r, "");
+    pending::detail_code.set(r, std::int64_t{0});
+    pending::operation_number.set(r, std::int64_t{0});
+    pending::operation_reference_2.set(r, "000");
+    pending::operation_reference_3.set(r, "");
+    pending::operation_reference_4.set(r, "");
     pending::amount.set(r, amount);
-    operation_date.set(r, std::int64_t{0});
+    pending::operation_date.set(r, std::int64_t{0});
     pending::description.set(r, description);
     stamp(r, c, written_on);
     return r;
 }
 
-int insert(ca::CommonArea c, Record& row, int mode) { return call(c, rm::kInsert, row, mode); }
+int insert(ca::CommonArea c, pending::Record& row, int mode) { return call(c, rm::kInsert, row, mode); }
 
-void close(ca::CommonArea c, Record& row, int key_number) { call(c, rm::kClose, row, 0, key_number); }
+void close(ca::CommonArea c, pending::Record& row, int key_number) { call(c, rm::kClose, row, 0, key_number); }
 
 WalkRules journal_walk(std::string_view code) {
     WalkRules r = kJournalWalk;
@@ -59,7 +59,7 @@ WalkRules journal_walk(std::string_view code) {
     return r;
 }
 
-Walk::Walk(ca::CommonArea c, CBytes account_key21, Record& row, WalkRules rules)
+Walk::Walk(ca::CommonArea c, fld::CBytes account_key21, pending::Record& row, WalkRules rules)
     : c_(c), row_(row), rules_(rules) {
     std::memcpy(key_, account_key21.data(), sizeof key_);
 }
@@ -71,7 +71,7 @@ bool Walk::next() {
         int result;
         if (!started_) {
             started_ = true;
-            set_walk_start(row_);
+            pending::set_walk_start(row_);
             result = call(c_, rm::kGetGreaterOrEqual, row_, rules_.mode);
             if (result == rm::kEndOfFile || (result == rm::kNotOpen && rules_.not_open_is_empty)) {
                 end_ = End::kEmpty;
@@ -91,7 +91,7 @@ bool Walk::next() {
             break;
         }
         if (rules_.every_row) return true;
-        if (rules_.skip_zero_amounts && amount.get(row_).is_zero()) continue;
+        if (rules_.skip_zero_amounts && pending::amount.get(row_).is_zero()) continue;
         if (std::memcmp(row_.bytes, key_, sizeof key_) != 0) {
             if (rules_.other_account_ends) {
                 end_ = End::kOtherAccount;
@@ -104,4 +104,4 @@ bool Walk::next() {
     return false;
 }
 
-}  // namespace vq::pending
+}  // namespace vq::pending_operations

@@ -17,9 +17,9 @@
 // failure.h) and which ends its work.
 //
 //     pending::Record row;
-//     pending::Walk walk(c, account_key, row, pending::kSettlementWalk);
+//     pending_operations::Walk walk(c, account_key, row, pending_operations::kSettlementWalk);
 //     while (walk.next()) apply(row);
-//     if (walk.end() == pending::Walk::End::kFailure) ...walk.function(), walk.status()
+//     if (walk.end() == pending_operations::Walk::End::kFailure) ...walk.function(), walk.status()
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@
 #include "layouts/fields.h"
 #include "layouts/pending_operation_record.h"
 
-namespace vq::pending {
+namespace vq::pending_operations {
 
 inline constexpr std::string_view kRoutine = "OAHOA99";
 inline constexpr int kStepMode = -1;  // the driver's and the step programs' inserts
@@ -46,24 +46,24 @@ struct Failure {
 // Deletes every row of the file, of whatever account: from the first row in
 // key order, one row at a time, until the file is empty (3 or 9).  Each
 // turn deletes a row, so the loop ends with the file's rows.
-Failure empty_file(ca::CommonArea c, Record& row);
+Failure empty_file(ca::CommonArea c, pending::Record& row);
 
 // Stamps a row with the writer's user and station numbers (common area) and
 // the date of writing (the system date; the process date in the item steps).
-void stamp(Bytes row, ca::CommonArea c, std::int64_t written_on);
+void stamp(fld::Bytes row, ca::CommonArea c, std::int64_t written_on);
 
 // A row as the step programs queue it: the account key, the process date as
 // entry date, the row type, sub-type and amount, detail code "00", operation
 // number "000000", reference 2 "000", references 3 and 4 blank, operation
 // date zero, the description, the writer's stamps with `written_on`.
-Record step_row(ca::CommonArea c, std::string_view key, std::string_view type, std::string_view sub_type,
-                const Decimal& amount, std::string_view description, std::int64_t written_on);
+pending::Record step_row(ca::CommonArea c, std::string_view key, std::string_view type, std::string_view sub_type,
+                         const Decimal& amount, std::string_view description, std::int64_t written_on);
 
 // Inserts a complete row; the status (0 done).
-int insert(ca::CommonArea c, Record& row, int mode = kStepMode);
+int insert(ca::CommonArea c, pending::Record& row, int mode = kStepMode);
 
 // Closes the routine ("00001"); the result is not tested by any caller.
-void close(ca::CommonArea c, Record& row, int key_number = 0);
+void close(ca::CommonArea c, pending::Record& row, int key_number = 0);
 
 // How a walk treats what it meets.
 struct WalkRules {
@@ -91,7 +91,7 @@ class Walk {
 public:
     enum class End { kNone, kEmpty, kOtherAccount, kEndOfFile, kFailure };
 
-    Walk(ca::CommonArea c, CBytes account_key21, Record& row, WalkRules rules);
+    Walk(ca::CommonArea c, fld::CBytes account_key21, pending::Record& row, WalkRules rules);
 
     // The next row of the account, in `row`: true; false once the walk has
     // ended, `end()` saying how.
@@ -104,11 +104,11 @@ public:
 private:
     ca::CommonArea c_;
     std::uint8_t key_[21];
-    Record& row_;
+    pending::Record& row_;
     WalkRules rules_;
     bool started_ = false;
     End end_ = End::kNone;
     Failure failure_;
 };
 
-}  // namespace vq::pending
+}  // namespace vq::pending_operations

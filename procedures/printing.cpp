@@ -19,8 +19,8 @@ void Document::set_form(const Form& form) {
 }
 
 bool Document::call(ca::CommonArea c) {
-    const host::Area args[] = {c.area(), host::area(request.span())};
-    if (!host::try_call(kPrinterRoutine, host::Args(args, 2))) {
+    const call_args::Area args[] = {c.area(), call_args::area(request.span())};
+    if (!host::try_call(kPrinterRoutine, call_args::Args(args, 2))) {
         ca::fail(c, "la rutina de impresion Impresoras no esta disponible; no se imprimio el documento");
         return false;
     }

@@ -29,7 +29,7 @@ namespace vq::run {
 // What one program keeps for its frame.  Default values are the values at
 // load and after each release (CANCEL).
 struct Frame {
-    Record record;
+    run_record::Record record;
     char program_id_text[35];  // the id as the program spells it, blank-padded
     // The 5-digit function item of the program's file calls; the close-down
     // reuses it for the run-log call, so a program called again without

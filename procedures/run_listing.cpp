@@ -28,7 +28,7 @@ void HeldLines::print(ca::CommonArea c, run::Frame& f, spool::Report& report, st
     lines_.clear();
     if (begun != rm::kOk) return;  // written one by one, each kept as it went
     if (const int ended = unit.commit(c); ended != rm::kOk)
-        ca::fail_status(c, program, "SPOLA02", rm::kEndTransaction, ended);
+        failure::fail_status(c, program, "SPOLA02", rm::kEndTransaction, ended);
 }
 
 }  // namespace vq::listing

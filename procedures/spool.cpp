@@ -54,7 +54,7 @@ int spool_call(ca::CommonArea c, run::Frame& f, SpoolFile& s, int operation, std
 bool look_up_file(ca::CommonArea c, run::Frame& f, Report& r, std::string_view label, std::size_t record_size,
                   SpoolFile& s, bool keep_path) {
     f.rm.set_label(label);
-    catalogue::look_up(c, f, r.lookup);
+    catalogue_lookup::look_up(c, f, r.lookup);
     if (f.rm.status() != rm::kOk) return false;
     if (static_cast<std::size_t>(r.lookup.length()) != record_size) {
         show_status(c, f, label, rm::kOpen, kWrongRecordLength);
@@ -195,7 +195,7 @@ std::string_view header_path(const Report& r) { return std::string_view(r.header
 bool header_path_names_the_lines_files(ca::CommonArea c, run::Frame& f, Report& r) {
     if (header_file_name_at(header_path(r))) return true;
     show_status(c, f, kHeaderLabel, rm::kOpen, kNoHeaderFileName);
-    ca::fail_status(c, fld::trimmed(std::string_view(r.program_id, sizeof r.program_id)), fld::trimmed(kHeaderLabel),
+    failure::fail_status(c, fld::trimmed(std::string_view(r.program_id, sizeof r.program_id)), fld::trimmed(kHeaderLabel),
                     rm::kOpen, kNoHeaderFileName);
     r.lines_refused = true;
     return false;

@@ -179,7 +179,7 @@ struct Report {
     char exist_result[2] = {' ', ' '};
     bool header_inserted = false;   // the current open inserted its header (and read it back)
     bool lines_refused = false;     // the header path names no lines file: lines reach the text copy only
-    catalogue::Lookup lookup;
+    catalogue_lookup::Lookup lookup;
     textcopy::TextCopy text_copy;
     Report();
 

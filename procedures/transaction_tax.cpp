@@ -33,8 +33,8 @@ Decimal ask(ca::CommonArea c, Areas& a, fld::Bytes block, Caller caller) {
     {
         std::optional<ca::ContextGuard> compute_only;
         if (caller == Caller::kStepProgram) compute_only.emplace(c, ca::kComputeOnly);
-        host::call("Oitfr02", {c.area(), host::area(a.input.span()), host::area(a.result.span()),
-                               host::area(block)});
+        host::call("Oitfr02", {c.area(), call_args::area(a.input.span()), call_args::area(a.result.span()),
+                               call_args::area(block)});
         host::cancel("Oitfr02");
     }
     return tax_result::tax.get(a.result);

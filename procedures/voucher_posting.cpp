@@ -35,15 +35,15 @@ void blank(std::uint8_t* p, std::size_t n) { std::memset(p, ' ', n); }
 
 int post(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& form, std::string_view routine) {
     if (ca::is_automatic_close(c) && !form.origin.empty()) form.origin[0] = 'Z';
-    host::call("SCONR999", {host::area(form.origin), host::area(f.rm.file_label)});
+    host::call("SCONR999", {call_args::area(form.origin), call_args::area(f.rm.file_label)});
     load_module_libraries();
     p.item_5[0] = 0x00;
     p.item_5[1] = 0x08;
-    const int rc = host::call(routine, {c.area(), host::area(p.line.bytes), host::area(p.area_3), host::area(p.item_4),
-                         host::area(p.item_5), host::area(p.code_6), host::area(p.module_7), host::area(form.arg_8),
-                         host::area(ca::institution_name.span(c.bytes())), host::area(form.arg_10),
-                         host::area(form.arg_11), host::area(form.arg_12), host::area(form.arg_13),
-                         host::area(p.code_6), host::area(p.module_15), host::area(f.rm.file_label)});
+    const int rc = host::call(routine, {c.area(), call_args::area(p.line.bytes), call_args::area(p.area_3), call_args::area(p.item_4),
+                         call_args::area(p.item_5), call_args::area(p.code_6), call_args::area(p.module_7), call_args::area(form.arg_8),
+                         call_args::area(ca::institution_name.span(c.bytes())), call_args::area(form.arg_10),
+                         call_args::area(form.arg_11), call_args::area(form.arg_12), call_args::area(form.arg_13),
+                         call_args::area(p.code_6), call_args::area(p.module_15), call_args::area(f.rm.file_label)});
     host::cancel(routine);
     return rc;
 }
@@ -94,7 +94,7 @@ int close_voucher(ca::CommonArea c, run::Frame& f, Posting& p, const FormItems& 
 
 void close_down_call(ca::CommonArea c, run::Frame& f, Posting& p, std::span<std::uint8_t> origin) {
     f.set_function(1);
-    host::call("SCONR999", {host::area(origin), host::area(f.rm.file_label)});
+    host::call("SCONR999", {call_args::area(origin), call_args::area(f.rm.file_label)});
     const std::string routine = fld::trimmed(f.rm.label());
     // The name comes from data: only a routine linked into this build is
     // called, and a missing one is a failure the caller must see.
@@ -108,10 +108,10 @@ void close_down_call(ca::CommonArea c, run::Frame& f, Posting& p, std::span<std:
     blank(a8, sizeof a8);
     blank(a9, sizeof a9);
     blank(a10, sizeof a10);
-    host::call(routine, {c.area(), host::area(f.file_function), host::area(p.line.bytes), host::area(a4),
-                         host::area(a5), host::area(a6), host::area(a7), host::area(a8), host::area(a9),
-                         host::area(a10), host::area(f.access_result), host::area(f.access_key_number),
-                         host::area(f.access_mode)});
+    host::call(routine, {c.area(), call_args::area(f.file_function), call_args::area(p.line.bytes), call_args::area(a4),
+                         call_args::area(a5), call_args::area(a6), call_args::area(a7), call_args::area(a8), call_args::area(a9),
+                         call_args::area(a10), call_args::area(f.access_result), call_args::area(f.access_key_number),
+                         call_args::area(f.access_mode)});
 }
 
 }  // namespace vq::voucher

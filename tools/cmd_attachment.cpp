@@ -87,9 +87,9 @@ int attachment(AttachmentArgs& a) {
     text.resize(50, ' ');
     std::uint8_t amount[8];
     fld::packed_set(fld::Bytes(amount, 8), Decimal::parse(a.amount), 2, true);
-    auto area = [](std::string& s) { return host::Area{reinterpret_cast<std::uint8_t*>(s.data()), s.size()}; };
-    const int rc = host::run_outermost("OAHOT169A", {session.area(), area(holder), host::Area{action, 1}, area(date),
-                                                     host::Area{amount, 8}, area(expiry), area(text)});
+    auto area = [](std::string& s) { return call_args::Area{reinterpret_cast<std::uint8_t*>(s.data()), s.size()}; };
+    const int rc = host::run_outermost("OAHOT169A", {session.area(), area(holder), call_args::Area{action, 1}, area(date),
+                                                     call_args::Area{amount, 8}, area(expiry), area(text)});
     std::printf("program OAHOT169A return code %d error flag %s\n", rc, std::string(ca::error_flag.get(c)).c_str());
     const bool ok = rc == 0 && ca::ok(c);
     if (!ok) std::printf("message: %s\n", ca::message_text.str(c).c_str());

@@ -73,7 +73,7 @@ int position_of(PositionArgs& a) {
         return 1;
     }
     const int rc = host::run_outermost(
-        "OAHOR154", {c.area(), host::Area{client_bytes.data(), client_bytes.size()}, host::area(request_bytes)});
+        "OAHOR154", {c.area(), call_args::Area{client_bytes.data(), client_bytes.size()}, call_args::area(request_bytes)});
     host::cancel("OAHOR154");
     savings::close_all_files(c);
     std::printf("client %s of account %s, document %s %s\n", std::string(account::client_number.text(acc)).c_str(),

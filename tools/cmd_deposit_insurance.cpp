@@ -56,7 +56,7 @@ int run_insurance(InsuranceArgs& a) {
         savings::close_all_files(c);
         return 1;
     }
-    const int rc = host::run_outermost("OAHOR97", {session.area(), host::area(block.span())});
+    const int rc = host::run_outermost("OAHOR97", {session.area(), call_args::area(block.span())});
     savings::close_all_files(c);
     std::printf("deposit insurance return code %d error flag %s voucher number %s\n", rc,
                 std::string(ca::error_flag.get(c)).c_str(),

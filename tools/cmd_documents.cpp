@@ -66,7 +66,7 @@ bool read_account(ca::CommonArea c, const std::string& command, const std::strin
 
 // Calls `program` with `args`, then shows each print file the call made.
 int print_and_show(ca::CommonArea c, const std::string& command, std::string_view program,
-                   std::initializer_list<host::Area> args) {
+                   std::initializer_list<call_args::Area> args) {
     const char drive = ca::data_drive_letter.get(c)[0];
     const std::size_t before = printer::print_files(drive).size();
     const int rc = host::run_outermost(program, args);
@@ -97,8 +97,8 @@ int opening(DocumentArgs& a) {
     std::uint8_t unused[8];
     std::memset(unused, ' ', sizeof unused);
     return print_and_show(c, "opening", "OAHOR170",
-                          {c.area(), host::area(unused), host::area(acc.span()), host::area(co_holders.span()),
-                           host::area(unused)});
+                          {c.area(), call_args::area(unused), call_args::area(acc.span()), call_args::area(co_holders.span()),
+                           call_args::area(unused)});
 }
 
 int signature(DocumentArgs& a) {
@@ -131,9 +131,9 @@ int signature(DocumentArgs& a) {
     std::memset(unused, ' ', sizeof unused);
     std::uint8_t client_switch[1] = {'0'};
     return print_and_show(c, "signature", "OAHOR215",
-                          {c.area(), host::area(unused), host::area(acc.span()), host::area(co_holders.span()),
-                           host::Area{office_item.data(), office_item.size()}, host::Area{client.data(), client.size()},
-                           host::area(unused), host::area(client_switch)});
+                          {c.area(), call_args::area(unused), call_args::area(acc.span()), call_args::area(co_holders.span()),
+                           call_args::Area{office_item.data(), office_item.size()}, call_args::Area{client.data(), client.size()},
+                           call_args::area(unused), call_args::area(client_switch)});
 }
 
 // 15 display digits, 2 of them decimals, as the clerk reads them.
@@ -174,9 +174,9 @@ int values(DocumentArgs& a) {
                               {holder, 100}, {words, 150}, {term, 4}, {maturity, 8}, {rate, 9}, {basis, 12}})
         std::memset(area, ' ', size);
     const int rc = host::run_outermost(
-        "OAHOR242", {c.area(), host::area(acc.span()), host::Area{reinterpret_cast<std::uint8_t*>(deposit), 15},
-                     host::area(interest), host::area(final_amount), host::area(opening_date), host::area(holder),
-                     host::area(words), host::area(term), host::area(maturity), host::area(rate), host::area(basis)});
+        "OAHOR242", {c.area(), call_args::area(acc.span()), call_args::Area{reinterpret_cast<std::uint8_t*>(deposit), 15},
+                     call_args::area(interest), call_args::area(final_amount), call_args::area(opening_date), call_args::area(holder),
+                     call_args::area(words), call_args::area(term), call_args::area(maturity), call_args::area(rate), call_args::area(basis)});
     host::cancel("OAHOR242");
     savings::close_all_files(c);
     if (rc != 0 || !ca::ok(c)) {

@@ -35,7 +35,7 @@ struct CreateArgs {
 };
 
 int create_file(CreateArgs& a) {
-    const savings::CatalogueEntry* entry = savings::find_file(a.name);
+    const file_definitions::CatalogueEntry* entry = file_definitions::find_file(a.name);
     if (entry == nullptr || !entry->is_routine || entry->row == nullptr || !entry->row->creatable) {
         std::fprintf(stderr, "varq-host files create: %s is not a savings data file that OAHOR01 creates\n",
                      a.name.c_str());
@@ -74,8 +74,8 @@ int create_file(CreateArgs& a) {
                                      static_cast<std::uint8_t>(entry->record_length >> 8)};
     std::uint8_t page_size[2] = {static_cast<std::uint8_t>(entry->page_size & 0xff),
                                  static_cast<std::uint8_t>(entry->page_size >> 8)};
-    host::run_outermost("OAHOR01", {c.area(), host::area(caller), host::area(routine), host::area(path),
-                                    host::area(record_length), host::area(page_size), host::area(result)});
+    host::run_outermost("OAHOR01", {c.area(), call_args::area(caller), call_args::area(routine), call_args::area(path),
+                                    call_args::area(record_length), call_args::area(page_size), call_args::area(result)});
     const std::string answer(result, 2);
     std::printf("OAHOR01 %s result %s\n", entry->name.c_str(), answer.c_str());
     if (answer != "00") {

@@ -111,9 +111,9 @@ int select_movements(SelectArgs& a) {
     std::memcpy(to, a.to.data(), 8);
     char switch_01 = a.leave_out_01 ? 'N' : 'S', switch_26 = a.leave_out_26 ? 'N' : 'S';
     const int rc = host::run_outermost(
-        "OAHOR137", {c.area(), files.offices(), files.products(), files.currencies(), host::area(from),
-                     host::area(to), host::Area{reinterpret_cast<std::uint8_t*>(&switch_01), 1},
-                     host::Area{reinterpret_cast<std::uint8_t*>(&switch_26), 1}});
+        "OAHOR137", {c.area(), files.offices(), files.products(), files.currencies(), call_args::area(from),
+                     call_args::area(to), call_args::Area{reinterpret_cast<std::uint8_t*>(&switch_01), 1},
+                     call_args::Area{reinterpret_cast<std::uint8_t*>(&switch_26), 1}});
     host::cancel("OAHOR137");
     if (rc != 0 || !ca::ok(c)) {
         std::fprintf(stderr, "varq-host movements select: OAHOR137 ends with return code %d, error flag %s: %s\n", rc,

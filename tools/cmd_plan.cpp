@@ -82,8 +82,8 @@ int plan(PlanArgs& a) {
     std::string name = a.file;
     name.resize(kPlanNameSize, ' ');
     const int rc = host::run_outermost(
-        "OAHOR244", {c.area(), host::area(product.span()), host::area(acc.span()), host::area(product_class.span()),
-                     host::Area{reinterpret_cast<std::uint8_t*>(name.data()), kPlanNameSize}});
+        "OAHOR244", {c.area(), call_args::area(product.span()), call_args::area(acc.span()), call_args::area(product_class.span()),
+                     call_args::Area{reinterpret_cast<std::uint8_t*>(name.data()), kPlanNameSize}});
     host::cancel("OAHOR244");
     savings::close_all_files(c);
     if (rc != 0 || !ca::ok(c)) {

@@ -176,7 +176,7 @@ std::string account_key_of(const PostArgs& a) { return account_key(a.account, a.
 // driver left it and the account, product, class and currency as they now
 // stand.  Then the print files they made, under `heading`.
 void print_documents(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting& p, const char* heading,
-                     const std::function<void(const host::Args&)>& print) {
+                     const std::function<void(const call_args::Args&)>& print) {
     std::printf("%s\n", heading);
     jobs::Posting fresh;
     std::string error;
@@ -200,16 +200,16 @@ void print_documents(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting
         access::call(c, "FCONA15", rm::kGetEqual, cur.span(), {currency_area}, 0, -2);
     }
     const std::size_t before = printer::print_files(ca::data_drive_letter.get(c)[0]).size();
-    const host::Area items[] = {c.area(),
-                                host::area(p.block.span()),
-                                host::area(fresh.operation.span()),
-                                host::area(product.span()),
-                                host::area(account.span()),
-                                host::area(product_class.span()),
-                                host::area(cur.span())};
+    const call_args::Area items[] = {c.area(),
+                                call_args::area(p.block.span()),
+                                call_args::area(fresh.operation.span()),
+                                call_args::area(product.span()),
+                                call_args::area(account.span()),
+                                call_args::area(product_class.span()),
+                                call_args::area(cur.span())};
     // The documents print the operation's time when --time gives it.
     if (!r.operation_time.empty()) host::fix_clock(std::string(ca::process_date.text(c)), r.operation_time);
-    print(host::Args(items, 7));
+    print(call_args::Args(items, 7));
     if (!r.operation_time.empty()) host::release_clock();
     savings::close_all_files(c);
     if (!ca::ok(c)) std::printf("  failed: %s\n", fld::trimmed(ca::message_text.get(c)).c_str());
@@ -223,7 +223,7 @@ void print_documents(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting
 // narrow voucher OAHOR234 (when the user's voucher variant has not already
 // handed over to it).
 void print_vouchers(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting& p) {
-    print_documents(c, r, p, "prints", [&](const host::Args& args) {
+    print_documents(c, r, p, "prints", [&](const call_args::Args& args) {
         host::call("OAHOR179", args);
         const std::string_view variant = ca::voucher_variant_code.get(c);
         if (ca::ok(c) && variant != "5" && variant != "7") host::call("OAHOR234", args);
@@ -234,7 +234,7 @@ void print_vouchers(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting&
 // rebuilds its amounts from the movements the operation posted (and hands
 // over to the narrow voucher itself by the user's voucher variant).
 void print_settlement_voucher(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting& p) {
-    print_documents(c, r, p, "settlement voucher", [&](const host::Args& args) { host::call("OAHOR179A", args); });
+    print_documents(c, r, p, "settlement voucher", [&](const call_args::Args& args) { host::call("OAHOR179A", args); });
 }
 
 // What the client of a fixed-term deposit takes home: the deposit
@@ -243,7 +243,7 @@ void print_settlement_voucher(ca::CommonArea c, const jobs::PostRequest& r, jobs
 // OAHOR231.  Each gets the product record as read: the certificate's tier
 // match is not handed on to the schedule.
 void print_certificate(ca::CommonArea c, const jobs::PostRequest& r, jobs::Posting& p) {
-    print_documents(c, r, p, "certificate", [&](const host::Args& args) {
+    print_documents(c, r, p, "certificate", [&](const call_args::Args& args) {
         const std::vector<std::uint8_t> product(args[3].bytes().begin(), args[3].bytes().end());
         host::call("OAHOR180", args);
         host::cancel("OAHOR180");

@@ -81,7 +81,7 @@ int purge(PurgeArgs& a) {
     savings::close_all_files(c);
     const std::size_t logged_before = system_log(c).size();
     const std::map<std::string, long> images_before = purge_images(c);
-    const int rc = host::run_outermost("OAHOR243", {session.area(), host::area(record.bytes)});
+    const int rc = host::run_outermost("OAHOR243", {session.area(), call_args::area(record.bytes)});
     std::printf("program OAHOR243 return code %d account %s %s\n", rc, account::display_key(record).c_str(),
                 account::holder_name.str(record).c_str());
     long deleted = 0;

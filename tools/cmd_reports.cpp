@@ -188,7 +188,7 @@ struct HoldsArgs {
 // with its error flag set (its message on standard error) or spooled no
 // report.
 int run_and_show(host::Session& session, std::string_view command, std::string_view program,
-                 std::initializer_list<host::Area> args) {
+                 std::initializer_list<call_args::Area> args) {
     ca::CommonArea c = session.ca();
     const char mode = session.options().run_mode;
     const std::string before = last_report(session, mode);
@@ -215,7 +215,7 @@ int holds_listing(HoldsArgs& a) {
     if (a.reasons.empty()) selection[99] = 'X';
     for (const std::string& r : a.reasons) selection[static_cast<std::size_t>(std::stoi(r) - 1)] = 'X';
     return run_and_show(session, "holds", "OAHOT19",
-                        {session.area(), host::Area{reinterpret_cast<std::uint8_t*>(selection.data()), 100}});
+                        {session.area(), call_args::Area{reinterpret_cast<std::uint8_t*>(selection.data()), 100}});
 }
 
 struct ScaleArgs {
@@ -244,7 +244,7 @@ int run_scale(ScaleArgs& a) {
     std::memset(selection, ' ', sizeof selection);
     std::memcpy(selection + 4, a.currency.data(), 3);
     std::memcpy(selection + 7, a.title.data(), std::min<std::size_t>(20, a.title.size()));
-    return run_and_show(session, "scale", "OAHOT22A", {session.area(), host::area(selection)});
+    return run_and_show(session, "scale", "OAHOT22A", {session.area(), call_args::area(selection)});
 }
 
 // Writes the three selection files as the menu does (an option left out
@@ -266,7 +266,7 @@ int run_balances(BalancesArgs& a) {
     if (!write_selections(c, "balances", a.offices, a.products, a.currencies, files)) return 1;
     char option = a.option.empty() ? ' ' : a.option[0];
     return run_and_show(session, "balances", "OAHOR58",
-                        {session.area(), host::Area{reinterpret_cast<std::uint8_t*>(&option), 1}, files.offices(),
+                        {session.area(), call_args::Area{reinterpret_cast<std::uint8_t*>(&option), 1}, files.offices(),
                          files.products(), files.currencies()});
 }
 
@@ -287,7 +287,7 @@ int run_maturity(MaturityArgs& a) {
     char option = a.option.empty() ? ' ' : a.option[0];
     return run_and_show(session, "maturity", "OAHOT05",
                         {session.area(), files.offices(), files.products(), files.currencies(),
-                         host::Area{reinterpret_cast<std::uint8_t*>(&option), 1}});
+                         call_args::Area{reinterpret_cast<std::uint8_t*>(&option), 1}});
 }
 
 struct ReportsArgs {

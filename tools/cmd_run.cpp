@@ -39,8 +39,8 @@ struct RunArgs {
 // The interest routines and the number of items of their call.
 int interest_items(std::string_view program) {
     const std::string p = fld::upper_case(program);
-    if (p == interest::kDailyCompounding || p == interest::kNominalEffective) return 5;
-    if (p == interest::kFixedTerm || p == "OAHOR209A") return 7;
+    if (p == interest_call::kDailyCompounding || p == interest_call::kNominalEffective) return 5;
+    if (p == interest_call::kFixedTerm || p == "OAHOR209A") return 7;
     return 0;
 }
 
@@ -92,23 +92,23 @@ int run_program(RunArgs& a) {
         product::Record product = files.product();
         product_class::Record& product_class = files.product_class();
         files.close();
-        interest::WorkAmount amount;
+        interest_call::WorkAmount amount;
         std::uint8_t mode[2] = {'0', '0'};
         std::uint8_t item[2] = {' ', ' '};
         if (items == 7)
-            rc = host::run_outermost(a.program, {session.area(), host::area(product.span()), host::area(acc.span()),
-                                                 host::area(product_class.span()), host::area(amount.bytes),
-                                                 host::area(mode), host::area(item)});
+            rc = host::run_outermost(a.program, {session.area(), call_args::area(product.span()), call_args::area(acc.span()),
+                                                 call_args::area(product_class.span()), call_args::area(amount.bytes),
+                                                 call_args::area(mode), call_args::area(item)});
         else
-            rc = host::run_outermost(a.program, {session.area(), host::area(product.span()), host::area(acc.span()),
-                                                 host::area(product_class.span()), host::area(amount.bytes)});
+            rc = host::run_outermost(a.program, {session.area(), call_args::area(product.span()), call_args::area(acc.span()),
+                                                 call_args::area(product_class.span()), call_args::area(amount.bytes)});
         savings::close_all_files(c);
     }
     std::printf("program %s return code %d error flag %s\n", a.program.c_str(), rc,
                 std::string(ca::error_flag.get(c)).c_str());
     if (!shown_account.empty())
         std::printf("account %s accrued interest %s\n", shown_account.c_str(),
-                    interest::accrued_interest(acc).str().c_str());
+                    interest_call::accrued_interest(acc).str().c_str());
     const std::string text = ca::message_text.str(c);
     if (!ca::ok(c) && !text.empty()) std::printf("message: %s\n", text.c_str());
     return rc == 0 && ca::ok(c) ? 0 : 1;

@@ -101,16 +101,16 @@ int reprint(ReprintArgs& a) {
     char date[8], number[6];
     std::memcpy(date, a.date.data(), 8);
     std::memcpy(number, a.number.data(), 6);
-    const host::Area items[] = {c.area(),
-                                host::area(block.span()),
-                                host::area(op.span()),
-                                host::area(product.span()),
-                                host::area(acc.span()),
-                                host::area(product_class.span()),
-                                host::area(cur.span())};
-    const host::Area rebuild[] = {items[0], items[1], items[2], items[3], items[4], items[5], items[6],
-                                  host::area(date), host::area(number)};
-    const int rebuilt = host::run_outermost("OAHOR219", host::Args(rebuild, 9));
+    const call_args::Area items[] = {c.area(),
+                                call_args::area(block.span()),
+                                call_args::area(op.span()),
+                                call_args::area(product.span()),
+                                call_args::area(acc.span()),
+                                call_args::area(product_class.span()),
+                                call_args::area(cur.span())};
+    const call_args::Area rebuild[] = {items[0], items[1], items[2], items[3], items[4], items[5], items[6],
+                                  call_args::area(date), call_args::area(number)};
+    const int rebuilt = host::run_outermost("OAHOR219", call_args::Args(rebuild, 9));
     host::cancel("OAHOR219");
     if (rebuilt != 0 || !ca::ok(c)) {
         std::fprintf(stderr, "varq-host vouchers reprint: OAHOR219 refuses operation %s of %s: %s\n",
@@ -125,7 +125,7 @@ int reprint(ReprintArgs& a) {
     const char drive = ca::data_drive_letter.get(c)[0];
     const std::size_t before = printer::print_files(drive).size();
     const std::string_view voucher = a.settlement ? "OAHOR179A" : "OAHOR179";
-    const int rc = host::run_outermost(voucher, host::Args(items, 7));
+    const int rc = host::run_outermost(voucher, call_args::Args(items, 7));
     host::cancel(voucher);
     savings::close_all_files(c);
     const auto prints = printer::print_files(drive);

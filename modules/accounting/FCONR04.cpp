@@ -44,12 +44,12 @@
 namespace vq::journal {
 namespace {
 
-void copy_text(Record& entry, std::size_t offset, std::size_t width, const host::Area& a) {
+void copy_text(Record& entry, std::size_t offset, std::size_t width, const call_args::Area& a) {
     std::memset(entry.bytes + offset, ' ', width);
     std::memcpy(entry.bytes + offset, a.data, std::min(width, a.size));
 }
 
-int post(host::Args args, JournalWorking& w, std::string_view routine_name, char entry_kind) {
+int post(call_args::Args args, JournalWorking& w, std::string_view routine_name, char entry_kind) {
     if (!sys::arguments_fit(args, 16, {ca::kSize, voucher::kLineSize, 44, 2, 2, 4, 4, 20, 88, 3, 15, 1, 10, 4, 4, 8})) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
             ca::fail(ca::from_args(args), std::string(routine_name) + ": lista de argumentos no valida");
@@ -87,8 +87,8 @@ int post(host::Args args, JournalWorking& w, std::string_view routine_name, char
     return 0;
 }
 
-int fconr04(host::Args args, JournalWorking& w) { return post(args, w, "FCONR04", kLine); }
-int fconr96(host::Args args, JournalWorking& w) { return post(args, w, "FCONR96", kClose); }
+int fconr04(call_args::Args args, JournalWorking& w) { return post(args, w, "FCONR04", kLine); }
+int fconr96(call_args::Args args, JournalWorking& w) { return post(args, w, "FCONR96", kClose); }
 
 }  // namespace
 }  // namespace vq::journal

@@ -31,7 +31,7 @@
 namespace vq::journal {
 namespace {
 
-int close_voucher_file(host::Args args, JournalWorking& w, std::string_view name) {
+int close_voucher_file(call_args::Args args, JournalWorking& w, std::string_view name) {
     // The list is an ACCESS-CALL whose record is the voucher line and whose
     // seven key areas are the routine's record set.
     access::Received r = access::receive(args, 7);
@@ -59,7 +59,7 @@ template <std::size_t I>
 host::Working<JournalWorking> working;
 
 template <std::size_t I>
-int routine_entry(host::Args args) {
+int routine_entry(call_args::Args args) {
     return close_voucher_file(args, working<I>.get(), sys::kVoucherRoutines[I].name);
 }
 

@@ -45,7 +45,7 @@ int holiday(ca::CommonArea c, Working& w, std::string_view office, const dates::
     return rm::kOk;
 }
 
-int ocrer75(host::Args args, Working& w) {
+int ocrer75(call_args::Args args, Working& w) {
     if (!sys::arguments_fit(args, 7, {ca::kSize, 8, 8, 4, 1, 3, kWorkAreaSize})) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
             ca::fail(ca::from_args(args), "OCRER75: lista de argumentos no valida");
@@ -77,7 +77,7 @@ int ocrer75(host::Args args, Working& w) {
         bool is_holiday = false;
         int status = holiday(c, w, office, d, is_holiday);
         if (status != rm::kOk) {
-            ca::fail_status(c, kOfficeDays, kHolidayFile, rm::kGetEqual, status);
+            failure::fail_status(c, kOfficeDays, kHolidayFile, rm::kGetEqual, status);
             return 0;
         }
         if (!is_holiday) ++counted;

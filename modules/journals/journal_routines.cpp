@@ -40,7 +40,7 @@ int store(ca::CommonArea c, Routine& r, std::string_view name, fld::CBytes journ
     });
 }
 
-int serve(host::Args args, Routine& r, std::string_view name) {
+int serve(call_args::Args args, Routine& r, std::string_view name) {
     access::Received in = access::receive(args, journal_record::kAreaSizes.size());
     if (!in.well_formed || in.record.size() < journal_record::kSize) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
@@ -96,7 +96,7 @@ int serve(host::Args args, Routine& r, std::string_view name) {
 
 #define VQ_JOURNAL_ROUTINE(NAME)                                                              \
     namespace {                                                                               \
-    int vq_journal_##NAME(::vq::host::Args args, ::vq::journal_lines::Routine& r) {          \
+    int vq_journal_##NAME(::vq::call_args::Args args, ::vq::journal_lines::Routine& r) {          \
         return ::vq::journal_lines::serve(args, r, #NAME);                                    \
     }                                                                                         \
     }                                                                                         \

@@ -23,16 +23,16 @@ VQ_SYSTEM_FILE_ROUTINE(OPERA53, "OPERA53")
 VQ_SYSTEM_FILE_ROUTINE(OPERA91, "OPERA91")
 VQ_SYSTEM_FILE_ROUTINE(OPERA47, "OPERA47")
 
-namespace vq::operations {
+namespace vq::operations_module {
 namespace {
 
-void refuse(host::Args args, std::string_view routine) {
+void refuse(call_args::Args args, std::string_view routine) {
     if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
         ca::fail(ca::from_args(args), std::string(routine) + ": lista de argumentos no valida");
 }
 
 // OPERA45: only closed by the library.
-int opera45(host::Args args) {
+int opera45(call_args::Args args) {
     std::size_t key_areas = args.size() >= 6 ? args.size() - 6 : 0;
     access::Received r = access::receive(args, key_areas);
     if (!r.well_formed) {
@@ -44,7 +44,7 @@ int opera45(host::Args args) {
 }
 
 // OPERR13: the operation must be defined in OPERA01.
-int operr13(host::Args args) {
+int operr13(call_args::Args args) {
     if (!sys::arguments_fit(args, 6, {ca::kSize, block::kSize, operation::kSize, currency::kSize, 8, 2})) {
         refuse(args, "OPERR13");
         return 1;
@@ -62,7 +62,7 @@ int operr13(host::Args args) {
 }
 
 }  // namespace
-}  // namespace vq::operations
+}  // namespace vq::operations_module
 
-VQ_ENTRY(OPERA45, ::vq::operations::opera45)
-VQ_ENTRY(OPERR13, ::vq::operations::operr13)
+VQ_ENTRY(OPERA45, ::vq::operations_module::opera45)
+VQ_ENTRY(OPERR13, ::vq::operations_module::operr13)

@@ -62,7 +62,7 @@
 
 #include <string_view>
 
-namespace vq::operations {
+namespace vq::operations_module {
 
 inline constexpr std::string_view kDefinitions = "OPERA01";
 inline constexpr std::string_view kDayTotals = "OPERA02";
@@ -77,4 +77,4 @@ inline constexpr std::string_view kCheckPassed = "00";
 inline constexpr std::string_view kNotDefined = "01";
 inline constexpr std::string_view kDefinitionsUnreadable = "99";
 
-}  // namespace vq::operations
+}  // namespace vq::operations_module

@@ -176,7 +176,7 @@ void end_at_outermost_return(PrinterWorking& w, std::string_view returned) {
     std::fclose(w.file.release());
 }
 
-int impresoras(host::Args args, PrinterWorking& w) {
+int impresoras(call_args::Args args, PrinterWorking& w) {
     if (args.size() < 2 || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args[1].data == nullptr || args[1].size < print_request::kSize) {

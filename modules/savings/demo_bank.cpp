@@ -167,7 +167,7 @@ private:
     bool open_all(std::string& error) {
         const char drive = ca::drive_letter(c_);
         auto open = [&](rm::File& f, const char* name) {
-            return check(f.open(windows_path(*find_file(name), drive), c_), name, error);
+            return check(f.open(file_definitions::windows_path(*file_definitions::find_file(name), drive), c_), name, error);
         };
         return open(files_.products, "OAHOA01") && open(files_.classes, "OAHOA50") && open(files_.rates, "OAHOA03") &&
                open(files_.accounts, "OAHOA02") && open(files_.accounts_110, "OAHOA110") &&
@@ -738,7 +738,7 @@ bool load_balance_ranges(ca::CommonArea c, std::string& error) {
     constexpr std::pair<const char*, const char*> kRanges[] = {
         {"0.01", "1000.00"}, {"1000.01", "10000.00"}, {"10000.01", "50000.00"}, {"50000.01", "9999999999999.99"}};
     rm::File file;
-    int status = file.open(windows_path(*find_file("OAHOA18"), ca::drive_letter(c)), c);
+    int status = file.open(file_definitions::windows_path(*file_definitions::find_file("OAHOA18"), ca::drive_letter(c)), c);
     for (const auto& plan : kProducts)
         for (std::string_view currency : {kSoles, kDollars})
             for (const char* type : {"1", "2", "3", "4", "5"}) {

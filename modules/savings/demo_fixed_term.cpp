@@ -46,7 +46,7 @@ private:
         error_ = "demo bank: " + what + ": record manager status " + std::to_string(status);
         return false;
     }
-    std::string path(const char* name) const { return windows_path(*find_file(name), drive_); }
+    std::string path(const char* name) const { return file_definitions::windows_path(*file_definitions::find_file(name), drive_); }
 
     bool load() {
         rm::File accounts, accounts_110, entries, schedule;

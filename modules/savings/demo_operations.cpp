@@ -102,7 +102,7 @@ private:
     bool put(std::string_view file, fld::CBytes record) {
         return sys::put_configuration_record(drive_, file, record, &error_);
     }
-    std::string path(const char* name) const { return windows_path(*find_file(name), drive_); }
+    std::string path(const char* name) const { return file_definitions::windows_path(*file_definitions::find_file(name), drive_); }
 
     bool load_operations_module() {
         for (const auto& d : kDefinitions) {

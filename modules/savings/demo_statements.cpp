@@ -35,8 +35,8 @@ std::string email_of(std::string_view holder, long number) {
 int put_headers(ca::CommonArea c, const std::string& start, const std::string& end, SetupReport& report) {
     const char drive = ca::drive_letter(c);
     rm::File accounts, headers;
-    int status = accounts.open(windows_path(*find_file("OAHOA02"), drive), c);
-    if (status == rm::kOk) status = headers.open(windows_path(*find_file("OAHOA23"), drive), c);
+    int status = accounts.open(file_definitions::windows_path(*file_definitions::find_file("OAHOA02"), drive), c);
+    if (status == rm::kOk) status = headers.open(file_definitions::windows_path(*file_definitions::find_file("OAHOA23"), drive), c);
     if (status != rm::kOk) return status;
     if ((status = rm::begin_transaction(c)) != rm::kOk) return status;
     account::Record a;

@@ -37,10 +37,10 @@ struct RoutineState {
 };
 
 // The routine entries, in the order of the file table.
-std::vector<const CatalogueEntry*>& routines() {
-    static std::vector<const CatalogueEntry*> list = [] {
-        std::vector<const CatalogueEntry*> v;
-        for (const auto& e : catalogue_entries())
+std::vector<const file_definitions::CatalogueEntry*>& routines() {
+    static std::vector<const file_definitions::CatalogueEntry*> list = [] {
+        std::vector<const file_definitions::CatalogueEntry*> v;
+        for (const auto& e : file_definitions::catalogue_entries())
             if (e.is_routine) v.push_back(&e);
         return v;
     }();
@@ -56,7 +56,7 @@ std::array<host::Working<RoutineState>, kMaxRoutines> working;
 std::uint16_t clamp16(std::size_t n) { return static_cast<std::uint16_t>(std::min<std::size_t>(n, 65535)); }
 
 // Looks the file up in the catalogue and opens it.
-int open_file(const CatalogueEntry& e, RoutineState& s, ca::CommonArea c) {
+int open_file(const file_definitions::CatalogueEntry& e, RoutineState& s, ca::CommonArea c) {
     catalogue::Record entry;
     catalogue::logical_name.set(entry, e.name);
     int found = access::call(c, "SCONA02", rm::kGetEqual, entry.span(), {}, 0, -2);
@@ -91,7 +91,7 @@ int close_file(RoutineState& s, ca::CommonArea c) { return s.file.close(c); }
 
 // The area, among those the caller passed, that carries `key_number`, or
 // an empty span when none carries the whole key.
-std::span<std::uint8_t> key_area(const CatalogueEntry& e, const access::Received& r, int key_number,
+std::span<std::uint8_t> key_area(const file_definitions::CatalogueEntry& e, const access::Received& r, int key_number,
                                  std::size_t key_length) {
     for (std::size_t i = 0; i < e.key_area_keys.size() && i < r.key_areas.size(); ++i)
         if (e.key_area_keys[i] == key_number && r.key_areas[i].size >= key_length)
@@ -99,7 +99,7 @@ std::span<std::uint8_t> key_area(const CatalogueEntry& e, const access::Received
     return {};
 }
 
-const rm::KeyDefinition* key_definition(const CatalogueEntry& e, int key_number) {
+const rm::KeyDefinition* key_definition(const file_definitions::CatalogueEntry& e, int key_number) {
     if (e.row == nullptr || key_number < 0 || static_cast<std::size_t>(key_number) >= e.row->keys.size())
         return nullptr;
     return &e.row->keys[static_cast<std::size_t>(key_number)];
@@ -114,7 +114,7 @@ void put_key_value(const rm::KeyDefinition& k, std::span<const std::uint8_t> rec
 }
 
 // The search value of a get-equal, get-greater-or-equal and the like.
-void fill_search_key(const CatalogueEntry& e, const access::Received& r, RoutineState& s) {
+void fill_search_key(const file_definitions::CatalogueEntry& e, const access::Received& r, RoutineState& s) {
     const rm::KeyDefinition* k = key_definition(e, r.key_number);
     if (k == nullptr) {
         s.key.fill(' ');
@@ -132,7 +132,7 @@ void fill_search_key(const CatalogueEntry& e, const access::Received& r, Routine
 
 // After a read: the routine stands on the record; its key value goes back
 // to the caller's key area of that key.
-void stand_on(const CatalogueEntry& e, const access::Received& r, RoutineState& s) {
+void stand_on(const file_definitions::CatalogueEntry& e, const access::Received& r, RoutineState& s) {
     s.key_number = r.key_number;
     const rm::KeyDefinition* k = key_definition(e, r.key_number);
     if (k == nullptr) return;
@@ -151,7 +151,7 @@ void stand_on(const CatalogueEntry& e, const access::Received& r, RoutineState& 
 // record before it, of another account, or 9.  With any other key value or
 // key number "00013" is the file's last record.  Sets the search key and
 // answers true when the read goes by the account.
-bool fill_account_last_key(const CatalogueEntry& e, const access::Received& r, RoutineState& s) {
+bool fill_account_last_key(const file_definitions::CatalogueEntry& e, const access::Received& r, RoutineState& s) {
     if (r.key_number != 0) return false;
     const rm::KeyDefinition* k = key_definition(e, 0);
     constexpr std::size_t kAccountKey = account::kKeySize;
@@ -177,7 +177,7 @@ bool is_read(int function) {
 }
 
 // One call on an open file.
-int perform_open(const CatalogueEntry& e, RoutineState& s, const access::Received& r) {
+int perform_open(const file_definitions::CatalogueEntry& e, RoutineState& s, const access::Received& r) {
     const int f = r.function;
     std::span<std::uint8_t> record = r.record;
     if (f == rm::kInsert || f == rm::kUpdate || f == rm::kDelete) {
@@ -206,7 +206,7 @@ bool finds_its_own_record(int function) {
            function != rm::kDelete;
 }
 
-int perform(const CatalogueEntry& e, RoutineState& s, const access::Received& r) {
+int perform(const file_definitions::CatalogueEntry& e, RoutineState& s, const access::Received& r) {
     const int f = r.function;
     if (f == rm::kClose) return close_file(s, r.c);
     if (f != rm::kOpen && f != rm::kInsert && f != rm::kUpdate && f != rm::kDelete && !is_read(f))
@@ -230,13 +230,13 @@ int perform(const CatalogueEntry& e, RoutineState& s, const access::Received& r)
     }
 }
 
-int serve(std::size_t index, host::Args args) {
+int serve(std::size_t index, call_args::Args args) {
     if (args.size() < 6) return rm::kNotOpen;
     const std::size_t areas = args.size() - 6;
     access::Received r = access::receive(args, areas);
     if (!r.well_formed) {
         // Tell the caller nothing was done, when its result item can hold it.
-        const host::Area& result = args[3 + areas];
+        const call_args::Area& result = args[3 + areas];
         if (result.size >= 7) fld::display_set(fld::Bytes(result.data, 7), Decimal::integer(rm::kNotOpen), 0, false);
         return rm::kNotOpen;
     }
@@ -246,7 +246,7 @@ int serve(std::size_t index, host::Args args) {
 }
 
 template <std::size_t I>
-int entry(host::Args args) {
+int entry(call_args::Args args) {
     return serve(I, args);
 }
 
@@ -289,7 +289,7 @@ void close_all_files(ca::CommonArea c) {
 bool is_open(std::string_view logical_name) {
     const auto& list = routines();
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i] == find_file(logical_name)) {
+        if (list[i] == file_definitions::find_file(logical_name)) {
             const RoutineState* s = working[i].existing();
             return s != nullptr && s->file.is_open();
         }

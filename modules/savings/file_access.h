@@ -39,7 +39,7 @@
 //     that area and it holds the whole key, otherwise from the record area
 //     (the key's segments).  A read hands the key found back in that key
 //     area.  Which area carries which key is the file table's
-//     (`CatalogueEntry::key_area_keys`): OAHOA04's areas carry keys 1, 3
+//     (`file_definitions::CatalogueEntry::key_area_keys`): OAHOA04's areas carry keys 1, 3
 //     and 4; OAHOA02's six areas keys 2 to 7.
 //   * The caller's own number of key areas is accepted (OAHOA86 is passed
 //     two areas by some callers and three by others); areas beyond those

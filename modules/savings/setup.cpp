@@ -45,16 +45,16 @@ bool make_folders(const fs::path& root, std::string& error) {
     return true;
 }
 
-bool create_data_file(ca::CommonArea c, const CatalogueEntry& e, char drive, std::string& error) {
-    std::string path = windows_path(e, drive);
+bool create_data_file(ca::CommonArea c, const file_definitions::CatalogueEntry& e, char drive, std::string& error) {
+    std::string path = file_definitions::windows_path(e, drive);
     int status = rm::create(path, e.layout(), c);
     if (status != rm::kOk) {
         error = "cannot create " + path + ": record manager status " + std::to_string(status);
         return false;
     }
-    if (e.creation == Creation::kMovementFile) {
+    if (e.creation == file_definitions::Creation::kMovementFile) {
         rm::File f;
-        std::string initial = initial_movement_record();
+        std::string initial = file_definitions::initial_movement_record();
         status = f.open(path, c);
         if (status == rm::kOk) status = f.insert(std::span(reinterpret_cast<std::uint8_t*>(initial.data()), initial.size()), c);
         int closed = f.close(c);
@@ -68,8 +68,8 @@ bool create_data_file(ca::CommonArea c, const CatalogueEntry& e, char drive, std
 }
 
 bool catalogue_files(char drive, SetupReport& report, std::string& error) {
-    for (const auto& e : catalogue_entries()) {
-        if (!sys::add_catalogue_entry(drive, e.name, windows_path(e, drive), e.record_length, e.page_size, &error))
+    for (const auto& e : file_definitions::catalogue_entries()) {
+        if (!sys::add_catalogue_entry(drive, e.name, file_definitions::windows_path(e, drive), e.record_length, e.page_size, &error))
             return false;
         ++report.catalogue_entries;
     }
@@ -104,8 +104,8 @@ bool set_up_data_root(ca::CommonArea c, const fs::path& root, const SetupOptions
     const sys::SessionValues values{options.currency_symbol, options.currency_name,
                                     std::string(ca::institution_name.get(c).substr(0, 44))};
     if (!sys::put_session_values(drive, ca::institution_code.get(c), values, &error)) return false;
-    for (const auto& e : catalogue_entries()) {
-        if (e.creation == Creation::kNotCreated) continue;
+    for (const auto& e : file_definitions::catalogue_entries()) {
+        if (e.creation == file_definitions::Creation::kNotCreated) continue;
         if (!create_data_file(c, e, drive, error)) return false;
         ++report.files_created;
     }

@@ -114,7 +114,7 @@ std::string in_figures(std::int64_t units) {
     return out;
 }
 
-int sconr17(host::Args args) {
+int sconr17(call_args::Args args) {
     if (!arguments_fit(args, 4, {ca::kSize, 15, 100, 2})) {
         if (!args.empty() && args[0].size >= ca::kSize) ca::fail(ca::from_args(args), "SCONR17: lista de argumentos no valida");
         return 1;

@@ -74,9 +74,9 @@ const char* status_meaning(int status) {
     }
 }
 
-int bin2(const host::Area& a) { return a.data[0] | (a.data[1] << 8); }
+int bin2(const call_args::Area& a) { return a.data[0] | (a.data[1] << 8); }
 
-int sconr31(host::Args args) {
+int sconr31(call_args::Args args) {
     if (!arguments_fit(args, 4, {ca::kSize, 8, 2, 2})) {
         std::fprintf(stderr, "varq: SCONR31 called with a wrong argument list\n");
         return 1;

@@ -45,7 +45,7 @@ std::string find_text(ca::CommonArea c, std::string_view code) {
     return {};
 }
 
-int sconr53(host::Args args) {
+int sconr53(call_args::Args args) {
     if (!arguments_fit(args, 1, {ca::kSize})) {
         std::fprintf(stderr, "varq: SCONR53 called without a common area\n");
         return 1;

@@ -21,7 +21,7 @@
 namespace vq::sys {
 namespace {
 
-int sconr999(host::Args args) {
+int sconr999(call_args::Args args) {
     if (!arguments_fit(args, 2, {1, 8})) {
         std::fprintf(stderr, "varq: SCONR999 called with a wrong argument list\n");
         return 1;

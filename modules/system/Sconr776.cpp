@@ -20,7 +20,7 @@
 namespace vq::sys {
 namespace {
 
-int sconr776(host::Args args) {
+int sconr776(call_args::Args args) {
     if (!arguments_fit(args, 7, {ca::kSize, 8, 8, 1, 2, 2, 2})) return 1;
     std::memcpy(args[6].data, "09", 2);
     log_event(ca::from_args(args), "Sconr776",

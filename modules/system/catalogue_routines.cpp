@@ -49,7 +49,7 @@ bool is_search(int function) {
            function == rm::kGetLess || function == rm::kGetLessOrEqual;
 }
 
-int scona02(host::Args args, CatalogueWorking& w) {
+int scona02(call_args::Args args, CatalogueWorking& w) {
     const access::Received r = access::receive(args, args.size() >= 6 ? args.size() - 6 : 0);
     if (r.well_formed && is_search(r.function) && r.record.size() >= catalogue::kKeySize) {
         const std::string name = fld::upper(catalogue::logical_name.get(r.record));
@@ -58,7 +58,7 @@ int scona02(host::Args args, CatalogueWorking& w) {
     return serve_access_call(args, w.file, "SCONA02");
 }
 
-int sconr01(host::Args args) {
+int sconr01(call_args::Args args) {
     if (!arguments_fit(args, 6, {ca::kSize, 8, 44, 2, 2, 2})) {
         if (!args.empty() && args[0].size >= ca::kSize) ca::fail(ca::from_args(args), "SCONR01: lista de argumentos no valida");
         return 1;
@@ -75,12 +75,12 @@ int sconr01(host::Args args) {
     return 0;
 }
 
-int sconr995(host::Args args) {
+int sconr995(call_args::Args args) {
     if (!arguments_fit(args, 4, {ca::kSize, 8, 44, 44})) return 1;
     return 0;  // the catalogue path stays the path to use
 }
 
-int sconr991(host::Args args) {
+int sconr991(call_args::Args args) {
     if (!arguments_fit(args, 2, {ca::kSize, catalogue::kSize})) return 1;
     return 0;
 }

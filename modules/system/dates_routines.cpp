@@ -42,11 +42,11 @@
 namespace vq::sys {
 namespace {
 
-std::string_view digits_of(const host::Area& a, std::size_t n) {
+std::string_view digits_of(const call_args::Area& a, std::size_t n) {
     return std::string_view(reinterpret_cast<const char*>(a.data), n);
 }
 
-void put_digits(const host::Area& a, std::int64_t v, std::size_t n) {
+void put_digits(const call_args::Area& a, std::int64_t v, std::size_t n) {
     for (std::size_t i = n; i-- > 0;) {
         a.data[i] = static_cast<std::uint8_t>('0' + v % 10);
         v /= 10;
@@ -55,7 +55,7 @@ void put_digits(const host::Area& a, std::int64_t v, std::size_t n) {
 
 constexpr std::int64_t kMostDays = 9999;
 
-int sconr30(host::Args args) {
+int sconr30(call_args::Args args) {
     if (!arguments_fit(args, 4, {ca::kSize, 8, 8, 4})) {
         if (!args.empty() && args[0].size >= ca::kSize) ca::fail(ca::from_args(args), "SCONR30: lista de argumentos no valida");
         return 1;
@@ -71,7 +71,7 @@ int sconr30(host::Args args) {
     return 0;
 }
 
-int sconr38(host::Args args) {
+int sconr38(call_args::Args args) {
     if (!arguments_fit(args, 4, {ca::kSize, 8, 8, 4})) {
         if (!args.empty() && args[0].size >= ca::kSize) ca::fail(ca::from_args(args), "SCONR38: lista de argumentos no valida");
         return 1;
@@ -100,7 +100,7 @@ int sconr38(host::Args args) {
     return 0;
 }
 
-int sconr08(host::Args args) {
+int sconr08(call_args::Args args) {
     if (!arguments_fit(args, 2, {8, 2})) return 1;
     const bool valid = dates::parse_yyyymmdd(digits_of(args[0], 8)).has_value();
     args[1].data[0] = '0';

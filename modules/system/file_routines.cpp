@@ -8,7 +8,7 @@
 
 namespace vq::sys {
 
-int serve_access_call(host::Args args, RmFile& file, std::string_view routine) {
+int serve_access_call(call_args::Args args, RmFile& file, std::string_view routine) {
     std::size_t key_areas = args.size() >= 6 ? args.size() - 6 : 0;
     access::Received r = access::receive(args, key_areas);
     if (!r.well_formed) {

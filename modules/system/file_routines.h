@@ -26,7 +26,7 @@
 namespace vq::sys {
 
 // Serves one ACCESS-CALL on `file`; `routine` names it in messages.
-int serve_access_call(host::Args args, RmFile& file, std::string_view routine);
+int serve_access_call(call_args::Args args, RmFile& file, std::string_view routine);
 
 }  // namespace vq::sys
 
@@ -37,7 +37,7 @@ int serve_access_call(host::Args args, RmFile& file, std::string_view routine);
     struct vq_file_working_##NAME {                                                              \
         ::vq::sys::RmFile file{FILE};                                                            \
     };                                                                                           \
-    int vq_access_##NAME(::vq::host::Args args, vq_file_working_##NAME& w) {                     \
+    int vq_access_##NAME(::vq::call_args::Args args, vq_file_working_##NAME& w) {                     \
         return ::vq::sys::serve_access_call(args, w.file, #NAME);                                \
     }                                                                                            \
     }                                                                                            \

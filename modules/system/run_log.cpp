@@ -44,7 +44,7 @@
 namespace vq::sys {
 namespace {
 
-inline constexpr std::size_t kRunRecordSize = run::kSize;
+inline constexpr std::size_t kRunRecordSize = run_record::kSize;
 static_assert(run_log::run_record.width == kRunRecordSize);
 
 // What Smena04 keeps between calls: the run log, open.  An entry written
@@ -54,7 +54,7 @@ struct RunLogWorking {
     RmFile log{"SMENA04", RmFile::Inserts::kOutliveRollback};
 };
 
-int sconr974(host::Args args) {
+int sconr974(call_args::Args args) {
     if (!arguments_fit(args, 2, {ca::kSize, kRunRecordSize})) {
         std::fprintf(stderr, "varq: Sconr974 called with a wrong argument list\n");
         return 1;
@@ -71,7 +71,7 @@ int store(RmFile& log, ca::CommonArea c, const std::uint8_t* run_record) {
     });
 }
 
-int smena04(host::Args args, RunLogWorking& w) {
+int smena04(call_args::Args args, RunLogWorking& w) {
     // The list is an ACCESS-CALL whose record is the run record and whose
     // one key area is the 60-byte area.
     access::Received r = access::receive(args, 1);
@@ -82,7 +82,7 @@ int smena04(host::Args args, RunLogWorking& w) {
     int status = r.function == rm::kInsert ? store(w.log, r.c, args[2].data) : rm::kInvalidOperation;
     access::set_result(r, status);
     if (status != rm::kOk) {
-        const std::string program = printable(std::string(run::program_name.get(
+        const std::string program = printable(std::string(run_record::program_name.get(
             fld::CBytes(args[2].data, kRunRecordSize))));
         const std::string event = "no se pudo grabar el registro de ejecucion de " + fld::trimmed(program) +
                                   ", estado " + std::to_string(status);
@@ -108,13 +108,13 @@ std::string run_log_line(const run_log::Record& entry) {
     fld::CBytes r = run_log::run_record.span(entry);
     auto text = [&](auto field) { return std::string(field.get(r)); };
     auto digits = [&](auto field) { return std::string(field.text(r)); };
-    std::string line = std::string(run_log::entry_number.text(entry)) + " " + text(run::program_name) + " USUARIO " +
-                       text(run::user_identification) + " " + digits(run::user_number) + " ESTACION " +
-                       digits(run::station_number) + " INICIO " + digits(run::start_date) + " " +
-                       digits(run::start_time) + " FIN " + digits(run::end_date) + " " + digits(run::end_time) +
-                       " INST " + text(run::institution_code) + " MODO " + text(run::run_mode) + " ALTAS " +
-                       digits(run::insert_counter) + " CAMBIOS " + digits(run::update_counter) + " BAJAS " +
-                       digits(run::delete_counter) + " " + text(run::run_description);
+    std::string line = std::string(run_log::entry_number.text(entry)) + " " + text(run_record::program_name) + " USUARIO " +
+                       text(run_record::user_identification) + " " + digits(run_record::user_number) + " ESTACION " +
+                       digits(run_record::station_number) + " INICIO " + digits(run_record::start_date) + " " +
+                       digits(run_record::start_time) + " FIN " + digits(run_record::end_date) + " " + digits(run_record::end_time) +
+                       " INST " + text(run_record::institution_code) + " MODO " + text(run_record::run_mode) + " ALTAS " +
+                       digits(run_record::insert_counter) + " CAMBIOS " + digits(run_record::update_counter) + " BAJAS " +
+                       digits(run_record::delete_counter) + " " + text(run_record::run_description);
     return printable(line);
 }
 

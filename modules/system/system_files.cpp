@@ -55,7 +55,7 @@ bool log_event(ca::CommonArea c, std::string_view routine, std::string_view even
     return written;
 }
 
-bool arguments_fit(host::Args args, std::size_t min_count, std::initializer_list<std::size_t> sizes) {
+bool arguments_fit(call_args::Args args, std::size_t min_count, std::initializer_list<std::size_t> sizes) {
     if (args.size() < min_count || args.size() < sizes.size()) return false;
     std::size_t i = 0;
     for (std::size_t s : sizes) {

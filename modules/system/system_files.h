@@ -48,6 +48,6 @@ bool log_event(ca::CommonArea c, std::string_view routine, std::string_view even
 // Checks the argument list of a routine: at least `min_count` areas and
 // each of the first sizes.size() at least that large (pass ca::kSize first
 // for a routine that takes the common area).
-bool arguments_fit(host::Args args, std::size_t min_count, std::initializer_list<std::size_t> sizes);
+bool arguments_fit(call_args::Args args, std::size_t min_count, std::initializer_list<std::size_t> sizes);
 
 }  // namespace vq::sys

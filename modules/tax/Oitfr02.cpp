@@ -70,7 +70,7 @@ int keep_in_register(ca::CommonArea c, Working& w, fld::CBytes input, const Comp
     });
 }
 
-int oitfr02(host::Args args, Working& w) {
+int oitfr02(call_args::Args args, Working& w) {
     if (!sys::arguments_fit(args, 4, {ca::kSize, tax_input::kSize, tax_result::kSize, block::kSize})) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
             ca::fail(ca::from_args(args), "Oitfr02: lista de argumentos no valida");
@@ -86,7 +86,7 @@ int oitfr02(host::Args args, Working& w) {
     tax_parameter::institution_code.set(parameters, fld::text_get(input.first(4)));
     int read = access::call(c, kParameters, rm::kGetEqual, parameters.span(), {}, 0, -2);
     if (read != rm::kOk) {
-        ca::fail_status(c, kRoutine, kParameters, rm::kGetEqual, read);
+        failure::fail_status(c, kRoutine, kParameters, rm::kGetEqual, read);
         return 0;
     }
     bool valid = true;
@@ -99,7 +99,7 @@ int oitfr02(host::Args args, Working& w) {
     if (!ca::context_is(c, ca::kComputeOnly)) {
         int kept = keep_in_register(c, w, input, t);
         if (kept != rm::kOk) {
-            ca::fail_status(c, kRoutine, kRegister, rm::kInsert, kept);
+            failure::fail_status(c, kRoutine, kRegister, rm::kInsert, kept);
             return 0;
         }
     }

@@ -211,7 +211,7 @@ bool LineFile::close() {
 namespace {
 
 // EXIST: path X(42) or wider, result X(2).
-int exist_entry(Args args) {
+int exist_entry(call_args::Args args) {
     if (args.size() < 2 || args[1].size < 2) return 1;
     exist(std::string_view(reinterpret_cast<const char*>(args[0].data), args[0].size),
           reinterpret_cast<char*>(args[1].data));
@@ -219,7 +219,7 @@ int exist_entry(Args args) {
 }
 
 // REMOVE: path, result X(2).
-int remove_entry(Args args) {
+int remove_entry(call_args::Args args) {
     if (args.size() < 2 || args[1].size < 2) return 1;
     remove_file(std::string_view(reinterpret_cast<const char*>(args[0].data), args[0].size),
                 reinterpret_cast<char*>(args[1].data));

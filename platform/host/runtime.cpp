@@ -136,7 +136,7 @@ namespace {
 // half done).
 // An amount that does not fit its field is a refusal the program foresaw
 // (layouts/overflow.h): its message is the refusal's own.
-int after_thrown(const Entry& e, std::string_view name, Args args, const char* what, bool foreseen = false) {
+int after_thrown(const Entry& e, std::string_view name, call_args::Args args, const char* what, bool foreseen = false) {
     const std::string text = upper(name) + (foreseen ? ": " : ": error no previsto: ") + what;
     std::fprintf(stderr, "varq: %s\n", text.c_str());
     if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize) ca::fail(ca::CommonArea{args[0].data}, text);
@@ -183,7 +183,7 @@ bool on_outermost_return(OutermostReturnHook hook) {
     return true;
 }
 
-std::optional<int> try_call(std::string_view name, Args args) {
+std::optional<int> try_call(std::string_view name, call_args::Args args) {
     const CallLevel level(name);
     observe(Event::Call, name);
     if (CallObserver& o = call_observer(); o) o(name, args);
@@ -202,7 +202,7 @@ std::optional<int> try_call(std::string_view name, Args args) {
     }
 }
 
-int call(std::string_view name, Args args) { return try_call(name, args).value_or(3); }
+int call(std::string_view name, call_args::Args args) { return try_call(name, args).value_or(3); }
 
 void cancel(std::string_view name) {
     observe(Event::Cancel, name);
@@ -224,7 +224,7 @@ int load_library(std::string_view name) {
 
 void stop_run(int return_code) { throw RunStopped{return_code}; }
 
-int run_outermost(std::string_view name, Args args) {
+int run_outermost(std::string_view name, call_args::Args args) {
     try {
         return call(name, args);
     } catch (const RunStopped& stop) {

@@ -24,7 +24,7 @@
 //     area; an amount that does not fit its field, FieldOverflow, gives
 //     "<NAME>: <what>", the refusal's own text), the entry's working data is discarded as by a CANCEL, and the
 //     call returns kThrownReturnCode.  A program takes its own close-down
-//     on the way out (ca::with_close_down); the caller tests the flag and
+//     on the way out (failure::with_close_down); the caller tests the flag and
 //     takes its own, as after any failed call (procedures/failure.h).
 //
 // How a program is registered
@@ -60,7 +60,7 @@
 
 namespace vq::host {
 
-using EntryFn = int (*)(Args args);
+using EntryFn = int (*)(call_args::Args args);
 using ResetFn = void (*)();
 
 // Registers an entry point; `reset` (may be null) discards its working data.
@@ -82,17 +82,17 @@ bool is_registered(std::string_view name);
 
 // Calls `name` with `args`.  An unknown name is reported on standard error
 // and through the return value: std::nullopt, nothing is run.
-std::optional<int> try_call(std::string_view name, Args args);
-inline std::optional<int> try_call(std::string_view name, std::initializer_list<Area> args) {
-    return try_call(name, Args(args.begin(), args.size()));
+std::optional<int> try_call(std::string_view name, call_args::Args args);
+inline std::optional<int> try_call(std::string_view name, std::initializer_list<call_args::Area> args) {
+    return try_call(name, call_args::Args(args.begin(), args.size()));
 }
 
 // Calls `name` with `args`.  An unknown name is reported and answers the
 // return code 3 (not available); callers that tolerate a missing module
 // set their result field from it.
-int call(std::string_view name, Args args);
-inline int call(std::string_view name, std::initializer_list<Area> args) {
-    return call(name, Args(args.begin(), args.size()));
+int call(std::string_view name, call_args::Args args);
+inline int call(std::string_view name, std::initializer_list<call_args::Area> args) {
+    return call(name, call_args::Args(args.begin(), args.size()));
 }
 
 // CANCEL: discards the working data of `name`, so its next call starts from
@@ -117,9 +117,9 @@ struct RunStopped {
 
 // The host's outermost call: calls `name` and returns its return code, or
 // the code given to `stop_run` when the run was stopped inside it.
-int run_outermost(std::string_view name, Args args);
-inline int run_outermost(std::string_view name, std::initializer_list<Area> args) {
-    return run_outermost(name, Args(args.begin(), args.size()));
+int run_outermost(std::string_view name, call_args::Args args);
+inline int run_outermost(std::string_view name, std::initializer_list<call_args::Area> args) {
+    return run_outermost(name, call_args::Args(args.begin(), args.size()));
 }
 
 // Stand-ins that hold something open over the calls of one request (the
@@ -143,7 +143,7 @@ void set_observer(Observer observer);
 // Test aid, as the observer: sees every call with its arguments just before
 // the callee runs (after the observer), so a test can look at what a
 // program hands to the one it calls.  Null by default; cleared with {}.
-using CallObserver = std::function<void(std::string_view name, Args args)>;
+using CallObserver = std::function<void(std::string_view name, call_args::Args args)>;
 void set_call_observer(CallObserver observer);
 
 // The registered names, upper-cased, in order (for the host command).
@@ -174,7 +174,7 @@ private:
 #define VQ_PROGRAM(NAME, W, FN)                                                             \
     namespace {                                                                              \
     ::vq::host::Working<W> vq_working_##NAME;                                                \
-    int vq_entry_##NAME(::vq::host::Args args) { return FN(args, vq_working_##NAME.get()); } \
+    int vq_entry_##NAME(::vq::call_args::Args args) { return FN(args, vq_working_##NAME.get()); } \
     void vq_reset_##NAME() { vq_working_##NAME.reset(); }                                    \
     const bool vq_registered_##NAME =                                                        \
         ::vq::host::register_entry(#NAME, vq_entry_##NAME, vq_reset_##NAME);                 \

@@ -49,7 +49,7 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ca::CommonArea ca() { return ca::CommonArea{area_.data()}; }
-    Area area() { return Area{area_.data(), area_.size()}; }
+    call_args::Area area() { return call_args::Area{area_.data(), area_.size()}; }
     const SessionOptions& options() const { return options_; }
 
 private:

@@ -65,27 +65,27 @@ int abort_transaction(ca::CommonArea c) { return session_op(kAbortTransaction, c
 
 namespace {
 
-int get_bin2(const host::Area& a) { return static_cast<std::int16_t>(detail::get16(a.data)); }
+int get_bin2(const call_args::Area& a) { return static_cast<std::int16_t>(detail::get16(a.data)); }
 
 // operation, status, position block, data buffer, data length, key buffer,
 // key number, client text, client number.  The areas' sizes bound every
 // read and write; a call with too few or too small areas answers 1 (or
 // nothing, when even the status cannot be written).
-int btrv(host::Args args) {
+int btrv(call_args::Args args) {
     if (args.size() < 2 || args[0].size < 2 || args[1].size < 2 || !args[0].data || !args[1].data)
         return kInvalidOperation;
-    host::Area status_area = args[1];
+    call_args::Area status_area = args[1];
     auto answer = [&](int st) {
         detail::put16(status_area.data, st);
         return st;
     };
     if (args.size() < 7) return answer(kInvalidOperation);
     int op = get_bin2(args[0]);
-    const host::Area& block = args[2];
-    const host::Area& data = args[3];
-    const host::Area& length = args[4];
-    const host::Area& key = args[5];
-    const host::Area& keynum = args[6];
+    const call_args::Area& block = args[2];
+    const call_args::Area& data = args[3];
+    const call_args::Area& length = args[4];
+    const call_args::Area& key = args[5];
+    const call_args::Area& keynum = args[6];
     if (length.size < 2 || keynum.size < 2) return answer(kInvalidOperation);
     bool transaction_op = op == kBeginTransaction || op == kEndTransaction || op == kAbortTransaction;
     std::uint8_t* pb = block.size >= kPositionBlockSize ? block.data : nullptr;

@@ -93,11 +93,11 @@ struct Working {
 
 class ChargePosting {
 public:
-    ChargePosting(ca::CommonArea c, host::Args args, Working& w) : c_(c), block_(insurance::block_of(args)), w_(w) {}
+    ChargePosting(ca::CommonArea c, call_args::Args args, Working& w) : c_(c), block_(insurance::block_of(args)), w_(w) {}
 
     int run() {
         run::start_up(c_, w_.frame, kProgramName);
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (block_.empty() || fsd_block::client_charge.equals(block_, fsd_block::kNotCharged)) return;
                 walk();
@@ -206,11 +206,11 @@ private:
     }
 
     bool write_ledger_copy(const Decimal& balance_after) {
-        ledger_copy::Posting posting = ledger_copy::of_movement(w_.movement.record);
+        ledger_copies::Posting posting = ledger_copies::of_movement(w_.movement.record);
         posting.second_date = "00000000";
-        ledger_copy::build(c_, w_.copy, posting, ledger_copy::kDepositInsurance, balance_after);
-        const int status = w_.frame.access(c_, ledger_copy::kRoutine, rm::kInsert, w_.copy, {}, 0, 0);
-        if (status != rm::kOk) return stop(ledger_copy::kRoutine, rm::kInsert, status, true);
+        ledger_copies::build(c_, w_.copy, posting, ledger_copies::kDepositInsurance, balance_after);
+        const int status = w_.frame.access(c_, ledger_copies::kRoutine, rm::kInsert, w_.copy, {}, 0, 0);
+        if (status != rm::kOk) return stop(ledger_copies::kRoutine, rm::kInsert, status, true);
         return true;
     }
 
@@ -243,8 +243,8 @@ private:
                         .data(),
                     8);
         std::memset(days, '0', sizeof days);
-        host::call(kDayCount, {c_.area(), host::area(w_.product.bytes), host::area(w_.product_class.bytes),
-                               host::area(from), host::area(to), host::area(days)});
+        host::call(kDayCount, {c_.area(), call_args::area(w_.product.bytes), call_args::area(w_.product_class.bytes),
+                               call_args::area(from), call_args::area(to), call_args::area(days)});
         host::cancel(kDayCount);
         ca::enter_program(c_, kProgram);
         return std::stoll(std::string(days, 4));
@@ -287,7 +287,7 @@ private:
     std::string_view institution() const { return ca::institution_code.get(c_); }
 
     bool stop(std::string_view routine, int function, int status, bool with_account) {
-        ca::fail_status(c_, kProgram, routine, function, status,
+        failure::fail_status(c_, kProgram, routine, function, status,
                         with_account ? account::display_key(w_.account) : std::string());
         return false;
     }
@@ -303,7 +303,7 @@ private:
     std::string product_key_ = "0000000000";
 };
 
-int oahor100(host::Args args, Working& w) {
+int oahor100(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ChargePosting posting(ca::from_args(args), args, w);
     return posting.run();

@@ -99,7 +99,7 @@ struct Working {
         rules.operation_code = kNoNumber;
         rules.movement_prefix = "MANTENIMIENTO ";
         rules.voucher_text = "MANTENIMIENTO DE CUENTA";
-        rules.copy_writer = ledger_copy::kPendingCharge;
+        rules.copy_writer = ledger_copies::kPendingCharge;
         rules.record_file = debit_notes::kQueue;
         rules.record_description_from_product = true;  // the note's currency name, for its amount in words
         rules.number_every_item = true;
@@ -122,7 +122,7 @@ public:
     }
 
     int run() {
-        return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { work(); }, [&] { return close_down(); });
     }
 
 private:
@@ -152,7 +152,7 @@ private:
     bool read_account() {
         const int read = collection_.read_account();
         if (read == rm::kNotOpen || read == rm::kKeyNotFound) {
-            ca::raise_message(c_, kAccountMissing);
+            messages::raise_message(c_, kAccountMissing);
             return false;
         }
         if (read != rm::kOk) return collection_.fail(account_file::routine(c_), rm::kGetEqual, read);
@@ -258,7 +258,7 @@ private:
     Collection collection_;
 };
 
-int oahor156(host::Args args, Working& w) {
+int oahor156(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

@@ -97,7 +97,7 @@ struct Working {
         rules.movement_code = kFeeCode;
         rules.operation_code = kFeeOperationCode;
         rules.voucher_text = {};  // the movement's text
-        rules.copy_writer = ledger_copy::kOperationFee;
+        rules.copy_writer = ledger_copies::kOperationFee;
         rules.record_file = kFeeCharges;
         rules.number_every_item = false;
         rules.close_voucher_per_item = false;
@@ -117,7 +117,7 @@ public:
                       w.areas, account::balance.get(p.account) - account::held_amount.get(p.account)) {}
 
     int run() {
-        return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { work(); }, [&] { return close_down(); });
     }
 
 private:
@@ -181,7 +181,7 @@ private:
             return true;
         }
         if (read == rm::kNotOpen || read == rm::kKeyNotFound) {
-            ca::raise_message(c_, kFeeOperationMissing);
+            messages::raise_message(c_, kFeeOperationMissing);
             return false;
         }
         return collection_.fail(kDefinitions, rm::kGetEqual, read);
@@ -238,7 +238,7 @@ private:
     Collection collection_;
 };
 
-int oahor216(host::Args args, Working& w) {
+int oahor216(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

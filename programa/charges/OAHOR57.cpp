@@ -73,7 +73,7 @@ public:
 
     int run() {
         run::start_up(c_, w_.frame, kProgramName);
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 open_report();
                 print_queue();
@@ -103,7 +103,7 @@ private:
             status = debit_notes::next(c_, w_.frame, w_.note, kQueueMode);
         }
         if (status != rm::kEndOfFile)
-            ca::fail_status(c_, kProgram, debit_notes::kQueue, rm::kGetNext, status);
+            failure::fail_status(c_, kProgram, debit_notes::kQueue, rm::kGetNext, status);
     }
 
     void take_institution() {
@@ -147,7 +147,7 @@ private:
         debit_notes::close_queue(c_, w_.frame, w_.note);
         w_.frame.access(c_, kInstitutions, rm::kClose, w_.institution, {}, debit_notes::kFinalCloseKeyNumber, 0);
         const int status = w_.unit.commit(c_);
-        if (status != rm::kOk) ca::fail_status(c_, kProgram, "BTRV", rm::kEndTransaction, status);
+        if (status != rm::kOk) failure::fail_status(c_, kProgram, "BTRV", rm::kEndTransaction, status);
         return run::finish(c_, w_.frame);
     }
 
@@ -155,7 +155,7 @@ private:
     Working& w_;
 };
 
-int oahor57(host::Args args, Working& w) {
+int oahor57(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     NotePrint print(c, w);

@@ -71,11 +71,11 @@ struct Sums {
 
 class Base {
 public:
-    Base(ca::CommonArea c, host::Args args, Working& w) : c_(c), args_(args), block_(insurance::block_of(args)), w_(w) {}
+    Base(ca::CommonArea c, call_args::Args args, Working& w) : c_(c), args_(args), block_(insurance::block_of(args)), w_(w) {}
 
     int run() {
         run::start_up(c_, w_.frame, kProgramName);
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (walk()) {
                     insurance::call_step(kNextStep, args_);
@@ -239,8 +239,8 @@ private:
         exchange_rate::rate.set(w_.rate, Decimal(1, 0));
         const int status = w_.frame.access(c_, kRates, rm::kGetEqual, w_.rate, {}, 0, -2);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
-            ca::raise_message(c_, kNoRate);
-            ca::fail(c_, ca::status_text(kProgram, kRates, rm::kGetEqual, status, account::display_key(w_.account)) +
+            messages::raise_message(c_, kNoRate);
+            ca::fail(c_, failure::status_text(kProgram, kRates, rm::kGetEqual, status, account::display_key(w_.account)) +
                              " (mensaje " + std::string(kNoRate) + ": sin tipo de cambio al " + month_ends_[0] + ")");
             return false;
         }
@@ -250,7 +250,7 @@ private:
     }
 
     bool stop(std::string_view routine, int function, int status, bool with_account) {
-        ca::fail_status(c_, kProgram, routine, function, status,
+        failure::fail_status(c_, kProgram, routine, function, status,
                         with_account ? account::display_key(w_.account) : std::string());
         return false;
     }
@@ -261,7 +261,7 @@ private:
     }
 
     ca::CommonArea c_;
-    host::Args args_;
+    call_args::Args args_;
     fld::Bytes block_;
     Working& w_;
     std::array<std::string, 3> month_ends_;
@@ -269,7 +269,7 @@ private:
     std::string class_key_;
 };
 
-int oahor97(host::Args args, Working& w) {
+int oahor97(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     Base base(ca::from_args(args), args, w);
     return base.run();

@@ -134,12 +134,12 @@ struct Columns {
 
 class Report98 {
 public:
-    Report98(ca::CommonArea c, host::Args args, Working& w)
+    Report98(ca::CommonArea c, call_args::Args args, Working& w)
         : c_(c), args_(args), block_(insurance::block_of(args)), w_(w) {}
 
     int run() {
         run::start_up(c_, w_.frame, kProgramName);
-        return ca::with_close_down([&] { normal_end_ = !block_.empty() && walk(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { normal_end_ = !block_.empty() && walk(); }, [&] { return close_down(); });
     }
 
 private:
@@ -498,7 +498,7 @@ private:
     std::string_view institution() const { return ca::institution_code.get(c_); }
 
     bool stop(std::string_view routine, int function, int status, bool with_account) {
-        std::string text = ca::status_text(kProgram, routine, function, status,
+        std::string text = failure::status_text(kProgram, routine, function, status,
                                            with_account ? account::display_key(w_.account) : std::string());
         if (group_open_)
             text += "; grupo oficina " + office_ + " moneda " + currency_.substr(1) + " producto " +
@@ -524,7 +524,7 @@ private:
     }
 
     ca::CommonArea c_;
-    host::Args args_;
+    call_args::Args args_;
     fld::Bytes block_;
     Working& w_;
     bool normal_end_ = false;
@@ -546,7 +546,7 @@ private:
     std::int64_t account_count_ = 0;
 };
 
-int oahor98(host::Args args, Working& w) {
+int oahor98(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     Report98 report(ca::from_args(args), args, w);
     return report.run();

@@ -62,13 +62,13 @@ struct Working {
 
 class InsuranceNotes {
 public:
-    InsuranceNotes(ca::CommonArea c, host::Args args, Working& w)
+    InsuranceNotes(ca::CommonArea c, call_args::Args args, Working& w)
         : c_(c), args_(args), block_(insurance::block_of(args)), w_(w) {}
 
     int run() {
         run::start_up(c_, w_.frame, kProgramName);
         ca::enter_program(c_, kProgram);
-        return ca::with_close_down([&] { normal_end_ = !block_.empty() && print_queue(); }, [&] { return end(); });
+        return failure::with_close_down([&] { normal_end_ = !block_.empty() && print_queue(); }, [&] { return end(); });
     }
 
 private:
@@ -85,7 +85,7 @@ private:
             status = debit_notes::next(c_, w_.frame, w_.note, kQueueMode);
         }
         if (status == rm::kEndOfFile) return true;
-        ca::fail_status(c_, kProgram, debit_notes::kQueue, function, status);
+        failure::fail_status(c_, kProgram, debit_notes::kQueue, function, status);
         return false;
     }
 
@@ -97,7 +97,7 @@ private:
         institution::printed_name.set(w_.institution, code + std::string(40, ' '));
         const int status = w_.frame.access(c_, kInstitutions, rm::kGetEqual, w_.institution, {}, 0, -2);
         if (status != rm::kOk && status != rm::kNotOpen && status != rm::kKeyNotFound) {
-            ca::fail_status(c_, kProgram, kInstitutions, rm::kGetEqual, status);
+            failure::fail_status(c_, kProgram, kInstitutions, rm::kGetEqual, status);
             return false;
         }
         w_.institution_name = std::string(institution::printed_name.get(w_.institution));
@@ -130,7 +130,7 @@ private:
         }
         const int status = w_.unit.commit(c_);
         if (status != rm::kOk) {
-            ca::fail_status(c_, kProgram, "BTRV", rm::kEndTransaction, status);
+            failure::fail_status(c_, kProgram, "BTRV", rm::kEndTransaction, status);
             normal_end_ = false;
         }
         if (normal_end_) {
@@ -143,13 +143,13 @@ private:
     }
 
     ca::CommonArea c_;
-    host::Args args_;
+    call_args::Args args_;
     fld::Bytes block_;
     Working& w_;
     bool normal_end_ = false;
 };
 
-int oahor99(host::Args args, Working& w) {
+int oahor99(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     InsuranceNotes notes(ca::from_args(args), args, w);
     return notes.run();

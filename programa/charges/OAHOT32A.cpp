@@ -75,7 +75,7 @@ const FeeRunRules kRules{
     false,
     0,
     {"OAHOT32A", "", 45, " No.  DE CUENTA ", "ZZZZ,ZZ9.99", 64, false, "ZZ,ZZZ,ZZ9", "ZZZ,ZZZ,ZZZ,ZZ9.99"},
-    ledger_copy::kMaintenanceFee,
+    ledger_copies::kMaintenanceFee,
 };
 
 struct Working {
@@ -167,7 +167,7 @@ private:
     Total first_total_, second_total_;  // accounts of category '0'; of the others
 };
 
-int oahot32a(host::Args args, Working& w) {
+int oahot32a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ActiveAccounts run(ca::from_args(args), w);
     return run.run();

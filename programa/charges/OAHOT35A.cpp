@@ -92,7 +92,7 @@ const FeeRunRules kRules{
     true,
     kDefaultFirstThreshold,
     {"OAHOT35A", "INMOVILIZADAS", 47, " No.  DE LIBRETA", "ZZZ,ZZZ.ZZ", 63, true, "ZZ,ZZZ,ZZZ", "ZZZZ,ZZZ.ZZ"},
-    ledger_copy::kDormantFee,
+    ledger_copies::kDormantFee,
 };
 
 struct Working {
@@ -114,8 +114,8 @@ std::string fee_description(ca::CommonArea c) {
     std::string path = std::string(1, drive) + std::string(kDescriptionFile);
     path.resize(kPathWidth, ' ');
     char exists[2] = {' ', ' '};
-    host::call("EXIST", {host::Area{reinterpret_cast<std::uint8_t*>(path.data()), path.size()},
-                         host::Area{reinterpret_cast<std::uint8_t*>(exists), 2}});
+    host::call("EXIST", {call_args::Area{reinterpret_cast<std::uint8_t*>(path.data()), path.size()},
+                         call_args::Area{reinterpret_cast<std::uint8_t*>(exists), 2}});
     if (std::string_view(exists, 2) != "00") return text;
     host::LineFile file;
     if (file.open_input(path)) {
@@ -171,7 +171,7 @@ private:
         std::uint8_t from[8], to[8], days[4] = {'0', '0', '0', '0'};
         std::memcpy(from, fld::bytes_of(account::last_operation_date, w_.account.span()).data(), 8);
         std::memcpy(to, fld::bytes_of(ca::process_date, c_.bytes()).data(), 8);
-        host::call("SCONR30", {c_.area(), host::area(from), host::area(to), host::area(days)});
+        host::call("SCONR30", {c_.area(), call_args::area(from), call_args::area(to), call_args::area(days)});
         ca::enter_program(c_, rules_.program);
         return fld::Digits<0, 4>{}.num(fld::CBytes(days, 4));
     }
@@ -288,7 +288,7 @@ private:
     Total category_totals_[4];
 };
 
-int oahot35a(host::Args args, Working& w) {
+int oahot35a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     DormantAccounts run(ca::from_args(args), w);
     return run.run();

@@ -20,7 +20,7 @@ namespace vq::charges {
 Counters::Counters() { std::memset(record_area, ' ', sizeof record_area); }
 
 void Counters::close(ca::CommonArea c, run::Frame& f) {
-    f.access(c, numbering::kCounters, rm::kClose, counter.span());
+    f.access(c, operation_numbering::kCounters, rm::kClose, counter.span());
     f.access(c, kNumberingRecords, rm::kClose, record.span(), {record_area});
 }
 
@@ -45,10 +45,10 @@ void stamp_numbering(ca::CommonArea c, numbering::Record& r) {
 bool number_by_counter(ca::CommonArea c, run::Frame& f, integra::Log& log, Counters& k, fld::CBytes account,
                        std::string& current, Failure& failure) {
     const std::string key = std::string(account::institution.get(account)) + "   " + std::string(year_of(c));
-    const numbering::Result r = numbering::next_number(c, f, log, k.counter, key, {},
-                                                       {numbering::Stamps::Date::Process, false});
+    const operation_numbering::Result r = operation_numbering::next_number(c, f, log, k.counter, key, {},
+                                                       {operation_numbering::Stamps::Date::Process, false});
     if (r.failed()) {
-        failure.routine = numbering::kCounters;
+        failure.routine = operation_numbering::kCounters;
         failure.function = r.function;
         failure.status = r.status;
         if (r.exhausted) failure.text = "numeracion de operaciones agotada en " + key;
@@ -151,7 +151,7 @@ std::string item_text(fld::CBytes account, std::string_view date8) {
 // --- The walk ------------------------------------------------------------------
 
 bool Collection::fail(std::string_view routine, int function, int status) {
-    ca::fail_status(it_.c, r_.program, routine, function, status,
+    failure::fail_status(it_.c, r_.program, routine, function, status,
                     item_text_.empty() ? account::display_key(it_.caller_account) : item_text_);
     return false;
 }
@@ -240,7 +240,7 @@ bool Collection::collect_item() {
         if (journal_ && !journal_(i)) return;
         if (!post_voucher_line()) return;
         const Decimal balance_after = account::balance.get(it_.account) - amount;
-        if (ledger_copy::asks_for_copy(it_.account, it_.product, ledger_copy::MarkerRule::Charge) &&
+        if (ledger_copies::asks_for_copy(it_.account, it_.product, ledger_copies::MarkerRule::Charge) &&
             !write_ledger_copy(balance_after))
             return;
         if (r_.close_voucher_per_item && !close_voucher()) return;
@@ -389,22 +389,22 @@ void Collection::rewrite_account(fld::Bytes caller_copy, bool write) {
 void Collection::close_files(std::initializer_list<run::FileToClose> own) {
     run::close_files(it_.c, it_.frame,
                      {account_file::to_close(it_.c, it_.account, it_.account_areas), w_.movement.to_close(),
-                      {ledger_copy::kRoutine, w_.copy.span()}});
+                      {ledger_copies::kRoutine, w_.copy.span()}});
     const journal_call::Routine routine = journal_call::routine_of_block(it_.block);
     if (routine.known()) {
         journal_call::Areas areas;
         journal_record::Record line;
         journal_call::call(it_.c, routine.name, rm::kClose, line, areas);
     }
-    run::close_files(it_.c, it_.frame, {{numbering::kCounters, w_.counters.counter.span()}});
+    run::close_files(it_.c, it_.frame, {{operation_numbering::kCounters, w_.counters.counter.span()}});
     run::close_files(it_.c, it_.frame, own);
     run::close_files(it_.c, it_.frame, {{r_.queue, w_.item.span()}, {r_.record_file, w_.record.span()}});
 }
 
 bool Collection::write_ledger_copy(const Decimal& balance_after) {
-    const int inserted = ledger_copy::write(it_.c, it_.frame, it_.log, w_.copy, ledger_copy::of_movement(w_.movement.record),
+    const int inserted = ledger_copies::write(it_.c, it_.frame, it_.log, w_.copy, ledger_copies::of_movement(w_.movement.record),
                                             r_.copy_writer, balance_after, r_.program);
-    return inserted == rm::kOk || fail(ledger_copy::kRoutine, rm::kInsert, inserted);
+    return inserted == rm::kOk || fail(ledger_copies::kRoutine, rm::kInsert, inserted);
 }
 
 bool Collection::write_record() {

@@ -144,7 +144,7 @@ struct Rules {
     std::string_view operation_code;   // the movement's operation code
     std::string movement_prefix;       // 14 characters before the date
     std::string_view voucher_text;     // empty: the movement text
-    ledger_copy::Writer copy_writer;
+    ledger_copies::Writer copy_writer;
     std::string_view record_file;      // OAHOA35 or OAHOA94
     std::string record_description;    // 20 characters at 109 of the record
     bool record_description_from_product = false;  // there the product's currency name instead

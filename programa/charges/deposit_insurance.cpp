@@ -28,7 +28,7 @@ void set_charge(fld::Bytes work, const Decimal& charge) {
     else deposit_insurance::own_fsd_amount.set(work, charge);
 }
 
-void call_step(std::string_view program, host::Args args) {
+void call_step(std::string_view program, call_args::Args args) {
     host::call(program, args.first(2));
     host::cancel(program);
 }

@@ -29,7 +29,7 @@ inline constexpr int kFinalCloseKeyNumber = 9999;
 inline constexpr std::string_view kClosedAccount = "99990000";  // a next period end above it: closed
 
 // The block of a step's call, or null when the call did not pass one.
-inline fld::Bytes block_of(host::Args args) {
+inline fld::Bytes block_of(call_args::Args args) {
     if (args.size() < 2 || args[1].size < fsd_block::kSize) return {};
     return {args[1].data, fsd_block::kSize};
 }
@@ -46,6 +46,6 @@ void set_charge(fld::Bytes work, const Decimal& charge);
 
 // Calls the next step of the chain with the common area and the block, and
 // cancels it.
-void call_step(std::string_view program, host::Args args);
+void call_step(std::string_view program, call_args::Args args);
 
 }  // namespace vq::insurance

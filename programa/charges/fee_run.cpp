@@ -34,7 +34,7 @@ FeeRun::FeeRun(ca::CommonArea c, FeeRunFiles& files, const FeeRunRules& rules)
 
 int FeeRun::run() {
     run::start_up(c_, f_, rules_.program_name);  // "OAHOT32A" / "OAHOT35A" into the current program name
-    return ca::with_close_down([&] { end_of_run_ = walk(); }, [&] { return close_down(); });
+    return failure::with_close_down([&] { end_of_run_ = walk(); }, [&] { return close_down(); });
 }
 
 // --- Walk ---------------------------------------------------------------------
@@ -186,9 +186,9 @@ bool FeeRun::open_group() {
 bool FeeRun::operation_number() {
     if (number_ != 0) return true;
     const std::string key = maintenance_fee::counter_key(c_);
-    const numbering::Result r = numbering::next_number(c_, f_, w_.log, w_.counter, key, rules_.image_program,
-                                                       {numbering::Stamps::Date::Process, false});
-    if (r.failed()) return stop_with(numbering::failure_text(rules_.program, r, key));
+    const operation_numbering::Result r = operation_numbering::next_number(c_, f_, w_.log, w_.counter, key, rules_.image_program,
+                                                       {operation_numbering::Stamps::Date::Process, false});
+    if (r.failed()) return stop_with(operation_numbering::failure_text(rules_.program, r, key));
     number_ = r.number;
     return true;
 }
@@ -205,13 +205,13 @@ bool FeeRun::write_movement(const Decimal& amount, std::string_view description,
 // 'S', or its blank marker when the product's selector asks, settled to
 // 'L' and stored with the account).
 bool FeeRun::write_ledger_copy(const Decimal& balance_after, bool movement_written) {
-    if (!ledger_copy::asks_for_copy(w_.account, w_.product, ledger_copy::MarkerRule::Charge)) return true;
+    if (!ledger_copies::asks_for_copy(w_.account, w_.product, ledger_copies::MarkerRule::Charge)) return true;
     if (!movement_written) return true;
-    const ledger_copy::Posting posting = ledger_copy::of_movement(w_.movement.record);
+    const ledger_copies::Posting posting = ledger_copies::of_movement(w_.movement.record);
     if (posting.amount.is_zero()) return true;
-    const int status = ledger_copy::write(c_, f_, w_.log, w_.copy, posting, rules_.ledger_copy, balance_after,
+    const int status = ledger_copies::write(c_, f_, w_.log, w_.copy, posting, rules_.ledger_copy, balance_after,
                                           rules_.image_program);
-    if (status != rm::kOk) return stop(ledger_copy::kRoutine, rm::kInsert, status, true);
+    if (status != rm::kOk) return stop(ledger_copies::kRoutine, rm::kInsert, status, true);
     return true;
 }
 
@@ -300,7 +300,7 @@ std::string FeeRun::rolled_back_group() const {
 }
 
 bool FeeRun::stop(std::string_view routine, int function, int status, bool with_account) {
-    return stop_with(ca::status_text(rules_.program, routine, function, status,
+    return stop_with(failure::status_text(rules_.program, routine, function, status,
                                      with_account ? account::display_key(w_.account) : std::string()));
 }
 
@@ -320,9 +320,9 @@ int FeeRun::close_down() {
                      {{kProducts, w_.product, {w_.product_area}},
                       account_file::to_close(c_, w_.account, w_.account_areas),
                       w_.movement.to_close(),
-                      {ledger_copy::kRoutine, w_.copy},
+                      {ledger_copies::kRoutine, w_.copy},
                       {maintenance_fee::kFeeTables, w_.fee_table},
-                      {numbering::kCounters, w_.counter}});
+                      {operation_numbering::kCounters, w_.counter}});
     w_.voucher.close_down(c_, f_);
     run::close_files(c_, f_,
                      {{debit_notes::kQueue, w_.note},

@@ -61,7 +61,7 @@ struct FeeRunRules {
     bool checked_reference_reads;
     std::int64_t class_threshold_preset;  // first inactivity threshold before the class read; 0: none
     ReportForm report;
-    ledger_copy::Writer ledger_copy;
+    ledger_copies::Writer ledger_copy;
 };
 
 // The files and records both runs hold.

@@ -7,7 +7,7 @@
 namespace vq::close_runs {
 namespace {
 
-int oahor245(host::Args args, Working& w) { return capitalise(args, w, kOahor245); }
+int oahor245(call_args::Args args, Working& w) { return capitalise(args, w, kOahor245); }
 
 }  // namespace
 }  // namespace vq::close_runs

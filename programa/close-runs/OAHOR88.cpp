@@ -7,7 +7,7 @@
 namespace vq::close_runs {
 namespace {
 
-int oahor88(host::Args args, Working& w) { return capitalise(args, w, kOahor88); }
+int oahor88(call_args::Args args, Working& w) { return capitalise(args, w, kOahor88); }
 
 }  // namespace
 }  // namespace vq::close_runs

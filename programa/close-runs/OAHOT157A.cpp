@@ -157,7 +157,7 @@ public:
           listing_(c, w.frame, w.report, w.pages, w.held, kLayout) {}
 
     int run() {
-        return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { work(); }, [&] { return close_down(); });
     }
 
 private:
@@ -265,9 +265,9 @@ private:
     Failure take_voucher_number() {
         const std::string key =
             std::string(kPassInstitution) + "   " + std::string(ca::process_date.text(c_).substr(0, 4));
-        const numbering::Result r = numbering::next_number(c_, f_, w_.log, w_.counter, key, kProgram,
-                                                           {numbering::Stamps::Date::Process, false});
-        if (r.failed()) return {.text = numbering::failure_text(kProgram, r, key)};
+        const operation_numbering::Result r = operation_numbering::next_number(c_, f_, w_.log, w_.counter, key, kProgram,
+                                                           {operation_numbering::Stamps::Date::Process, false});
+        if (r.failed()) return {.text = operation_numbering::failure_text(kProgram, r, key)};
         w_.voucher_number = std::string(operation_counter::last_number.text(w_.counter));
         return {};
     }
@@ -459,7 +459,7 @@ private:
         dormancy::Lookups& l = w_.lookups;
         run::close_files(c_, f_,
                          {l.product_file(), account_file::to_close(c_, w_.account, w_.account_keys),
-                          {numbering::kCounters, w_.counter.span()}});
+                          {operation_numbering::kCounters, w_.counter.span()}});
         w_.voucher.close_down(c_, f_);
         run::close_files(c_, f_, {{kBalances, w_.row.span()}, l.class_file(), l.currency_file(), l.office_file()});
         f_.access(c_, kBalances, rm::kClose, w_.row.span(), {}, kCloseKeyNumber, 0);
@@ -473,7 +473,7 @@ private:
     dormancy::Listing listing_;
 };
 
-int oahot157a(host::Args args, Working& w) {
+int oahot157a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     return Reclassification(ca::from_args(args), w).run();
 }

@@ -122,7 +122,7 @@ public:
 
     int run() {
         End end = End::Failed;
-        return ca::with_close_down([&] { end = work(); }, [&] { return close_down(end); });
+        return failure::with_close_down([&] { end = work(); }, [&] { return close_down(end); });
     }
 
 private:
@@ -265,7 +265,7 @@ private:
     dormancy::Listing listing_;
 };
 
-int oahot166a(host::Args args, Working& w) {
+int oahot166a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     return Blocking(ca::from_args(args), w).run();
 }

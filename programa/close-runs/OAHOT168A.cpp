@@ -173,7 +173,7 @@ public:
           listing_(c, w.frame, w.report, w.pages, w.held, kLayout) {}
 
     int run() {
-        return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { work(); }, [&] { return close_down(); });
     }
 
 private:
@@ -235,7 +235,7 @@ private:
         const int status = f_.access(c_, routine, rm::kGetEqual, record, {}, 0, -2);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
             // The message is shown; the flag stays as SCONR53 leaves it.
-            ca::raise_message(c_, kRateMissing);
+            messages::raise_message(c_, kRateMissing);
             ca::enter_program(c_, kProgram);
             return {.flagged = true};
         }
@@ -335,7 +335,7 @@ private:
         std::memcpy(from + 4, last.data(), 4);
         std::memset(result, '0', sizeof result);
         fld::Digits<0, 4>{}.set(fld::Bytes(days), breaks_.first_threshold());
-        host::call("SCONR38", {c_.area(), host::area(from), host::area(result), host::area(days), host::area(mode)});
+        host::call("SCONR38", {c_.area(), call_args::area(from), call_args::area(result), call_args::area(days), call_args::area(mode)});
         host::cancel("SCONR38");
         ca::enter_program(c_, kProgram);
         if (!ca::ok(c_)) return {.flagged = true};
@@ -387,11 +387,11 @@ private:
                                                   .amount = reversal});
         int status = movements::write(c_, f_, w_.log, w_.movement, kProgram);
         if (status != rm::kOk) return {movements::kRoutine, rm::kInsert, status, true};
-        if (ledger_copy::asks_for_copy(w_.account, w_.lookups.product, ledger_copy::MarkerRule::Run)) {
+        if (ledger_copies::asks_for_copy(w_.account, w_.lookups.product, ledger_copies::MarkerRule::Run)) {
             const auto after = Amount(account::balance.get(a)) - reversal;
-            status = ledger_copy::write(c_, f_, w_.log, w_.copy, ledger_copy::of_movement(m), ledger_copy::kInterestReversal,
+            status = ledger_copies::write(c_, f_, w_.log, w_.copy, ledger_copies::of_movement(m), ledger_copies::kInterestReversal,
                                         after, kProgram);
-            if (status != rm::kOk) return {ledger_copy::kRoutine, rm::kInsert, status, true};
+            if (status != rm::kOk) return {ledger_copies::kRoutine, rm::kInsert, status, true};
         }
         return {};
     }
@@ -401,9 +401,9 @@ private:
     Failure take_operation_number() {
         if (!w_.operation_number.empty()) return {};
         const std::string key = w_.held.institution + "   0000";
-        const numbering::Result r = numbering::next_number(c_, f_, w_.log, w_.counter, key, kProgram,
-                                                           {numbering::Stamps::Date::SystemYymmdd, true});
-        if (r.failed()) return {.text = numbering::failure_text(kProgram, r, key)};
+        const operation_numbering::Result r = operation_numbering::next_number(c_, f_, w_.log, w_.counter, key, kProgram,
+                                                           {operation_numbering::Stamps::Date::SystemYymmdd, true});
+        if (r.failed()) return {.text = operation_numbering::failure_text(kProgram, r, key)};
         w_.operation_number = std::string(operation_counter::last_number.text(w_.counter));
         return {};
     }
@@ -512,8 +512,8 @@ private:
         listing_.close();
         dormancy::Lookups& l = w_.lookups;
         run::close_files(c_, f_,
-                         {w_.movement.to_close(), {ledger_copy::kRoutine, w_.copy.span()},
-                          {numbering::kCounters, w_.counter.span()}});
+                         {w_.movement.to_close(), {ledger_copies::kRoutine, w_.copy.span()},
+                          {operation_numbering::kCounters, w_.counter.span()}});
         w_.voucher.close_down(c_, f_);
         run::close_files(c_, f_,
                          {{kRates, w_.rate.span()}, {kForeignRates, w_.foreign_rate.span()}, l.product_file(),
@@ -530,7 +530,7 @@ private:
     dormancy::Listing listing_;
 };
 
-int oahot168a(host::Args args, Working& w) {
+int oahot168a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     return InterestBlock(ca::from_args(args), w).run();
 }

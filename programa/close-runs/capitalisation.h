@@ -160,7 +160,7 @@ struct Working {
     movements::MovementArea movement;
     ledger_copy::Record copy;
     holds::HoldArea hold;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
 
     // Posting context: the current office at 0x17, the group's balance and
     // interest totals at 0x54 and 0x5c, the origin letter at 0x1e4; its
@@ -183,6 +183,6 @@ struct Working {
     Working();
 };
 
-int capitalise(host::Args args, Working& w, const Entry& entry);
+int capitalise(call_args::Args args, Working& w, const Entry& entry);
 
 }  // namespace vq::close_runs

@@ -323,8 +323,8 @@ int Capitalisation::close_down() {
                       {account_file::routine(c_), w_.account.span(), {k.key2, k.key3, k.key4, k.key5, k.key6, k.key7}},
                       w_.movement.to_close(),
                       w_.hold.to_close(),
-                      {ledger_copy::kRoutine, w_.copy.span()},
-                      {numbering::kCounters, w_.counter.span()}});
+                      {ledger_copies::kRoutine, w_.copy.span()},
+                      {operation_numbering::kCounters, w_.counter.span()}});
     voucher::close_down_call(c_, f_, w_.posting, fld::bytes_of(block::origin_letter, w_.block.span()));
     run::close_files(c_, f_, {{kOffices, w_.office.span(), {w_.office_key}}, {"OAHOA47", w_.parameters.span()}});
     integra::close_step(c_, f_.rm, w_.log);

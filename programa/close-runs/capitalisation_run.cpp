@@ -74,7 +74,7 @@ Capitalisation::Capitalisation(ca::CommonArea c, Working& w, const Entry& e)
 
 int Capitalisation::run() {
     start_up();
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             if (!read_account_list()) return;
             w_.start_time = host::now().time;
@@ -104,7 +104,7 @@ void Capitalisation::start_up() {
 }
 
 bool Capitalisation::failed(std::string_view routine, int function, int status, bool with_account) {
-    ca::fail_status(c_, program_, routine, function, status,
+    failure::fail_status(c_, program_, routine, function, status,
                     with_account ? account::display_key(w_.account) : std::string());
     return false;
 }
@@ -117,8 +117,8 @@ bool Capitalisation::read_account_list() {
     std::memset(padded, ' ', sizeof padded);
     std::memcpy(padded, path.data(), std::min(path.size(), sizeof padded));
     char exists[2] = {' ', ' '};
-    host::call("EXIST", {host::Area{reinterpret_cast<std::uint8_t*>(padded), sizeof padded},
-                         host::Area{reinterpret_cast<std::uint8_t*>(exists), sizeof exists}});
+    host::call("EXIST", {call_args::Area{reinterpret_cast<std::uint8_t*>(padded), sizeof padded},
+                         call_args::Area{reinterpret_cast<std::uint8_t*>(exists), sizeof exists}});
     if (std::string_view(exists, 2) != "00") return true;
 
     host::LineFile list;
@@ -185,7 +185,7 @@ bool Capitalisation::rate_exists(std::string_view routine, fld::Bytes record) {
     fld::text_set(fld::bytes_of(exchange_rate::date, record), process_date_);
     const int status = f_.access(c_, routine, rm::kGetEqual, record, {}, 0, kModeReference);
     if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
-        ca::raise_message(c_, kRateMissing);
+        messages::raise_message(c_, kRateMissing);
         return false;
     }
     if (status != rm::kOk) return failed(routine, rm::kGetEqual, status, false);
@@ -265,9 +265,9 @@ bool Capitalisation::listed() const {
 // blanks and "0000", one number per run.
 bool Capitalisation::take_operation_number() {
     const std::string key = institution_ + "   0000";
-    const numbering::Result r = numbering::next_number(c_, f_, w_.log, w_.counter, key, e_.image_program);
+    const operation_numbering::Result r = operation_numbering::next_number(c_, f_, w_.log, w_.counter, key, e_.image_program);
     if (r.failed()) {
-        ca::fail(c_, numbering::failure_text(program_, r, key));
+        ca::fail(c_, operation_numbering::failure_text(program_, r, key));
         return false;
     }
     w_.operation_number = std::string(operation_counter::last_number.text(w_.counter));
@@ -283,7 +283,7 @@ bool Capitalisation::read_product_context() {
     product::currency_code.set(w_.product, account::currency.get(a));
     int status = f_.access(c_, kProducts, rm::kGetEqual, w_.product, {w_.product_key}, 0, kModeReference);
     if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
-        ca::raise_message(c_, kProductMissing);
+        messages::raise_message(c_, kProductMissing);
         return false;
     }
     if (status != rm::kOk) return failed(kProducts, rm::kGetEqual, status, true);
@@ -317,10 +317,10 @@ bool Capitalisation::capitalise_account() {
     if (!begin_group_work() || !read_product_context()) return false;
     account::Record& a = w_.account;
 
-    interest::call_routine(product::calculation_kind.equals(w_.product, "9") ? interest::kDailyCompounding
-                                                                             : interest::kNominalEffective,
-                           interest::Items{c_, w_.product, a, w_.product_class,
-                                           fld::Bytes(w_.work_amount.bytes, interest::kWorkAmountSize)});
+    interest_call::call_routine(product::calculation_kind.equals(w_.product, "9") ? interest_call::kDailyCompounding
+                                                                             : interest_call::kNominalEffective,
+                           interest_call::Items{c_, w_.product, a, w_.product_class,
+                                           fld::Bytes(w_.work_amount.bytes, interest_call::kWorkAmountSize)});
     ca::enter_program(c_, e_.current_name);
     if (!ca::ok(c_)) return false;  // the engine's message stays
 
@@ -341,11 +341,11 @@ bool Capitalisation::capitalise_account() {
 
     if (!new_balance.is_zero()) {
         if (!write_movement(interest)) return false;
-        if (ledger_copy::asks_for_copy(a, w_.product, ledger_copy::MarkerRule::Run)) {
-            const int status = ledger_copy::write(c_, f_, w_.log, w_.copy, ledger_copy::of_movement(w_.movement.record),
-                                                  ledger_copy::kCapitalisation, Decimal(balance + interest),
+        if (ledger_copies::asks_for_copy(a, w_.product, ledger_copies::MarkerRule::Run)) {
+            const int status = ledger_copies::write(c_, f_, w_.log, w_.copy, ledger_copies::of_movement(w_.movement.record),
+                                                  ledger_copies::kCapitalisation, Decimal(balance + interest),
                                                   e_.image_program);
-            if (status != rm::kOk) return failed(ledger_copy::kRoutine, rm::kInsert, status, true);
+            if (status != rm::kOk) return failed(ledger_copies::kRoutine, rm::kInsert, status, true);
         }
         if (is_hold_product(account::product.get(a)) && !write_hold(interest)) return false;
     }
@@ -427,7 +427,7 @@ void Capitalisation::image(std::string_view routine, std::string_view kind, fld:
     integra::log_write(c_, f_.rm, w_.log, kind, routine, e_.image_program, record);
 }
 
-int capitalise(host::Args args, Working& w, const Entry& entry) {
+int capitalise(call_args::Args args, Working& w, const Entry& entry) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     return Capitalisation(ca::from_args(args), w, entry).run();
 }

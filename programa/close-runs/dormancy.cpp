@@ -219,7 +219,7 @@ std::int64_t days_without_movement(ca::CommonArea c, fld::CBytes a, std::string_
     std::memcpy(last_movement, account::last_operation_date.text(a).data(), sizeof last_movement);
     std::memcpy(process_date, ca::process_date.text(c).data(), sizeof process_date);
     std::memset(days, '0', sizeof days);
-    host::call("SCONR30", {c.area(), host::area(last_movement), host::area(process_date), host::area(days)});
+    host::call("SCONR30", {c.area(), call_args::area(last_movement), call_args::area(process_date), call_args::area(days)});
     ca::enter_program(c, program);
     return fld::Digits<0, 4>{}.num(fld::CBytes(days));
 }
@@ -270,7 +270,7 @@ void report(ca::CommonArea c, std::string_view program, const Failure& f, fld::C
         ca::fail(c, f.text);
         return;
     }
-    ca::fail_status(c, program, f.routine, f.function, f.status, f.on_account ? account::display_key(a) : std::string());
+    failure::fail_status(c, program, f.routine, f.function, f.status, f.on_account ? account::display_key(a) : std::string());
 }
 
 }  // namespace vq::close_runs::dormancy

@@ -90,7 +90,7 @@ struct Run {
     currency::Record currency;
     std::uint8_t currency_key[currency::kKeyAreaSize];
     schedule::Record row;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_mode[2] = {'1', '8'};
     std::uint8_t engine_item[2] = {' ', ' '};
 
@@ -139,7 +139,7 @@ public:
     }
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 heading_texts();
                 // A refused name or a file that cannot be opened selects
@@ -156,7 +156,7 @@ private:
 
     void heading_texts() {
         r_.date_text = edit::date_slashed(process_date_, false);
-        const std::string_view started = run::start_time.text(f_.record);
+        const std::string_view started = run_record::start_time.text(f_.record);
         r_.time_text = std::string(started.substr(0, 2)) + ":" + std::string(started.substr(2, 2));
         if (r_.time_text[0] == '0') r_.time_text[0] = ' ';
         r_.month_text = dates::title_month_name(std::stoi(process_date_.substr(4, 2)));
@@ -169,7 +169,7 @@ private:
     }
 
     void failed(std::string_view routine, int function, int status, bool with_account = true) {
-        ca::fail_status(c_, kProgram, routine, function, status,
+        failure::fail_status(c_, kProgram, routine, function, status,
                         with_account ? account::display_key(r_.account) : std::string());
     }
 
@@ -325,8 +325,8 @@ private:
         const ca::ProcessDateGuard as_of_maturity(c_, maturity);
         std::uint8_t mode[2];
         std::memcpy(mode, r_.engine_mode, sizeof mode);
-        interest::accrue(interest::Items{c_, r_.product, r_.account, r_.product_class,
-                                         fld::Bytes(r_.work_amount.bytes, interest::kWorkAmountSize),
+        interest_call::accrue(interest_call::Items{c_, r_.product, r_.account, r_.product_class,
+                                         fld::Bytes(r_.work_amount.bytes, interest_call::kWorkAmountSize),
                                          fld::Bytes(r_.engine_mode, 2), fld::Bytes(r_.engine_item, 2)});
         std::memcpy(r_.engine_mode, mode, sizeof mode);
         ca::enter_program(c_, kProgram);
@@ -468,7 +468,7 @@ private:
     std::string process_date_;
 };
 
-int oahot05(host::Args args, Working& w) {
+int oahot05(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 5 || args[1].size < selection::kMaturityNameSize ||

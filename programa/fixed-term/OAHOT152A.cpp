@@ -100,7 +100,7 @@ struct Run {
     Areas areas;
     product_class::Record own_class, credit_class;
     schedule::Record schedule_row;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_mode[2] = {'1', '8'};
     std::uint8_t engine_item[2] = {' ', ' '};
     tx::Unit unit;
@@ -133,7 +133,7 @@ public:
     }
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 start_up();
                 walk_entries();
@@ -210,7 +210,7 @@ private:
     bool read_deposit_product() {
         const int status = posting_.read_product(r_.deposit);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
-            ca::raise_message(c_, kMissingProduct);
+            messages::raise_message(c_, kMissingProduct);
             ca::enter_program(c_, kProgram);
             return false;
         }
@@ -474,7 +474,7 @@ private:
     bool pending_line_ = false;
 };
 
-int oahot152a(host::Args args, Working& w) {
+int oahot152a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, kRunProgram);

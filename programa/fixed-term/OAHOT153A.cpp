@@ -116,7 +116,7 @@ struct Run {
     term::Record term_row;
     interest_reversal::Record reversal;
     renewal::Record renewal;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_mode[2] = {'0', '1'};
     std::uint8_t engine_item[2] = {' ', ' '};
     tx::Unit unit;
@@ -142,7 +142,7 @@ public:
     }
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 start_up();
                 walk_accounts();
@@ -172,7 +172,7 @@ private:
     // A numbered message through SCONR53; the flag is '1' whatever SCONR53
     // leaves, so the run never ends on it as if it had succeeded.
     bool message(std::string_view code) {
-        ca::raise_message(c_, code);
+        messages::raise_message(c_, code);
         ca::enter_program(c_, kProgram);
         ca::error_flag.set(c_, "1");
         return false;
@@ -467,8 +467,8 @@ private:
         std::memcpy(date_item, given.data(), 8);
         std::memset(result_item, '0', 8);
         fld::Digits<0, 4>{}.set(fld::Bytes(days_item), account::term_days.num(a));
-        host::call("SCONR38", {c_.area(), host::area(date_item), host::area(result_item), host::area(days_item),
-                               host::area(mode)});
+        host::call("SCONR38", {c_.area(), call_args::area(date_item), call_args::area(result_item), call_args::area(days_item),
+                               call_args::area(mode)});
         host::cancel("SCONR38");
         ca::enter_program(c_, kProgram);
         if (!ca::ok(c_)) return false;  // SCONR38's message stays
@@ -524,7 +524,7 @@ private:
                 days <= product::tier_field::maximum_term_days.num(t))
                 return product::tier_field::rate.get(t);
         }
-        ca::warn(c_, kNoTier);
+        messages::warn(c_, kNoTier);
         ca::enter_program(c_, kProgram);
         return account::account_rate.get(a);
     }
@@ -611,7 +611,7 @@ private:
         if (keep_rows) account::stamp_marker.set(a, "9");
         {
             const ca::ContextGuard renewal(c_, kRenewalContext);
-            host::call("OAHOR210", {c_.area(), host::area(a.bytes), host::area(pc.bytes)});
+            host::call("OAHOR210", {c_.area(), call_args::area(a.bytes), call_args::area(pc.bytes)});
             host::cancel("OAHOR210");
         }
         account::stamp_marker.set(a, flag_byte);
@@ -785,7 +785,7 @@ private:
     std::string process_date_;
 };
 
-int oahot153a(host::Args args, Working& w) {
+int oahot153a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, kRunProgram);

@@ -111,7 +111,7 @@ struct Run {
     bool reversal_found = false;
     schedule::Record row;
     operation_counter::Record counter;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_mode[2] = {'1', '8'};
     std::uint8_t engine_item[2] = {' ', ' '};
 
@@ -154,7 +154,7 @@ public:
     }
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 start_up();
                 walk_accounts();
@@ -175,7 +175,7 @@ private:
     }
 
     bool failed(std::string_view routine, int function, int status, bool with_account = true) {
-        ca::fail_status(c_, kProgram, routine, function, status,
+        failure::fail_status(c_, kProgram, routine, function, status,
                         with_account ? account::display_key(r_.account) : std::string(kNoAccount));
         return false;
     }
@@ -285,7 +285,7 @@ private:
         product::currency_code.set(r_.product, r_.group_currency);
         const int status = f_.access(c_, "OAHOA01", rm::kGetEqual, r_.product, {r_.product_key}, 0, -2);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
-            ca::raise_message(c_, "000009159");
+            messages::raise_message(c_, "000009159");
             ca::enter_program(c_, kProgram);
             return false;
         }
@@ -343,11 +343,11 @@ private:
     // group to take a fresh number.
     bool take_operation_number() {
         std::string key = institution_ + "000" + "00" + process_date_.substr(2, 2);
-        const numbering::Result n =
-            numbering::next_number(c_, f_, w_.log, r_.counter, key, kProgram,
-                                   numbering::Stamps{numbering::Stamps::Date::SystemYymmdd, true});
+        const operation_numbering::Result n =
+            operation_numbering::next_number(c_, f_, w_.log, r_.counter, key, kProgram,
+                                   operation_numbering::Stamps{operation_numbering::Stamps::Date::SystemYymmdd, true});
         if (n.failed()) {
-            ca::fail(c_, numbering::failure_text(kProgram, n, key));
+            ca::fail(c_, operation_numbering::failure_text(kProgram, n, key));
             return false;
         }
         r_.operation_number = n.number;
@@ -398,7 +398,7 @@ private:
         const std::string_view until = std::min(maturity, std::string_view(process_date_));
         std::memcpy(to, until.data(), 8);
         std::memset(days, '0', sizeof days);
-        host::call("SCONR30", {c_.area(), host::area(from), host::area(to), host::area(days)});
+        host::call("SCONR30", {c_.area(), call_args::area(from), call_args::area(to), call_args::area(days)});
         host::cancel("SCONR30");
         ca::enter_program(c_, kProgram);
         return fld::Digits<0, 4>{}.num(fld::CBytes(days));
@@ -409,8 +409,8 @@ private:
         std::memcpy(mode, r_.engine_mode, sizeof mode);
         {
             const ca::ContextGuard provisions(c_, ca::kProvisions);
-            interest::accrue(interest::Items{c_, r_.product, r_.account, r_.product_class,
-                                             fld::Bytes(r_.work_amount.bytes, interest::kWorkAmountSize),
+            interest_call::accrue(interest_call::Items{c_, r_.product, r_.account, r_.product_class,
+                                             fld::Bytes(r_.work_amount.bytes, interest_call::kWorkAmountSize),
                                              fld::Bytes(r_.engine_mode, 2), fld::Bytes(r_.engine_item, 2)});
         }
         std::memcpy(r_.engine_mode, mode, sizeof mode);
@@ -579,7 +579,7 @@ private:
                             r_.account_areas.key6, r_.account_areas.key7}},
                           {"OAHOA87", r_.row},
                           {"SCONA05", r_.office, {r_.office_key}},
-                          {numbering::kCounters, r_.counter.span()}});
+                          {operation_numbering::kCounters, r_.counter.span()}});
         w_.voucher.close_down(c_, f_);
         run::close_files(c_, f_,
                          {{"OAHOA50", r_.product_class, {r_.class_key}},
@@ -597,7 +597,7 @@ private:
     std::string process_date_;
 };
 
-int oahot36a(host::Args args, Working& w) {
+int oahot36a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, kProgram);

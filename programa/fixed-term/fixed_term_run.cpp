@@ -64,7 +64,7 @@ void Breaks::read_currency(ca::CommonArea c, run::Frame& f, Areas& r, std::strin
 void HeadingTexts::build(std::string_view process_date, const run::Frame& f) {
     const std::string p(process_date);
     date = edit::date_slashed(p, false);
-    const std::string_view started = run::start_time.text(f.record);
+    const std::string_view started = run_record::start_time.text(f.record);
     time = std::string(started.substr(0, 2)) + ":" + std::string(started.substr(2, 2));
     if (time[0] == '0') time[0] = ' ';
     day = p.substr(6, 2);
@@ -97,7 +97,7 @@ void RunReport::heading(ca::CommonArea c, run::Frame& f,
 }
 
 bool Posting::failed(std::string_view routine, int function, int status, fld::CBytes account) const {
-    ca::fail_status(c_, program_, routine, function, status,
+    failure::fail_status(c_, program_, routine, function, status,
                     account.empty() ? std::string() : account::display_key(account));
     return false;
 }
@@ -153,9 +153,9 @@ void Posting::build_block(std::string_view operating_office, const Decimal& bala
 
 bool Posting::insert_row(fld::CBytes a, std::string_view type, std::string_view digit, const Decimal& amount) {
     pending::Record& r = r_.row;
-    r = pending::step_row(c_, account::key.get(a), type, digit, amount, "", std::stoll(host::now().date));
-    const int status = pending::insert(c_, r, pending::kStepMode);
-    if (status != rm::kOk) return failed(pending::kRoutine, rm::kInsert, status, a);
+    r = pending_operations::step_row(c_, account::key.get(a), type, digit, amount, "", std::stoll(host::now().date));
+    const int status = pending_operations::insert(c_, r, pending_operations::kStepMode);
+    if (status != rm::kOk) return failed(pending_operations::kRoutine, rm::kInsert, status, a);
     return true;
 }
 
@@ -179,9 +179,9 @@ bool Posting::post(account::Record& a, product_class::Record& pc) {
     return call_step("OAHOR104", eight);
 }
 
-bool Posting::engine(account::Record& a, product_class::Record& pc, interest::WorkAmount& work,
+bool Posting::engine(account::Record& a, product_class::Record& pc, interest_call::WorkAmount& work,
                      std::uint8_t (&mode)[2], std::uint8_t (&item)[2]) {
-    interest::accrue(interest::Items{c_, r_.product, a, pc, fld::Bytes(work.bytes, interest::kWorkAmountSize),
+    interest_call::accrue(interest_call::Items{c_, r_.product, a, pc, fld::Bytes(work.bytes, interest_call::kWorkAmountSize),
                                      fld::Bytes(mode, 2), fld::Bytes(item, 2)});
     ca::enter_program(c_, program_);
     return ca::ok(c_);  // the engine's own message stays
@@ -196,8 +196,8 @@ void Posting::stamp(account::Record& a, const Decimal& date) {
 }
 
 bool Posting::empty_pending(fld::CBytes a) {
-    const pending::Failure e = pending::empty_file(c_, r_.row);
-    if (e.failed()) return failed(pending::kRoutine, e.function, e.status, a);
+    const pending_operations::Failure e = pending_operations::empty_file(c_, r_.row);
+    if (e.failed()) return failed(pending_operations::kRoutine, e.function, e.status, a);
     return true;
 }
 
@@ -232,7 +232,7 @@ void Posting::close_report(tx::Unit& unit, bool& open, RunReport& report) {
 }
 
 int Posting::finish(integra::Log& log, int pending_key_number) {
-    pending::close(c_, r_.row, pending_key_number);
+    pending_operations::close(c_, r_.row, pending_key_number);
     integra::close_step(c_, f_.rm, log);
     ca::integra5_switch_text.set(c_, "");
     return run::finish(c_, f_);

@@ -200,7 +200,7 @@ public:
     bool post(account::Record& a, product_class::Record& pc);
     // The interest engine for the account with the run's items; false when
     // it set the flag (its message stays).
-    bool engine(account::Record& a, product_class::Record& pc, interest::WorkAmount& work, std::uint8_t (&mode)[2],
+    bool engine(account::Record& a, product_class::Record& pc, interest_call::WorkAmount& work, std::uint8_t (&mode)[2],
                 std::uint8_t (&item)[2]);
     // The account's last-update stamps: user and station numbers, the
     // system time, "1" and `date`.

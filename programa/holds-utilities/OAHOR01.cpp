@@ -61,7 +61,7 @@ struct Working {
 };
 
 struct Items {
-    host::Args args;
+    call_args::Args args;
     std::string_view routine_name() const { return {reinterpret_cast<const char*>(args[2].data), 8}; }
     std::span<std::uint8_t> path() const { return args[3].bytes(); }
     int record_length() const { return fld::bin2_get(fld::CBytes(args[4].data, 2), false); }
@@ -70,7 +70,7 @@ struct Items {
     bool result_is(std::string_view r) const { return std::memcmp(args[6].data, r.data(), 2) == 0; }
 };
 
-bool well_formed(host::Args args) {
+bool well_formed(call_args::Args args) {
     const std::size_t sizes[] = {ca::kSize, 8, 8, 1, 2, 2, 2};
     if (args.size() < std::size(sizes)) return false;
     for (std::size_t i = 0; i < std::size(sizes); ++i)
@@ -84,7 +84,7 @@ public:
 
     void run() {
         items_.set_result("00");
-        const savings::FileRow* row = savings::find_row(items_.routine_name(), /*creatable_only=*/true);
+        const file_definitions::FileRow* row = file_definitions::find_row(items_.routine_name(), /*creatable_only=*/true);
         if (row == nullptr) return;
         create(*row);
         const std::string_view name = items_.routine_name();
@@ -103,7 +103,7 @@ private:
         return status;
     }
 
-    void create(const savings::FileRow& row) {
+    void create(const file_definitions::FileRow& row) {
         rm::FileDefinition layout(items_.record_length(), items_.page_size(), rm::kFileFlagBalancedIndexes);
         layout.keys = row.keys;
         w_.create_buffer = layout.buffer();
@@ -133,7 +133,7 @@ private:
     const Items& items_;
 };
 
-int oahor01(host::Args args, Working& w) {
+int oahor01(call_args::Args args, Working& w) {
     if (!well_formed(args)) {
         if (args.size() >= 7 && args[6].data != nullptr && args[6].size >= 2) std::memcpy(args[6].data, "09", 2);
         return 1;

@@ -119,7 +119,7 @@ private:
     void report_unhandled(std::string_view name) {
         ca::message_argument.set(c_, name);
         const std::string flag(ca::error_flag.get(c_));
-        ca::raise_message(c_, kUnhandledName);
+        messages::raise_message(c_, kUnhandledName);
         ca::error_flag.set(c_, flag);  // the message is shown; the flag is not the purge's
     }
 
@@ -177,7 +177,7 @@ private:
     fld::CBytes account_;
 };
 
-int oahor243(host::Args args, Working& w) {
+int oahor243(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 3;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, kProgram, {.enter_program_name = false});
@@ -188,7 +188,7 @@ int oahor243(host::Args args, Working& w) {
         return run::finish(c, w.frame);
     }
     Purge purge(c, w, fld::CBytes(args[1].data, account::kSize));
-    return ca::with_close_down([&] { purge.run(); },
+    return failure::with_close_down([&] { purge.run(); },
                                [&] {
                                    purge.close_file();
                                    integra::close_step(c, w.frame.rm, w.log);

@@ -382,7 +382,7 @@ private:
 };
 
 // The items of the call; false with the message when they cannot be read.
-bool read_request(host::Args args, Request& r, std::string& problem) {
+bool read_request(call_args::Args args, Request& r, std::string& problem) {
     const std::size_t sizes[] = {ca::kSize, kHolderIdentificationSize, 1, 8, 8, 8, 50};
     if (args.size() < std::size(sizes)) {
         problem = "lista de argumentos no valida";
@@ -418,7 +418,7 @@ bool read_request(host::Args args, Request& r, std::string& problem) {
     return true;
 }
 
-int oahot169a(host::Args args, Working& w) {
+int oahot169a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 3;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, kCurrentName, {.enter_program_name = false});
@@ -442,7 +442,7 @@ int oahot169a(host::Args args, Working& w) {
     };
     // A thrown error rolls the attachment back, closes the files and stamps
     // the run's end before it leaves.
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             Failure failure;
             if (const int begun = w.unit.begin(c); begun != rm::kOk) {
@@ -456,7 +456,7 @@ int oahot169a(host::Args args, Working& w) {
                 }
             }
             if (failure)
-                ca::fail_status(c, kProgram, failure.routine, failure.function, failure.status, failure.where);
+                failure::fail_status(c, kProgram, failure.routine, failure.function, failure.status, failure.where);
         },
         close_all,
         [&] {

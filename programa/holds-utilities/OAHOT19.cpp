@@ -390,7 +390,7 @@ private:
     bool page_break_ = true;
 };
 
-int oahot19(host::Args args, Working& w) {
+int oahot19(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 3;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, kProgram);
@@ -409,10 +409,10 @@ int oahot19(host::Args args, Working& w) {
     };
     // A thrown error closes the report (without the totals of a listing it
     // cut short) and the files, and stamps the run's end before it leaves.
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             if (Failure f = Listing(c, w, selection).run())
-                ca::fail_status(c, kProgram, f.routine, f.function, f.status, f.account);
+                failure::fail_status(c, kProgram, f.routine, f.function, f.status, f.account);
         },
         close_down,
         [&] {

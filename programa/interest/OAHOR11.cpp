@@ -106,7 +106,7 @@ long count_days(Date& from, const Date& to, std::string_view product_class) {
     }
 }
 
-int oahor11(host::Args args, Working& w) {
+int oahor11(call_args::Args args, Working& w) {
     if (args.size() < 6 || args[0].size < ca::kSize || args[2].size < product_class::kSize || args[3].size < 8 ||
         args[4].size < 8 || args[5].size < 4)
         return 3;
@@ -122,7 +122,7 @@ int oahor11(host::Args args, Working& w) {
 
     const std::string_view product_class = product_class::product_class.get(fld::CBytes(args[2].data, args[2].size));
     if (product_class == product_class::kFixedTerm) {
-        host::call("SCONR30", {c.area(), host::Area{from_date, 8}, host::Area{to_date, 8}, host::Area{days, 4}});
+        host::call("SCONR30", {c.area(), call_args::Area{from_date, 8}, call_args::Area{to_date, 8}, call_args::Area{days, 4}});
         return run::close_down(c, w.frame);
     }
     if (!is_real_date(from_date)) return run::close_down(c, w.frame);

@@ -62,7 +62,7 @@ struct Working {
     double factor = 0;
 };
 
-bool is_fixed_term(const Received& in) {
+bool is_fixed_term(const interest_call::Received& in) {
     return product_class::product_class.equals(in.product_class, product_class::kFixedTerm);
 }
 
@@ -91,7 +91,7 @@ void accrue_day(Working& w) {
     w.balance = w.balance + day_interest;
 }
 
-void compute(Working& w, const Received& in) {
+void compute(Working& w, const interest_call::Received& in) {
     const bool fixed_term = is_fixed_term(in);
     const std::string process_date(ca::process_date.text(in.c));
     ca::set_message_program(in.c, "Oahor140");
@@ -126,7 +126,7 @@ void compute(Working& w, const Received& in) {
               w.tier_chosen ? std::optional<Decimal>(w.day_rate) : std::nullopt, failure);
 }
 
-int close_down(Working& w, const Received& in) {
+int close_down(Working& w, const interest_call::Received& in) {
     w.files.close_unless_capitalisation(in.c, w.frame);
     // A fixed-term call hands back the day's rate it ends with as the
     // product's base rate (one decimal fewer, cut, by the move).
@@ -134,8 +134,8 @@ int close_down(Working& w, const Received& in) {
     return run::finish(in.c, w.frame);
 }
 
-int oahor140(host::Args args, Working& w) {
-    Received in = receive(args, 4, "OAHOR140");
+int oahor140(call_args::Args args, Working& w) {
+    interest_call::Received in = interest_call::receive(args, 4, "OAHOR140");
     if (!in.well_formed) return 3;
     run::start_up(in.c, w.frame, "Oahor140");
     if (ca::context_is(in.c, ca::kCloseFiles)) return close_down(w, in);
@@ -147,7 +147,7 @@ int oahor140(host::Args args, Working& w) {
     w.factor_rate.reset();
     // The caller's base rate is only scratch for the tier choice; it comes
     // back as it was passed (fixed term: see close_down).
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] { accrue_account(in.account, [&] { compute(w, in); }); },
         [&] {
             w.trace.close();

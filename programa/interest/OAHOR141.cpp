@@ -97,7 +97,7 @@ void accrue_day(Working& w) {
     w.trace.write_line(w.balance, w.day_rate, w.day_base, w.factor, day_interest);
 }
 
-void compute(Working& w, const Received& in) {
+void compute(Working& w, const interest_call::Received& in) {
     const std::string process_date(ca::process_date.text(in.c));
     ca::set_message_program(in.c, "OAHOR141");
     ca::message_code.set(in.c, 0);
@@ -133,7 +133,7 @@ void compute(Working& w, const Received& in) {
               w.tier_chosen ? std::optional<Decimal>(w.account_rate) : std::nullopt, failure);
 }
 
-int close_down(Working& w, const Received& in) {
+int close_down(Working& w, const interest_call::Received& in) {
     w.trace.close();
     w.files.close_unless_capitalisation(in.c, w.frame);
     product::product_code.set(in.product, std::string_view(w.saved_product_code, sizeof w.saved_product_code));
@@ -141,8 +141,8 @@ int close_down(Working& w, const Received& in) {
     return run::finish(in.c, w.frame);
 }
 
-int oahor141(host::Args args, Working& w) {
-    Received in = receive(args, 4, "OAHOR141");
+int oahor141(call_args::Args args, Working& w) {
+    interest_call::Received in = interest_call::receive(args, 4, "OAHOR141");
     if (!in.well_formed) return 3;
     run::start_up(in.c, w.frame, "OAHOR141");
     w.trace.set_up(in.c, account::key.get(in.account), TraceLayout::kNominalEffective);
@@ -159,7 +159,7 @@ int oahor141(host::Args args, Working& w) {
 
     if (ca::context_is(in.c, ca::kCloseFiles)) return close_down(w, in);
 
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] { accrue_account(in.account, [&] { compute(w, in); }); },
         [&] { return close_down(w, in); });
 }

@@ -198,7 +198,7 @@ constexpr fld::Digits<0, 4> kDaysItem{"fixed_term.kDaysItem"};
 // of one account may leak into the next.
 class Walk {
 public:
-    Walk(host::Args args, run::Frame& frame, const Rules& rules)
+    Walk(call_args::Args args, run::Frame& frame, const Rules& rules)
         : c_(ca::from_args(args)),
           frame_(frame),
           rules_(rules),
@@ -277,7 +277,7 @@ private:
 
 int Walk::run() {
     start_up();
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             try {
                 walk();
@@ -502,15 +502,15 @@ void Walk::accrual_call() {
     const auto kept_process_date = fld::keep(ca::process_date, c_);
 
     account::accrual_start_date.set(account_, row_start());
-    interest::work_amount.set(work_amount_, std::int64_t{0});
+    interest_call::work_amount.set(work_amount_, std::int64_t{0});
     if (product::positional_rate_flag.equals(product_, "S")) {
         product::first_tier_limit.set(rate_product_, std::int64_t{99999999});
         product::second_tier_limit.set(rate_product_, std::int64_t{99999999});
     }
     const std::string_view routine = product::calculation_kind.equals(rate_product_, "9") ? "OAHOR140" : "OAHOR141";
     const bool flag_was_clear = ca::ok(c_);
-    host::call(routine, {c_.area(), host::area(rate_product_.bytes), host::area(account_), host::area(product_class_),
-                         host::area(work_amount_)});
+    host::call(routine, {c_.area(), call_args::area(rate_product_.bytes), call_args::area(account_), call_args::area(product_class_),
+                         call_args::area(work_amount_)});
     host::cancel(routine);
     if (rules_.hands_back_base_rate) fld::copy_bytes(product::base_rate, product_, rate_product_);
 
@@ -566,9 +566,9 @@ std::int64_t Walk::day_count(std::int64_t from, std::int64_t to) {
     kDaysItem.set(fld::Bytes(count), std::int64_t{0});
     if (rules_.day_count_mode)
         host::call("SCONR30",
-                   {c_.area(), host::area(from_item), host::area(to_item), host::area(count), host::area(mode)});
+                   {c_.area(), call_args::area(from_item), call_args::area(to_item), call_args::area(count), call_args::area(mode)});
     else
-        host::call("SCONR30", {c_.area(), host::area(from_item), host::area(to_item), host::area(count)});
+        host::call("SCONR30", {c_.area(), call_args::area(from_item), call_args::area(to_item), call_args::area(count)});
     host::cancel("SCONR30");
     ca::enter_program(c_, "OAHOR209");
     return kDaysItem.num(fld::CBytes(count));
@@ -583,8 +583,8 @@ std::int64_t Walk::add_days(std::int64_t from, int days) {
     std::memcpy(date_item, given.data(), kDateItem.width);
     kDateItem.set(fld::Bytes(result_item), std::int64_t{0});
     kDaysItem.set(fld::Bytes(days_item), std::int64_t{days});
-    host::call("SCONR38", {c_.area(), host::area(date_item), host::area(result_item), host::area(days_item),
-                           host::area(mode)});
+    host::call("SCONR38", {c_.area(), call_args::area(date_item), call_args::area(result_item), call_args::area(days_item),
+                           call_args::area(mode)});
     host::cancel("SCONR38");
     ca::enter_program(c_, "OAHOR209");
     const auto back = dates::parse_ddmmyyyy(kDateItem.text(fld::CBytes(result_item)));
@@ -609,9 +609,9 @@ void Walk::fail_walk(std::string_view what, int result) {
 
 }  // namespace
 
-int interest_call(host::Args args, run::Frame& frame, const Rules& rules) {
+int interest_call(call_args::Args args, run::Frame& frame, const Rules& rules) {
     direct::load_on_first_call(frame.rm);
-    if (!interest::receive(args, 7, rules.name).well_formed) return 0;
+    if (!interest_call::receive(args, 7, rules.name).well_formed) return 0;
     Walk walk(args, frame, rules);
     return walk.run();
 }
@@ -624,7 +624,7 @@ struct Working {
 
 // Under the context word "PROVISIONES" the whole call is OAHOR209A's, with
 // the items as received: no start-up, no run log, no file call here.
-int oahor209(host::Args args, Working& w) {
+int oahor209(call_args::Args args, Working& w) {
     if (!args.empty() && args[0].size >= ca::kSize && ca::context_is(ca::CommonArea{args[0].data}, ca::kProvisions)) {
         direct::load_on_first_call(w.frame.rm);
         return host::call("Oahor209a", args);

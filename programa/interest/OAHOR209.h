@@ -134,6 +134,6 @@ DayWalkResult walk_days(const DayWalk& w, const Decimal& capital, int day_base, 
 // One call of OAHOR209 (kInterestRules) or OAHOR209A (kProvisionRules)
 // with the INTEREST-CALL items, over the program's own frame.  Returns the
 // run log's return code.
-int interest_call(host::Args args, run::Frame& frame, const Rules& rules);
+int interest_call(call_args::Args args, run::Frame& frame, const Rules& rules);
 
 }  // namespace vq::fixed_term

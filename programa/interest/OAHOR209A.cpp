@@ -45,7 +45,7 @@ struct ProvisionWorking {
     run::Frame frame;
 };
 
-int oahor209a(host::Args args, ProvisionWorking& w) { return interest_call(args, w.frame, kProvisionRules); }
+int oahor209a(call_args::Args args, ProvisionWorking& w) { return interest_call(args, w.frame, kProvisionRules); }
 
 }  // namespace
 }  // namespace vq::fixed_term

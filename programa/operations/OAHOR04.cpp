@@ -143,7 +143,7 @@ public:
     int run() {
         run::start_up(c_, w_.frame, kRunName);
         if (const int begun = w_.unit.begin(c_); begun != rm::kOk) {
-            ca::fail_status(c_, kProgram, "TRANSACCION", rm::kBeginTransaction, begun, w_.edited_account);
+            failure::fail_status(c_, kProgram, "TRANSACCION", rm::kBeginTransaction, begun, w_.edited_account);
             return run::finish(c_, w_.frame);
         }
         try {
@@ -189,7 +189,7 @@ private:
 
         const bool numbered = number_operation();
         operation_counter::Record& counter = w_.counter;
-        w_.frame.access(c_, numbering::kCounters, rm::kClose, counter.span());  // result not tested
+        w_.frame.access(c_, operation_numbering::kCounters, rm::kClose, counter.span());  // result not tested
         if (!numbered) return false;
 
         if (account::category.get(account_) > "1" && operation::voucher_flag.equals(op_, "S"))
@@ -245,7 +245,7 @@ private:
         operation::Record read;
         const int result = read_early_cancellation_definition(read);
         if (result == rm::kNotOpen || result == rm::kKeyNotFound) {
-            ca::raise_message(c_, kMissingEarlyCancellation);
+            messages::raise_message(c_, kMissingEarlyCancellation);
             return stopped();
         }
         if (result != rm::kOk) return failed(kDefinitions, rm::kGetEqual, result);
@@ -261,9 +261,9 @@ private:
         std::string key(operation::institution_code.get(op_));
         key += block::operating_office.get(block_);
         key += process_date().substr(0, 4);
-        const numbering::Result r = numbering::next_number(c_, w_.frame, w_.log, w_.counter, key, kProgram);
+        const operation_numbering::Result r = operation_numbering::next_number(c_, w_.frame, w_.log, w_.counter, key, kProgram);
         if (r.failed()) {
-            ca::fail(c_, numbering::failure_text(kProgram, r, key));
+            ca::fail(c_, operation_numbering::failure_text(kProgram, r, key));
             return stopped();
         }
         block::operation_number.set(block_, r.number);
@@ -318,7 +318,7 @@ private:
     bool settle_rows() {
         std::uint8_t key[account::kKeySize];
         std::memcpy(key, account_.data(), sizeof key);
-        pending::Walk walk(c_, fld::CBytes(key, sizeof key), w_.row, pending::kSettlementWalk);
+        pending_operations::Walk walk(c_, fld::CBytes(key, sizeof key), w_.row, pending_operations::kSettlementWalk);
         while (walk.next()) {
             w_.last_row = w_.row;
             w_.posting.line.bytes[voucher::operation_line::kind_byte.offset] =
@@ -326,11 +326,11 @@ private:
             if (!apply_row()) return false;
         }
         switch (walk.end()) {
-            case pending::Walk::End::kEmpty:
-                ca::raise_message(c_, kNoPendingRows);
+            case pending_operations::Walk::End::kEmpty:
+                messages::raise_message(c_, kNoPendingRows);
                 return true;
-            case pending::Walk::End::kFailure:
-                return failed(pending::kRoutine, walk.function(), walk.status());
+            case pending_operations::Walk::End::kFailure:
+                return failed(pending_operations::kRoutine, walk.function(), walk.status());
             default:
                 return true;
         }
@@ -381,8 +381,8 @@ private:
         const bool savings_class = is_one_of(product_class(), {"01", "03", "04", "05"});
         std::memcpy(to, (savings_class ? account::next_period_end_date.text(account_) : maturity_date()).data(), 8);
         std::memset(days, '0', sizeof days);
-        host::call(kDayCount, {c_.area(), host::area(product_), host::area(class_), host::area(from),
-                               host::area(to), host::area(days)});
+        host::call(kDayCount, {c_.area(), call_args::area(product_), call_args::area(class_), call_args::area(from),
+                               call_args::area(to), call_args::area(days)});
         host::cancel(kDayCount);
     }
 
@@ -568,7 +568,7 @@ private:
         std::uint8_t from[8], result[8], days[4] = {'0', '0', '0', '1'}, mode[1] = {'2'};
         std::memcpy(from, start.data(), 8);
         std::memset(result, '0', sizeof result);
-        host::call(kAddDays, {c_.area(), host::area(from), host::area(result), host::area(days), host::area(mode)});
+        host::call(kAddDays, {c_.area(), call_args::area(from), call_args::area(result), call_args::area(days), call_args::area(mode)});
         host::cancel(kAddDays);
         const std::string r(reinterpret_cast<const char*>(result), 8);
         return r.substr(4, 4) + r.substr(2, 2) + r.substr(0, 2);
@@ -764,8 +764,8 @@ private:
         pending::Record tax_row = w_.last_row;
         pending::row_type.set(tax_row, pending::tax_row_type(operation_code()));
         pending::amount.set(tax_row, w_.settlement_tax_total);
-        const int result = pending::insert(c_, tax_row, pending::kTaxRowMode);
-        if (result != rm::kOk) return failed(pending::kRoutine, rm::kInsert, result);
+        const int result = pending_operations::insert(c_, tax_row, pending_operations::kTaxRowMode);
+        if (result != rm::kOk) return failed(pending_operations::kRoutine, rm::kInsert, result);
         return true;
     }
 
@@ -816,7 +816,7 @@ private:
     // the voucher routine could not be called.
     bool close_files() {
         run::close_files(c_, w_.frame,
-                         {w_.movement.to_close(), w_.hold.to_close(), {numbering::kCounters, w_.counter.span()}});
+                         {w_.movement.to_close(), w_.hold.to_close(), {operation_numbering::kCounters, w_.counter.span()}});
         const bool flag_was_clear = ca::ok(c_);
         voucher::close_down_call(c_, w_.frame, w_.posting, block_.subspan(voucher::kBlockOrigin, 1));
         const bool routine_closed = !flag_was_clear || ca::ok(c_);
@@ -829,7 +829,7 @@ private:
                           {kInterestReversal, w_.reversal.span()},
                           {kProductHoldDays, w_.product_hold_days.span()},
                           {kSchedule, w_.schedule_row.span()},
-                          {pending::kRoutine, w_.row.span()},
+                          {pending_operations::kRoutine, w_.row.span()},
                           {kHoldDays, w_.hold_days.span()},
                           {kOperationHolds, w_.operation_hold.span()}});
         if (!routine_closed) return stopped();
@@ -840,11 +840,11 @@ private:
     // the flag '0'; one it joined is the caller's to end.
     void end_transaction() {
         if (const int ended = w_.unit.finish(c_, ca::ok(c_) && !w_.failed); ended != rm::kOk)
-            ca::fail_status(c_, kProgram, "TRANSACCION", rm::kEndTransaction, ended, w_.edited_account);
+            failure::fail_status(c_, kProgram, "TRANSACCION", rm::kEndTransaction, ended, w_.edited_account);
     }
 };
 
-int oahor04(host::Args args, Working& w) {
+int oahor04(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args, hold_parameter::kSize);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

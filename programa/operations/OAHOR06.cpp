@@ -94,7 +94,7 @@ struct Working {
     std::uint8_t movement_key_4[movement::kKey4AreaSize];
     movement::Record tax_image;
     tax::Areas tax_areas;
-    interest::WorkAmount engine_amount;
+    interest_call::WorkAmount engine_amount;
     product::Record product_area;  // closed only
     term::Record rates_area;        // closed only
 
@@ -122,7 +122,7 @@ public:
 
     int run() {
         bool worked = false;
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (begin() && capital_check()) {
                     block::slot<1>.set(block_, Decimal(0, 2));
@@ -145,12 +145,12 @@ private:
     bool special_case() const { return steps::whole_term_before_maturity(account_, class_, process_date()); }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         w_.failed = true;
         return false;
     }
     bool refused(std::string_view code) {
-        ca::raise_message(c_, code);
+        messages::raise_message(c_, code);
         return false;
     }
 
@@ -194,14 +194,14 @@ private:
     }
 
     bool interest() {
-        const fld::Bytes engine_amount(w_.engine_amount.bytes, interest::kWorkAmountSize);
+        const fld::Bytes engine_amount(w_.engine_amount.bytes, interest_call::kWorkAmountSize);
         if (fixed_term()) {
             Decimal sum(0, 2);
             if (!settled_movements(sum)) return false;
-            interest::work_amount.set(engine_amount, sum);
+            interest_call::work_amount.set(engine_amount, sum);
             steps::call_fixed_term_engine(c_, product_, account_, class_, op_, engine_amount);
         } else {
-            interest::accrue(interest::Items{c_, product_, account_, class_, engine_amount});
+            interest_call::accrue(interest_call::Items{c_, product_, account_, class_, engine_amount});
         }
         // The engine names itself in the common area; the step's name back.
         ca::enter_program(c_, kProgram);
@@ -210,7 +210,7 @@ private:
             w_.failed = true;
             return false;
         }
-        w_.interest = interest::accrued_interest(account_);
+        w_.interest = interest_call::accrued_interest(account_);
         return true;
     }
 
@@ -246,8 +246,8 @@ private:
         std::uint8_t amount[8];
         fld::packed_set(fld::Bytes(amount, 8), Decimal(0, 2), 2, true);
         char status[2] = {'0', '0'};
-        host::call(kOperationsCheck, {c_.area(), host::area(block_), host::area(op_), host::area(currency_),
-                                      host::area(amount), host::Area{reinterpret_cast<std::uint8_t*>(status), 2}});
+        host::call(kOperationsCheck, {c_.area(), call_args::area(block_), call_args::area(op_), call_args::area(currency_),
+                                      call_args::area(amount), call_args::Area{reinterpret_cast<std::uint8_t*>(status), 2}});
         host::cancel(kOperationsCheck);
         ca::enter_program(c_, kProgram);
         if (status[0] == '0' && status[1] == '0') return true;
@@ -329,8 +329,8 @@ private:
             fld::copy_bytes(pending::operation_reference_3, w_.pending_row, block::operation_reference_3, block_);
             fld::copy_bytes(pending::operation_reference_4, w_.pending_row, block::item_number, block_);
         }
-        const int result = pending::insert(c_, w_.pending_row, pending::kStepMode);
-        if (result != rm::kOk) return failed(pending::kRoutine, rm::kInsert, result);
+        const int result = pending_operations::insert(c_, w_.pending_row, pending_operations::kStepMode);
+        if (result != rm::kOk) return failed(pending_operations::kRoutine, rm::kInsert, result);
         return true;
     }
 
@@ -357,7 +357,7 @@ private:
         run::close_files(c_, w_.frame,
                          {{"OAHOA01", w_.product_area.span()},
                           {movements::kRoutine, w_.movement.span(), {w_.movement_key_1, w_.movement_key_3, w_.movement_key_4}},
-                          {pending::kRoutine, w_.pending_row.span()},
+                          {pending_operations::kRoutine, w_.pending_row.span()},
                           {steps::kSchedule, w_.row.span()},
                           {"OAHOA42", w_.rates_area.span()}});
         ca::clear_context(c_);
@@ -371,7 +371,7 @@ private:
     Working& w_;
 };
 
-int oahor06(host::Args args, Working& w) {
+int oahor06(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

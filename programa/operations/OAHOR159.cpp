@@ -139,7 +139,7 @@ public:
 
     int run() {
         bool worked = false;
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (begin()) {
                     start();
@@ -163,7 +163,7 @@ private:
     Decimal row_amount() const { return pending::amount.get(row()); }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         w_.failed = true;
         return false;
     }
@@ -196,7 +196,7 @@ private:
     // --- The walk ------------------------------------------------------------
 
     void walk() {
-        pending::Walk rows(c_, account::key.span(fld::CBytes(account_)), w_.row, pending::journal_walk(operation_code()));
+        pending_operations::Walk rows(c_, account::key.span(fld::CBytes(account_)), w_.row, pending_operations::journal_walk(operation_code()));
         while (rows.next()) {
             if (operation_code() == "03") {
                 if (!cancellation_line()) return;
@@ -208,11 +208,11 @@ private:
             }
         }
         switch (rows.end()) {
-            case pending::Walk::End::kEndOfFile:
+            case pending_operations::Walk::End::kEndOfFile:
                 block::step_status.set(block_, block::kStepDone);
                 break;
-            case pending::Walk::End::kFailure:
-                failed(pending::kRoutine, rows.function(), rows.status());
+            case pending_operations::Walk::End::kFailure:
+                failed(pending_operations::kRoutine, rows.function(), rows.status());
                 break;
             default:  // an empty file: no line, the status stays "98"
                 break;
@@ -335,13 +335,13 @@ private:
             if (operation_code() == "03" || (operation_code() == "18" && row_type() == "02")) sub_type = "3";
         }
         const std::string process_date(ca::process_date.text(c_));
-        const ledger_copy::Posting p =
-            ledger_copy::of_pending_row(row(), op_, block_, account::key.get(account_), process_date, code, sub_type);
+        const ledger_copies::Posting p =
+            ledger_copies::of_pending_row(row(), op_, block_, account::key.get(account_), process_date, code, sub_type);
         ledger_copy::Record& copy = w_.copy;
         copy.fill('0');
-        const int result = ledger_copy::write(c_, w_.frame, w_.log, copy, p, ledger_copy::kOperationJournal,
+        const int result = ledger_copies::write(c_, w_.frame, w_.log, copy, p, ledger_copies::kOperationJournal,
                                               w_.ledger_balance, kProgram);
-        if (result != rm::kOk) return failed(ledger_copy::kRoutine, rm::kInsert, result);
+        if (result != rm::kOk) return failed(ledger_copies::kRoutine, rm::kInsert, result);
         return true;
     }
 
@@ -350,10 +350,10 @@ private:
     // The closes, the end of a transaction of the step's own and the run
     // log; after a thrown error too (`worked` false), which aborts.
     int end(bool worked) {
-        run::close_files(c_, w_.frame, {{ledger_copy::kRoutine, w_.copy.span()}});
+        run::close_files(c_, w_.frame, {{ledger_copies::kRoutine, w_.copy.span()}});
         journal_lines::close(c_, block_, w_.line, w_.areas);
         run::close_files(c_, w_.frame,
-                         {{pending::kRoutine, w_.row.span()},
+                         {{pending_operations::kRoutine, w_.row.span()},
                           {kDefinitions, op_, {w_.definition_area_1, w_.definition_area_2}}});
         if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)
             failed("TRANSACCION", rm::kEndTransaction, ended);
@@ -365,7 +365,7 @@ private:
     Working& w_;
 };
 
-int oahor159(host::Args args, Working& w) {
+int oahor159(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

@@ -233,7 +233,7 @@ public:
         // The operation's commit, the charges' and the run log's entries
         // reach the disk in one flush before the caller has the answer.
         rm::FlushHold flushes;
-        const int rc = ca::with_close_down(
+        const int rc = failure::with_close_down(
             [&] {
                 try {
                     work();
@@ -275,7 +275,7 @@ private:
     }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         return false;
     }
     bool refused(const std::string& text) {
@@ -346,8 +346,8 @@ private:
     // --- 3 Pending file --------------------------------------------------------
 
     bool empty_pending_file() {
-        const pending::Failure f = pending::empty_file(c_, w_.emptied_row);
-        return !f.failed() || failed(pending::kRoutine, f.function, f.status);
+        const pending_operations::Failure f = pending_operations::empty_file(c_, w_.emptied_row);
+        return !f.failed() || failed(pending_operations::kRoutine, f.function, f.status);
     }
 
     // --- 4 Context -------------------------------------------------------------
@@ -514,10 +514,10 @@ private:
         pending::amount.set(r, request::amount.get(request_));
         fld::text_set(fld::bytes_of(pending::operation_date, r.span()), request::operation_date_or_none(request_));
         pending::description.set(r, request::description.get(request_));
-        pending::stamp(r, c_, std::stoll(host::now().date));
-        const int result = pending::insert(c_, r, pending::kStepMode);
-        if (result != rm::kOk) return failed(pending::kRoutine, rm::kInsert, result);
-        pending::close(c_, r);  // result not tested
+        pending_operations::stamp(r, c_, std::stoll(host::now().date));
+        const int result = pending_operations::insert(c_, r, pending_operations::kStepMode);
+        if (result != rm::kOk) return failed(pending_operations::kRoutine, rm::kInsert, result);
+        pending_operations::close(c_, r);  // result not tested
         return true;
     }
 
@@ -643,7 +643,7 @@ private:
         if (!worked && w_.unit.own()) w_.unit.abort(c_);  // an error thrown inside the work
         if (w_.reached_charges || fixed_term()) close_first_routines();
         close_first_routines();
-        pending::close(c_, w_.emptied_row, 9999);
+        pending_operations::close(c_, w_.emptied_row, 9999);
         run::close_files(c_, w_.frame,
                          {{kOffices, w_.office.span(), {w_.office_area}},
                           {kProducts, w_.product.span(), {w_.product_area}},
@@ -665,7 +665,7 @@ private:
 
     // OAHOA99 three times, OAHOA47 and OAHOA87.
     void close_first_routines() {
-        for (int n = 0; n < 3; ++n) pending::close(c_, w_.emptied_row);
+        for (int n = 0; n < 3; ++n) pending_operations::close(c_, w_.emptied_row);
         run::close_files(c_, w_.frame,
                          {{kHoldParameters, w_.hold_parameters.span()}, {kSchedule, w_.schedule_row.span()}});
     }
@@ -676,7 +676,7 @@ private:
     Working& w_;
 };
 
-int oahor191(host::Args args, Working& w) {
+int oahor191(call_args::Args args, Working& w) {
     const bool fits = args.size() >= 4 && args[0].data != nullptr && args[0].size >= ca::kSize &&
                       args[1].data != nullptr && args[1].size >= block::kSize && args[2].data != nullptr &&
                       args[2].size >= operation::kSize && args[3].data != nullptr &&

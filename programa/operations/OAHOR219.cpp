@@ -120,14 +120,14 @@ public:
           operation_number_(reinterpret_cast<const char*>(operation_number.data()), kNumberSize), w_(w) {}
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 start();
                 reset_block();
                 if (!hold_date_check() || !account_checks()) return;
                 if (!walk()) return;
                 if (!w_.matched) {
-                    ca::raise_message(c_, kNoMovement);
+                    messages::raise_message(c_, kNoMovement);
                     return;
                 }
                 operation();
@@ -142,11 +142,11 @@ private:
     std::string_view next_period_end() const { return account::next_period_end_date.text(account_); }
 
     bool refused(std::string_view message) {
-        ca::raise_message(c_, message);
+        messages::raise_message(c_, message);
         return false;
     }
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, account::display_key(account_));
+        failure::fail_status(c_, kProgram, routine, function, status, account::display_key(account_));
         return false;
     }
 
@@ -270,7 +270,7 @@ private:
             if (status == rm::kEndOfFile) return true;
             if (function == rm::kGetGreaterOrEqual && (status == rm::kNotOpen || status == rm::kKeyNotFound)) return true;
             if (status != rm::kOk) {
-                ca::fail_status(c_, kProgram, movements::kRoutine, function, status, account::display_key(account_));
+                failure::fail_status(c_, kProgram, movements::kRoutine, function, status, account::display_key(account_));
                 return false;
             }
             if (!movement::account_key.equals(m, account::key.get(account_))) return true;
@@ -280,7 +280,7 @@ private:
             if (!read_movement_operation(m, belongs)) return false;
             if (!belongs) continue;
             if (date > std::string_view(posting_date_)) {
-                if (!w_.matched) ca::raise_message(c_, kLaterMovementFirst);
+                if (!w_.matched) messages::raise_message(c_, kLaterMovementFirst);
                 return true;
             }
             if (movement::operation_number.text(m) != std::string_view(operation_number_)) {
@@ -330,7 +330,7 @@ private:
     Working& w_;
 };
 
-int oahor219(host::Args args, Working& w) {
+int oahor219(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args);
     const bool fits = set && args.size() >= 9 && args[7].data != nullptr && args[7].size >= kDateSize &&
                       args[8].data != nullptr && args[8].size >= kNumberSize;

@@ -73,7 +73,7 @@ struct Working {
     movement::Record movement;  // the movement area, only closed
     movement::Record tax_image;
     tax::Areas tax_areas;
-    interest::WorkAmount engine_amount;
+    interest_call::WorkAmount engine_amount;
     Decimal interest{0, 2};
     Decimal tax{0, 2};
     std::string edited_account;
@@ -88,7 +88,7 @@ public:
 
     int run() {
         bool worked = false;
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (begin() && checks() && settle()) rows();
                 worked = true;
@@ -102,12 +102,12 @@ private:
     bool whole_term() const { return account::interest_period.text(account_) == kWholeTerm; }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         w_.failed = true;
         return false;
     }
     bool refused(std::string_view code) {
-        ca::raise_message(c_, code);
+        messages::raise_message(c_, code);
         return false;
     }
 
@@ -139,7 +139,7 @@ private:
     // The engine, then the sum of the rows it brought up to date.
     bool interest_to_settle() {
         steps::call_fixed_term_engine(c_, product_, account_, class_, op_,
-                                      fld::Bytes(w_.engine_amount.bytes, interest::kWorkAmountSize));
+                                      fld::Bytes(w_.engine_amount.bytes, interest_call::kWorkAmountSize));
         // The engine names itself in the common area; the step's name back.
         ca::enter_program(c_, kProgram);
         ca::set_message_program(c_, kMessageProgram);
@@ -190,8 +190,8 @@ private:
     bool insert(std::string_view type, std::string_view sub_type) {
         w_.pending_row = steps::step_row(c_, account_, block_, type, sub_type, w_.interest, "",
                                          std::stoll(host::now().date));
-        const int result = pending::insert(c_, w_.pending_row, pending::kStepMode);
-        if (result != rm::kOk) return failed(pending::kRoutine, rm::kInsert, result);
+        const int result = pending_operations::insert(c_, w_.pending_row, pending_operations::kStepMode);
+        if (result != rm::kOk) return failed(pending_operations::kRoutine, rm::kInsert, result);
         return true;
     }
 
@@ -210,7 +210,7 @@ private:
         std::uint8_t k1[movement::kKey1AreaSize], k3[movement::kKey3AreaSize], k4[movement::kKey4AreaSize];
         run::close_files(c_, w_.frame,
                          {{movements::kRoutine, w_.movement.span(), {k1, k3, k4}},
-                          {pending::kRoutine, w_.pending_row.span()},
+                          {pending_operations::kRoutine, w_.pending_row.span()},
                           {steps::kSchedule, w_.row.span()}});
         if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)
             failed("TRANSACCION", rm::kEndTransaction, ended);
@@ -222,7 +222,7 @@ private:
     Working& w_;
 };
 
-int oahor31(host::Args args, Working& w) {
+int oahor31(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

@@ -156,7 +156,7 @@ private:
         const Decimal balance = account::balance.get(account_);
         bool below_minimum = false;
         if (product::default_account_limit.get(product_) > balance - fee - tax) {
-            ca::warn(c_, kBelowMinimum);
+            messages::warn(c_, kBelowMinimum);
             below_minimum = true;
         }
         if (fee + tax > balance) return refused(kNoFunds);
@@ -215,7 +215,7 @@ private:
     std::string size_text_;
 };
 
-int oahor40(host::Args args, Working& w) {
+int oahor40(call_args::Args args, Working& w) {
     const auto set = steps::receive_item_step(args, kRules.program);
     if (!set) return 1;
     return SeriesIssue(*set, w, kRules).run();

@@ -87,7 +87,7 @@ private:
     }
 };
 
-int oahor41(host::Args args, Working& w) {
+int oahor41(call_args::Args args, Working& w) {
     const auto set = steps::receive_item_step(args, kRules.program);
     if (!set) return 1;
     return ItemOperation(*set, w, kRules).run();

@@ -38,7 +38,7 @@ bool same(fld::CBytes a, const A&, fld::CBytes b, const B&) {
 }  // namespace
 
 bool HoldPass::failed(std::string_view routine, int function, int status) {
-    ca::fail_status(it_.c, it_.program, routine, function, status, it_.edited_account);
+    failure::fail_status(it_.c, it_.program, routine, function, status, it_.edited_account);
     return false;
 }
 
@@ -142,17 +142,17 @@ bool HoldPass::stamp_originating_movement() {
 
 bool HoldPass::clear_cheque() {
     if (product::same_day_availability.equals(it_.product, "S")) return true;
-    interest::WorkAmount amount;
-    const fld::Bytes work(amount.bytes, interest::kWorkAmountSize);
+    interest_call::WorkAmount amount;
+    const fld::Bytes work(amount.bytes, interest_call::kWorkAmountSize);
     if (product_class::product_class.equals(it_.product_class, product_class::kFixedTerm)) {
         auto kept_code = fld::keep(operation::code, it_.operation);
         std::uint8_t zero_bytes[2] = {0, 0};
-        interest::call_routine(interest::kFixedTerm,
+        interest_call::call_routine(interest_call::kFixedTerm,
                                {it_.c, it_.product, it_.account, it_.product_class, work,
                                 operation::code.span(it_.operation), fld::Bytes(zero_bytes, 2)});
         kept_code.put_back(it_.operation);
     } else {
-        interest::accrue({it_.c, it_.product, it_.account, it_.product_class, work});
+        interest_call::accrue({it_.c, it_.product, it_.account, it_.product_class, work});
     }
     // The engine reports through the error flag; its message stands.
     return ca::ok(it_.c);

@@ -40,7 +40,7 @@ ItemStep::ItemStep(const parameter_set::ParameterSet& p, ItemStepData& d, const 
 
 int ItemStep::run() {
     bool worked = false;
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             if (common_steps() && block::batch_marker.equals(block_, block::kBatch)) batch_path();
             worked = true;
@@ -49,13 +49,13 @@ int ItemStep::run() {
 }
 
 bool ItemStep::failed(std::string_view routine, int function, int status) {
-    ca::fail_status(c_, rules_.program, routine, function, status, d_.edited_account);
+    failure::fail_status(c_, rules_.program, routine, function, status, d_.edited_account);
     d_.failed = true;
     return false;
 }
 
 bool ItemStep::refused(std::string_view code) {
-    ca::raise_message(c_, code);
+    messages::raise_message(c_, code);
     return false;
 }
 
@@ -118,17 +118,17 @@ bool ItemStep::interest() {
         next_end == "00000000")
         return false;
     if (rules_.interest_period_cleared) account::interest_period.set(account_, std::int64_t{0});
-    const fld::Bytes amount(d_.engine_amount.bytes, interest::kWorkAmountSize);
-    const std::string_view routine = interest::choose_routine(product_, class_);
-    if (routine == interest::kFixedTerm) {
+    const fld::Bytes amount(d_.engine_amount.bytes, interest_call::kWorkAmountSize);
+    const std::string_view routine = interest_call::choose_routine(product_, class_);
+    if (routine == interest_call::kFixedTerm) {
         std::uint8_t item[2] = {0, 0};
         std::uint8_t kept[2];
         std::memcpy(kept, fld::bytes_of(operation::code, op_).data(), 2);
-        interest::call_routine(routine, interest::Items{c_, product_, account_, class_, amount,
+        interest_call::call_routine(routine, interest_call::Items{c_, product_, account_, class_, amount,
                                                         fld::bytes_of(operation::code, op_), fld::Bytes(item, 2)});
         std::memcpy(fld::bytes_of(operation::code, op_).data(), kept, 2);
     } else {
-        interest::call_routine(routine, interest::Items{c_, product_, account_, class_, amount});
+        interest_call::call_routine(routine, interest_call::Items{c_, product_, account_, class_, amount});
     }
     ca::enter_program(c_, rules_.program);
     ca::set_message_program(c_, rules_.message_program);
@@ -180,12 +180,12 @@ void ItemStep::build_row() {
     pending::amount.set(r, block::slot<1>.get(block_));
     fld::copy_bytes(pending::operation_date, r, block::operation_date, block_);
     pending::description.set(r, "");
-    pending::stamp(r, c_, ca::process_date.num(c_));
+    pending_operations::stamp(r, c_, ca::process_date.num(c_));
 }
 
 bool ItemStep::insert_row() {
-    const int result = pending::insert(c_, d_.row, pending::kStepMode);
-    if (result != rm::kOk) return failed(pending::kRoutine, rm::kInsert, result);
+    const int result = pending_operations::insert(c_, d_.row, pending_operations::kStepMode);
+    if (result != rm::kOk) return failed(pending_operations::kRoutine, rm::kInsert, result);
     return true;
 }
 
@@ -267,14 +267,14 @@ int ItemStep::end(bool worked) {
                       {kItems, d_.item.span()},
                       {kRejections, d_.rejection.span()},
                       {kHoldParameters, d_.hold_parameters.span()},
-                      {pending::kRoutine, d_.row.span()},
+                      {pending_operations::kRoutine, d_.row.span()},
                       {"OAHOA33", d_.series.span()}});
     if (const int ended = d_.unit.finish(c_, worked && ca::ok(c_) && !d_.failed); ended != rm::kOk)
         failed("TRANSACCION", rm::kEndTransaction, ended);
     return run::finish(c_, d_.frame);
 }
 
-std::optional<parameter_set::ParameterSet> receive_item_step(host::Args args, std::string_view program) {
+std::optional<parameter_set::ParameterSet> receive_item_step(call_args::Args args, std::string_view program) {
     auto set = parameter_set::receive(args, kItemNumberSize);
     if (!set && !args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
         ca::fail(ca::from_args(args), std::string(program) + ": lista de argumentos no valida");

@@ -79,7 +79,7 @@ struct ItemStepData {
     pending::Record row;
     movement::Record tax_image;
     tax::Areas tax_areas;
-    interest::WorkAmount engine_amount;
+    interest_call::WorkAmount engine_amount;
     term::Record rates_area;  // OAHOA42, closed only
     std::string edited_account;
     bool failed = false;
@@ -147,6 +147,6 @@ private:
 
 // The parameter list of an item step: the set and an ITEM-NUMBER of ten
 // bytes; an unusable list is refused on behalf of `program`.
-std::optional<parameter_set::ParameterSet> receive_item_step(host::Args args, std::string_view program);
+std::optional<parameter_set::ParameterSet> receive_item_step(call_args::Args args, std::string_view program);
 
 }  // namespace vq::steps

@@ -111,7 +111,7 @@ bool ScheduleRows::refund_interest(const Decimal& refund) {
         position_on_schedule();
         int result = schedule_call(rm::kGetGreaterOrEqual);
         if (result == rm::kNotOpen || result == rm::kEndOfFile) {
-            ca::raise_message(c_, kScheduleNotRefunded);
+            messages::raise_message(c_, kScheduleNotRefunded);
             break;
         }
         if (result != rm::kOk) return failed(kSchedule, rm::kGetGreaterOrEqual, result);
@@ -152,8 +152,8 @@ bool ScheduleRows::refund_interest(const Decimal& refund) {
         }
         if (!reopened || remainder.signum() <= 0) break;
     }
-    if (remainder.signum() > 0) ca::raise_message(c_, kScheduleNotRefunded);
-    if (remainder.signum() < 0) ca::raise_message(c_, kRefundBelowPeriod);
+    if (remainder.signum() > 0) messages::raise_message(c_, kScheduleNotRefunded);
+    if (remainder.signum() < 0) messages::raise_message(c_, kRefundBelowPeriod);
     return true;
 }
 

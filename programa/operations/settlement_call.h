@@ -219,7 +219,7 @@ protected:
 
     // A call that answered what no step expects: flag '1' with the message.
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         w_.failed = true;
         return false;
     }

@@ -68,8 +68,8 @@ bool Holds::ordinary_release_date(std::string& release) {
     fld::Digits<0, 4>{}.set(fld::Bytes(count, 4), days);
     std::memcpy(office, row().data() + account::office.offset, 3);
     const bool flag_was_clear = ca::ok(c_);
-    host::call(kOfficeDays, {c_.area(), host::area(start), host::area(result), host::area(count), host::area(mode),
-                             host::area(office), host::area(w_.credits_area)});
+    host::call(kOfficeDays, {c_.area(), call_args::area(start), call_args::area(result), call_args::area(count), call_args::area(mode),
+                             call_args::area(office), call_args::area(w_.credits_area)});
     host::cancel(kOfficeDays);
     if (flag_was_clear && !ca::ok(c_)) return stopped();  // the credits module's message stands
     const std::string_view cls = product_class();

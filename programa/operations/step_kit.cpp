@@ -48,9 +48,9 @@ void call_fixed_term_engine(ca::CommonArea c, fld::Bytes product, fld::Bytes acc
                             fld::Bytes operation, fld::Bytes engine_amount) {
     std::uint8_t copy[2];
     std::memcpy(copy, fld::bytes_of(operation::code, operation).data(), 2);
-    interest::Items items{c, product, account, product_class, engine_amount,
+    interest_call::Items items{c, product, account, product_class, engine_amount,
                           fld::bytes_of(operation::code, operation), fld::Bytes(copy, 2)};
-    interest::call_routine(interest::kFixedTerm, items);
+    interest_call::call_routine(interest_call::kFixedTerm, items);
     std::memcpy(fld::bytes_of(operation::code, operation).data(), copy, 2);
 }
 
@@ -78,7 +78,7 @@ Decimal cancellation_before_tax(fld::CBytes block, fld::CBytes account, fld::CBy
 pending::Record step_row(ca::CommonArea c, fld::CBytes account, fld::CBytes block, std::string_view type,
                          std::string_view sub_type, const Decimal& amount, std::string_view description,
                          std::int64_t written_on) {
-    pending::Record r = pending::step_row(c, account::key.get(account), type, sub_type, amount, description, written_on);
+    pending::Record r = pending_operations::step_row(c, account::key.get(account), type, sub_type, amount, description, written_on);
     fld::copy_bytes(pending::operation_date, r, block::operation_date, block);
     return r;
 }

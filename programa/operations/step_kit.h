@@ -71,7 +71,7 @@ bool whole_term_before_maturity(fld::CBytes account, fld::CBytes product_class, 
 Decimal cancellation_before_tax(fld::CBytes block, fld::CBytes account, fld::CBytes product_class,
                                 std::string_view process_date);
 
-// A pending row of the step (pending::step_row) with the block's operation
+// A pending row of the step (pending_operations::step_row) with the block's operation
 // date.
 pending::Record step_row(ca::CommonArea c, fld::CBytes account, fld::CBytes block, std::string_view type,
                          std::string_view sub_type, const Decimal& amount, std::string_view description,

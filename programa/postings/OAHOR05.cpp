@@ -162,7 +162,7 @@ public:
 
     int run() {
         bool worked = false;
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (start_up() && early_cancellation_at_start()) {
                     prepare();
@@ -186,7 +186,7 @@ private:
     Decimal row_amount() const { return pending::amount.get(row()); }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         w_.failed = true;
         return false;
     }
@@ -197,7 +197,7 @@ private:
     }
     // A numbered message through SCONR53; the step ends normally.
     bool message(std::string_view code) {
-        ca::raise_message(c_, code);
+        messages::raise_message(c_, code);
         return false;
     }
 
@@ -251,7 +251,7 @@ private:
     // --- The walk ------------------------------------------------------------
 
     void walk() {
-        pending::Walk rows(c_, account::key.span(fld::CBytes(account_)), w_.row, pending::kFixedTermJournalWalk);
+        pending_operations::Walk rows(c_, account::key.span(fld::CBytes(account_)), w_.row, pending_operations::kFixedTermJournalWalk);
         while (rows.next()) {
             if (!row_filter()) continue;
             if (operation_code() == "03") {
@@ -264,14 +264,14 @@ private:
             }
         }
         switch (rows.end()) {
-            case pending::Walk::End::kEndOfFile:
+            case pending_operations::Walk::End::kEndOfFile:
                 block::step_status.set(block_, block::kStepDone);
                 break;
-            case pending::Walk::End::kEmpty:
+            case pending_operations::Walk::End::kEmpty:
                 message(kNoPendingRows);
                 break;
             default:
-                failed(pending::kRoutine, rows.function(), rows.status());
+                failed(pending_operations::kRoutine, rows.function(), rows.status());
                 break;
         }
     }
@@ -471,10 +471,10 @@ private:
         // character.
         std::string key(account::institution.get(row()));
         key += account::key.get(account_).substr(4);
-        const ledger_copy::Posting p = ledger_copy::of_pending_row(row(), op_, block_, key, process_date(), code, sub_type);
-        const int result = ledger_copy::write(c_, w_.frame, w_.log, w_.copy, p, ledger_copy::kJournalStep,
+        const ledger_copies::Posting p = ledger_copies::of_pending_row(row(), op_, block_, key, process_date(), code, sub_type);
+        const int result = ledger_copies::write(c_, w_.frame, w_.log, w_.copy, p, ledger_copies::kJournalStep,
                                               w_.running_balance, kRunName);
-        if (result != rm::kOk) return failed(ledger_copy::kRoutine, rm::kInsert, result);
+        if (result != rm::kOk) return failed(ledger_copies::kRoutine, rm::kInsert, result);
         return true;
     }
 
@@ -483,10 +483,10 @@ private:
     // The closes, the end of a transaction of the step's own and the run
     // log; after a thrown error too (`worked` false), which aborts.
     int close_down(bool worked) {
-        run::close_files(c_, w_.frame, {{ledger_copy::kRoutine, w_.copy.span()}});
+        run::close_files(c_, w_.frame, {{ledger_copies::kRoutine, w_.copy.span()}});
         journal_lines::close(c_, block_, w_.line, w_.areas);
         run::close_files(c_, w_.frame,
-                         {{pending::kRoutine, w_.row.span()},
+                         {{pending_operations::kRoutine, w_.row.span()},
                           {kDefinitions, w_.tax_operation.span(), {w_.definition_area_1, w_.definition_area_2}}});
         integra::close_step(c_, w_.frame.rm, w_.log);
         if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)
@@ -499,7 +499,7 @@ private:
     Working& w_;
 };
 
-int oahor05(host::Args args, Working& w) {
+int oahor05(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

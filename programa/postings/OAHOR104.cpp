@@ -151,7 +151,7 @@ public:
 
     int run() {
         bool worked = false;
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (begin() && not_suspended() && count_units()) {
                     if (is_closing_code(operation_code())) close_rows();
@@ -170,7 +170,7 @@ private:
     std::string_view account_key() const { return account::key.get(account_); }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
+        failure::fail_status(c_, kProgram, routine, function, status, w_.edited_account);
         w_.failed = true;
         return false;
     }
@@ -215,13 +215,13 @@ private:
             w_.count = whole_units(block::slot<30>.get(block_), w_.unit_amount);
             return true;
         }
-        pending::Walk walk(c_, account::key.span(fld::CBytes(account_)), w_.row, pending::kUnitCountWalk);
+        pending_operations::Walk walk(c_, account::key.span(fld::CBytes(account_)), w_.row, pending_operations::kUnitCountWalk);
         while (walk.next()) {
             w_.unit_amount = unit_amount_for(parameters_, pending::entry_date.text(w_.row));
             w_.count += whole_units(pending::amount.get(w_.row), w_.unit_amount);
         }
-        if (walk.end() == pending::Walk::End::kFailure)
-            return failed(pending::kRoutine, walk.function(), walk.status());
+        if (walk.end() == pending_operations::Walk::End::kFailure)
+            return failed(pending_operations::kRoutine, walk.function(), walk.status());
         return true;
     }
 
@@ -300,7 +300,7 @@ private:
         fill_unit(r, *sequence);
         const int result = w_.frame.access(c_, kUnits, rm::kInsert, r.span(), {w_.key1_area, w_.key2_area}, 0, 0);
         if (result == rm::kDuplicateKey) {
-            ca::raise_message(c_, kUnitNumberExists);
+            messages::raise_message(c_, kUnitNumberExists);
             return stopped();
         }
         if (result != rm::kOk) return failed(kUnits, rm::kInsert, result);
@@ -391,7 +391,7 @@ private:
                           {kUnits, w_.unit_row.span(), {w_.key1_area, w_.key2_area}},
                           {kSuspensions, w_.suspension.span()},
                           {kSuspensions, w_.suspension.span()},
-                          {pending::kRoutine, w_.row.span()}});
+                          {pending_operations::kRoutine, w_.row.span()}});
         if (const int ended = w_.unit.finish(c_, worked && ca::ok(c_) && !w_.failed); ended != rm::kOk)
             failed("TRANSACCION", rm::kEndTransaction, ended);
         return run::finish(c_, w_.frame);
@@ -402,7 +402,7 @@ private:
     Working& w_;
 };
 
-int oahor104(host::Args args, Working& w) {
+int oahor104(call_args::Args args, Working& w) {
     const auto set = parameter_set::receive(args, hold_parameter::kSize);
     if (!set) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)

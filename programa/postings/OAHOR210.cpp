@@ -40,12 +40,12 @@ struct Working {
 };
 
 // The three items, each at least as long as its record.
-bool items_fit(host::Args args) {
+bool items_fit(call_args::Args args) {
     return args.size() >= 3 && args[0].data != nullptr && args[0].size >= ca::kSize && args[1].size >= account::kSize &&
            args[2].size >= product_class::kSize;
 }
 
-int oahor210(host::Args args, Working& w) {
+int oahor210(call_args::Args args, Working& w) {
     if (!items_fit(args)) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
             ca::fail(ca::CommonArea{args[0].data}, "OAHOR210: llamada incompleta");
@@ -59,14 +59,14 @@ int oahor210(host::Args args, Working& w) {
 
     const bool flag_was_clear = ca::ok(c);
     if (const int begun = w.unit.begin(c); begun != rm::kOk) {
-        ca::fail_status(c, "OAHOR210", "TRANSACCION", rm::kBeginTransaction, begun, account::display_key(account));
+        failure::fail_status(c, "OAHOR210", "TRANSACCION", rm::kBeginTransaction, begun, account::display_key(account));
     } else {
         const RebuildEnd end = rebuild_schedule(c, w.frame, w.rebuild, account, kRules);
         fail_rebuild(c, "OAHOR210", end, account);
         if (flag_was_clear && !ca::ok(c))
             w.unit.abort(c);
         else if (const int ended = w.unit.commit(c); ended != rm::kOk)
-            ca::fail_status(c, "OAHOR210", "TRANSACCION", rm::kEndTransaction, ended, account::display_key(account));
+            failure::fail_status(c, "OAHOR210", "TRANSACCION", rm::kEndTransaction, ended, account::display_key(account));
     }
 
     close_rebuild_files(c, w.frame, w.rebuild);

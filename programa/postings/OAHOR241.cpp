@@ -21,7 +21,7 @@ struct Working {
     run::Frame frame;
 };
 
-int oahor241(host::Args args, Working& w) {
+int oahor241(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 0;
     const ca::CommonArea c{args[0].data};
     // The start-up puts "OAHOR241", the id upper-cased, into the current

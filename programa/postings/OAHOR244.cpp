@@ -73,7 +73,7 @@ struct Working {
     RebuildWork rebuild;
     std::uint8_t kept_process_date[8];
     std::uint8_t kept_second_process_date[8];
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t interest_mode[2] = {'0', '3'};
     std::uint8_t interest_item[2] = {' ', ' '};  // handed on, never set
     host::IndexedFile plan{kPlanFile};
@@ -89,13 +89,13 @@ struct Items {
     std::string_view plan_name;
 };
 
-bool items_fit(host::Args args) {
+bool items_fit(call_args::Args args) {
     return args.size() >= 5 && args[0].data != nullptr && args[0].size >= ca::kSize &&
            args[1].size >= product::kSize && args[2].size >= account::kSize &&
            args[3].size >= product_class::kSize && args[4].size >= kPlanNameSize;
 }
 
-Items receive(host::Args args) {
+Items receive(call_args::Args args) {
     return {ca::CommonArea{args[0].data}, fld::Bytes(args[1].data, product::kSize),
             fld::Bytes(args[2].data, account::kSize), fld::Bytes(args[3].data, product_class::kSize),
             std::string_view(reinterpret_cast<const char*>(args[4].data), kPlanNameSize)};
@@ -145,9 +145,9 @@ void rebuild(const Items& it, Working& w) {
 void interest_to_maturity(const Items& it, Working& w) {
     std::memcpy(it.c.data + ca::process_date.offset, it.account.data() + account::maturity_date.offset, 8);
     std::memcpy(it.c.data + ca::second_process_date.offset, it.account.data() + account::maturity_date.offset, 8);
-    w.work_amount = interest::WorkAmount();
-    interest::accrue(interest::Items{it.c, it.product, it.account, it.product_class,
-                                     fld::Bytes(w.work_amount.bytes, interest::kWorkAmountSize),
+    w.work_amount = interest_call::WorkAmount();
+    interest_call::accrue(interest_call::Items{it.c, it.product, it.account, it.product_class,
+                                     fld::Bytes(w.work_amount.bytes, interest_call::kWorkAmountSize),
                                      fld::Bytes(w.interest_mode), fld::Bytes(w.interest_item)});
     ca::enter_program(it.c, kName);
 }
@@ -158,7 +158,7 @@ bool schedule_to_maturity(const Items& it, Working& w) {
     const std::string key = account::display_key(it.account);
     const bool flag_was_clear = ca::ok(it.c);
     if (const int begun = w.unit.begin(it.c); begun != rm::kOk) {
-        ca::fail_status(it.c, kId, "TRANSACCION", rm::kBeginTransaction, begun, key);
+        failure::fail_status(it.c, kId, "TRANSACCION", rm::kBeginTransaction, begun, key);
         return false;
     }
     rebuild(it, w);
@@ -168,7 +168,7 @@ bool schedule_to_maturity(const Items& it, Working& w) {
         return false;
     }
     if (const int ended = w.unit.commit(it.c); ended != rm::kOk) {
-        ca::fail_status(it.c, kId, "TRANSACCION", rm::kEndTransaction, ended, key);
+        failure::fail_status(it.c, kId, "TRANSACCION", rm::kEndTransaction, ended, key);
         return false;
     }
     return true;
@@ -200,12 +200,12 @@ void write_plan(const Items& it, Working& w) {
     const bool end_of_rows = result == rm::kOk || result == rm::kEndOfFile ||
                              (function == rm::kGetGreaterOrEqual && result == rm::kNotOpen);
     if (ca::ok(it.c) && !end_of_rows)
-        ca::fail_status(it.c, kId, "OAHOA87", function, result, account::display_key(it.account));
+        failure::fail_status(it.c, kId, "OAHOA87", function, result, account::display_key(it.account));
     const host::FileStatus closed = w.plan.close();
     if (ca::ok(it.c) && !closed.ok()) fail_plan(it.c, "no se pudo cerrar el archivo del plan", w.plan_name, closed);
 }
 
-int oahor244(host::Args args, Working& w) {
+int oahor244(call_args::Args args, Working& w) {
     if (!items_fit(args)) {
         if (!args.empty() && args[0].data != nullptr && args[0].size >= ca::kSize)
             ca::fail(ca::CommonArea{args[0].data}, std::string(kId) + ": llamada incompleta");

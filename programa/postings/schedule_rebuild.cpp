@@ -85,7 +85,7 @@ void add_days(ca::CommonArea c, std::string_view from_yyyymmdd, std::int64_t day
     std::memcpy(result_item, "00000000", 8);
     fld::Digits<0, 4>{}.set(fld::Bytes(days_item), days);
     host::call("SCONR38",
-               {c.area(), host::area(date_item), host::area(result_item), host::area(days_item), host::area(mode)});
+               {c.area(), call_args::area(date_item), call_args::area(result_item), call_args::area(days_item), call_args::area(mode)});
     host::cancel("SCONR38");
     std::memcpy(to_yyyymmdd, result_item + 4, 4);
     std::memcpy(to_yyyymmdd + 4, result_item + 2, 2);
@@ -139,7 +139,7 @@ void fail_rebuild(ca::CommonArea c, std::string_view program, const RebuildEnd& 
         case RebuildEnd::Kind::kComplete:
         case RebuildEnd::Kind::kDuplicate: return;
         case RebuildEnd::Kind::kFileStatus:
-            ca::fail_status(c, program, kScheduleFile, end.function, end.status, key);
+            failure::fail_status(c, program, kScheduleFile, end.function, end.status, key);
             return;
         case RebuildEnd::Kind::kDateRoutine:
             if (ca::ok(c))

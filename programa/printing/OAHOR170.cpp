@@ -92,7 +92,7 @@ private:
         office::office_code.set(w_.office, account::office.get(account_));
         const int status = w_.frame.access(c_, "SCONA05", rm::kGetEqual, w_.office, {w_.office_area}, 0, -2);
         if (status == rm::kOk) return true;
-        ca::fail_status(c_, kProgram, "SCONA05", rm::kGetEqual, status, account::display_key(account_));
+        failure::fail_status(c_, kProgram, "SCONA05", rm::kGetEqual, status, account::display_key(account_));
         return false;
     }
 
@@ -103,7 +103,7 @@ private:
         const int status = w_.frame.access(c_, "SCONA17", rm::kGetEqual, w_.places, {}, 0, -2);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) return true;
         if (status != rm::kOk) {
-            ca::fail_status(c_, kProgram, "SCONA17", rm::kGetEqual, status, account::display_key(account_));
+            failure::fail_status(c_, kProgram, "SCONA17", rm::kGetEqual, status, account::display_key(account_));
             return false;
         }
         const std::string_view city = place_names::place_4.get(w_.places).substr(0, 20);
@@ -232,7 +232,7 @@ private:
     std::string place_;  // the place name padded to 20, or empty
 };
 
-int oahor170(host::Args args, Working& w) {
+int oahor170(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 4 || args[2].size < account::kSize || args[3].size < co_holder::kSize) {

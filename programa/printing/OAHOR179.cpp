@@ -90,7 +90,7 @@ struct Working {
     std::uint8_t movement_key_1[48];
     std::uint8_t movement_key_2[42];
     std::uint8_t movement_key_3[42];
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_item[2] = {' ', ' '};
     Working() {
         std::memset(office_area, ' ', sizeof office_area);
@@ -126,7 +126,7 @@ public:
         teller::hand_over(p_, w_.frame, w_.voucher_format);
         run::start_up(c_, w_.frame, kProgram);
         ca::print_key_second.set(c_, "0" + std::string(block::operating_office.get(p_.block)));
-        return ca::with_close_down([&] { work(); }, [&] { return run::finish(c_, w_.frame); });
+        return failure::with_close_down([&] { work(); }, [&] { return run::finish(c_, w_.frame); });
     }
 
 private:
@@ -187,17 +187,17 @@ private:
             }
             return accrued;
         }
-        interest::Items items{c_, p_.product, p_.account, p_.product_class, fld::Bytes(w_.work_amount.bytes)};
+        interest_call::Items items{c_, p_.product, p_.account, p_.product_class, fld::Bytes(w_.work_amount.bytes)};
         if (product_class() == product_class::kFixedTerm) {
             const auto saved = fld::keep(operation::code, p_.operation);
             items.mode = operation::code.span(p_.operation);
             items.item = fld::Bytes(w_.engine_item);
-            interest::accrue(items);
+            interest_call::accrue(items);
             saved.put_back(p_.operation);
             ca::current_program_name.set(c_, kProgram);
             return schedule_sum();
         }
-        interest::accrue(items);
+        interest_call::accrue(items);
         ca::current_program_name.set(c_, kProgram);
         return account::accrued_interest.get(p_.account);
     }
@@ -585,7 +585,7 @@ private:
     std::string left_mark_, right_mark_;
 };
 
-int oahor179(host::Args args, Working& w) {
+int oahor179(call_args::Args args, Working& w) {
     const auto p = received_items(args, kProgram);
     if (!p) return 1;
     return TellerVoucher(*p, w).run();

@@ -94,7 +94,7 @@ public:
         run::start_up(c_, w_.frame, kProgram);
         ca::current_program_name.set(c_, kProgram);
         ca::print_key_second.set(c_, "0" + std::string(block::operating_office.get(p_.block)));
-        return ca::with_close_down([&] { work(); }, [&] { return run::finish(c_, w_.frame); });
+        return failure::with_close_down([&] { work(); }, [&] { return run::finish(c_, w_.frame); });
     }
 
 private:
@@ -306,7 +306,7 @@ private:
     std::string left_mark_, right_mark_;
 };
 
-int oahor179a(host::Args args, Working& w) {
+int oahor179a(call_args::Args args, Working& w) {
     const auto p = received_items(args, kProgram);
     if (!p) return 1;
     return SettlementVoucher(*p, w).run();

@@ -96,7 +96,7 @@ struct Working {
     co_holder::Record co_holders;
     schedule::Record row;
     std::uint8_t currency_area[currency::kKeyAreaSize];
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_item[2] = {'0', '0'};
     std::uint8_t amount[15];
     std::uint8_t words[100];
@@ -145,8 +145,8 @@ private:
     void amount_in_words() {
         fld::display_set(fld::Bytes(w_.amount), deposit().abs(), 2, false);
         std::memset(w_.words, ' ', sizeof w_.words);
-        host::call("SCONR17", {c_.area(), host::area(w_.amount), host::area(w_.words), host::area(w_.words_status),
-                               host::area(fld::bytes_of(account::currency, account_))});
+        host::call("SCONR17", {c_.area(), call_args::area(w_.amount), call_args::area(w_.words), call_args::area(w_.words_status),
+                               call_args::area(fld::bytes_of(account::currency, account_))});
         host::cancel("SCONR17");
         ca::current_program_name.set(c_, kProgram);
         words_.assign(reinterpret_cast<const char*>(w_.words), sizeof w_.words);
@@ -257,7 +257,7 @@ private:
         }
         if (status == rm::kOk || status == rm::kEndOfFile || status == rm::kNotOpen || status == rm::kKeyNotFound)
             return sum;
-        ca::fail_status(c_, kProgram, "OAHOA87", w_.frame.function(), status, account::display_key(account_));
+        failure::fail_status(c_, kProgram, "OAHOA87", w_.frame.function(), status, account::display_key(account_));
         return std::nullopt;
     }
 
@@ -365,13 +365,13 @@ private:
     Decimal rate_;
 };
 
-int oahor180(host::Args args, Working& w) {
+int oahor180(call_args::Args args, Working& w) {
     const auto p = received_items(args, kProgram);
     if (!p) return 1;
     const bool copy = ca::current_program_name.equals(p->c, kCopyCaller);
     run::start_up(p->c, w.frame, kProgram);
     Certificate certificate(*p, w, copy);
-    return ca::with_close_down([&] { certificate.work(); }, [&] { return run::finish(p->c, w.frame); });
+    return failure::with_close_down([&] { certificate.work(); }, [&] { return run::finish(p->c, w.frame); });
 }
 
 }  // namespace

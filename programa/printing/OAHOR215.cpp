@@ -296,7 +296,7 @@ private:
     Working& w_;
 };
 
-int oahor215(host::Args args, Working& w) {
+int oahor215(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 8 || args[2].size < account::kSize || args[3].size < co_holder::kSize ||

@@ -85,7 +85,7 @@ struct Working {
     schedule_print::Working schedule;
 };
 
-int oahor231(host::Args args, Working& w) {
+int oahor231(call_args::Args args, Working& w) {
     const auto p = received_items(args, kProgram);
     if (!p) return 1;
     WideSchedule layout;

@@ -76,7 +76,7 @@ struct Working {
     movement::Record movement;
     std::uint8_t movement_keys[3][48];
     schedule::Record schedule;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_item[2] = {' ', ' '};
     Working() {
         std::memset(office_area, ' ', sizeof office_area);
@@ -96,7 +96,7 @@ public:
     int run() {
         run::start_up(c_, w_.frame, kProgram);
         copy_mark_ = ca::context_word.equals(c_, "COPIAS") ? std::string(kCopyMark) : std::string();
-        return ca::with_close_down([&] { work(); }, [&] { return close_down(); });
+        return failure::with_close_down([&] { work(); }, [&] { return close_down(); });
     }
 
 private:
@@ -141,7 +141,7 @@ private:
         const int status =
             w_.frame.access(c_, "SCONA54", rm::kGetEqual, w_.setup.user, {w_.setup.second_area}, 0, -2);
         if (status == rm::kOk || status == rm::kNotOpen || status == rm::kKeyNotFound) return true;
-        ca::fail_status(c_, kProgram, "SCONA54", rm::kGetEqual, status, account::display_key(p_.account));
+        failure::fail_status(c_, kProgram, "SCONA54", rm::kGetEqual, status, account::display_key(p_.account));
         return false;
     }
 
@@ -163,15 +163,15 @@ private:
 
     void accrue_interest() {
         if (account::next_period_end_date.num(p_.account) > 99999900) return;
-        interest::Items items{c_, p_.product, p_.account, p_.product_class, fld::Bytes(w_.work_amount.bytes)};
+        interest_call::Items items{c_, p_.product, p_.account, p_.product_class, fld::Bytes(w_.work_amount.bytes)};
         if (product_class() == product_class::kFixedTerm) {
             const auto saved = fld::keep(operation::code, p_.operation);
             items.mode = operation::code.span(p_.operation);
             items.item = fld::Bytes(w_.engine_item);
-            interest::accrue(items);
+            interest_call::accrue(items);
             saved.put_back(p_.operation);
         } else {
-            interest::accrue(items);
+            interest_call::accrue(items);
         }
         ca::current_program_name.set(c_, kProgram);
     }
@@ -392,7 +392,7 @@ private:
     Decimal single_amount_;
 };
 
-int oahor234(host::Args args, Working& w) {
+int oahor234(call_args::Args args, Working& w) {
     const auto p = received_items(args, kProgram);
     if (!p) return 1;
     return NarrowVoucher(*p, w).run();

@@ -63,7 +63,7 @@ struct Working {
     schedule_print::Working schedule;
 };
 
-int oahor236(host::Args args, Working& w) {
+int oahor236(call_args::Args args, Working& w) {
     const auto p = received_items(args, kProgram);
     if (!p) return 1;
     NarrowSchedule layout;

@@ -48,7 +48,7 @@ struct Working {
     std::uint8_t product_area[product::kKeySize];
     product_class::Record product_class;
     std::uint8_t class_area[product_class::kKeyAreaSize];
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t mode[2] = {'0', '3'};
     std::uint8_t words[100];
     std::uint8_t words_status[2] = {'9', '9'};
@@ -106,14 +106,14 @@ private:
                                          std::string(account::currency.get(account_)));
         int status = w_.frame.access(c_, "OAHOA01", rm::kGetEqual, w_.product, {w_.product_area}, 0, -2);
         if (status != rm::kOk) {
-            ca::fail_status(c_, kProgram, "OAHOA01", rm::kGetEqual, status, account::display_key(account_));
+            failure::fail_status(c_, kProgram, "OAHOA01", rm::kGetEqual, status, account::display_key(account_));
             return false;
         }
         product_class::key.set(w_.product_class, std::string(account::institution.get(account_)) +
                                                      std::string(account::product.get(account_)));
         status = w_.frame.access(c_, "OAHOA50", rm::kGetEqual, w_.product_class, {w_.class_area}, 0, -2);
         if (status != rm::kOk) {
-            ca::fail_status(c_, kProgram, "OAHOA50", rm::kGetEqual, status, account::display_key(account_));
+            failure::fail_status(c_, kProgram, "OAHOA50", rm::kGetEqual, status, account::display_key(account_));
             return false;
         }
         return true;
@@ -121,8 +121,8 @@ private:
 
     void amount_in_words() {
         std::memset(w_.words, ' ', sizeof w_.words);
-        host::call("SCONR17", {c_.area(), host::area(o_.deposit.first(15)), host::area(w_.words),
-                               host::area(w_.words_status), host::area(fld::bytes_of(account::currency, account_))});
+        host::call("SCONR17", {c_.area(), call_args::area(o_.deposit.first(15)), call_args::area(w_.words),
+                               call_args::area(w_.words_status), call_args::area(fld::bytes_of(account::currency, account_))});
         host::cancel("SCONR17");
         ca::current_program_name.set(c_, kProgram);
         fld::text_set(o_.words, std::string_view(reinterpret_cast<const char*>(w_.words), sizeof w_.words));
@@ -133,7 +133,7 @@ private:
     }
 
     Decimal interest_to_maturity() {
-        interest::Items items{c_, w_.product, account_, w_.product_class, fld::Bytes(w_.work_amount.bytes)};
+        interest_call::Items items{c_, w_.product, account_, w_.product_class, fld::Bytes(w_.work_amount.bytes)};
         items.mode = fld::Bytes(w_.mode);
         items.item = fld::Bytes(w_.words_status);
         certificate::accrue_at_maturity(items);
@@ -149,7 +149,7 @@ private:
 
 constexpr std::size_t kSizes[12] = {ca::kSize, account::kSize, 15, 15, 15, 8, 100, 150, 4, 8, 9, 12};
 
-int oahor242(host::Args args, Working& w) {
+int oahor242(call_args::Args args, Working& w) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return 1;
     const ca::CommonArea c = ca::from_args(args);
     bool whole = args.size() >= 12;
@@ -163,7 +163,7 @@ int oahor242(host::Args args, Working& w) {
     run::start_up(c, w.frame, kProgram);
     ca::current_program_name.set(c, kProgram);
     CertificateValues values(c, item(1), o, w);
-    return ca::with_close_down([&] { values.work(); }, [&] { return run::finish(c, w.frame); });
+    return failure::with_close_down([&] { values.work(); }, [&] { return run::finish(c, w.frame); });
 }
 
 }  // namespace

@@ -27,13 +27,13 @@ std::optional<Decimal> match_tier(fld::Bytes product, fld::CBytes account) {
     return std::nullopt;
 }
 
-void accrue_at_maturity(const interest::Items& items) {
+void accrue_at_maturity(const interest_call::Items& items) {
     const ca::ProcessDateGuard at_maturity(items.c, account::maturity_date.text(items.account), ca::ProcessDates::kBoth);
-    interest::Items call = items;
+    interest_call::Items call = items;
     std::uint8_t mode[2] = {'0', '0'};
     if (items.mode.size() >= 2) std::memcpy(mode, items.mode.data(), 2);
     call.mode = fld::Bytes(mode);
-    interest::accrue(call);
+    interest_call::accrue(call);
 }
 
 }  // namespace vq::certificate

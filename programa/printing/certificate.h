@@ -25,6 +25,6 @@ std::optional<Decimal> match_tier(fld::Bytes product, fld::CBytes account);
 // every path out; the fixed-term routine gets a copy of `items.mode`, so
 // the caller's item keeps its value whatever the routine does with it.
 // The engine's failure reaches the caller through the error flag.
-void accrue_at_maturity(const interest::Items& items);
+void accrue_at_maturity(const interest_call::Items& items);
 
 }  // namespace vq::certificate

@@ -14,7 +14,7 @@
 
 namespace vq::printing {
 
-inline std::optional<parameter_set::ParameterSet> received_items(host::Args args, std::string_view program) {
+inline std::optional<parameter_set::ParameterSet> received_items(call_args::Args args, std::string_view program) {
     if (args.empty() || args[0].data == nullptr || args[0].size < ca::kSize) return std::nullopt;
     auto p = parameter_set::receive(args);
     if (!p) ca::fail(ca::from_args(args), std::string(program) + ": llamada sin los siete registros de la operacion");

@@ -33,10 +33,10 @@ private:
     bool accrue_to_maturity() {
         {
             const ca::ProcessDateGuard at_maturity(c_, account::maturity_date.text(p_.account));
-            interest::Items items{c_, p_.product, p_.account, p_.product_class, fld::Bytes(w_.work_amount.bytes)};
+            interest_call::Items items{c_, p_.product, p_.account, p_.product_class, fld::Bytes(w_.work_amount.bytes)};
             items.mode = operation::code.span(p_.operation);
             items.item = fld::Bytes(w_.engine_item);
-            interest::call_routine(interest::kFixedTerm, items);
+            interest_call::call_routine(interest_call::kFixedTerm, items);
         }
         ca::current_program_name.set(c_, program_);
         return ca::ok(c_);
@@ -86,7 +86,7 @@ private:
 int print_schedule(const parameter_set::ParameterSet& p, Working& w, std::string_view program, Layout& layout) {
     run::start_up(p.c, w.frame, program);
     SchedulePrint s(p, w, program, layout);
-    return ca::with_close_down([&] { s.work(); }, [&] { return run::finish(p.c, w.frame); });
+    return failure::with_close_down([&] { s.work(); }, [&] { return run::finish(p.c, w.frame); });
 }
 
 std::string due_date(const schedule::Record& r) { return edit::date_slashed(schedule::due_date.text(r), true); }

@@ -47,7 +47,7 @@ struct Working {
     print::Setup setup;
     print::Document document;
     schedule::Record row;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_item[2] = {' ', ' '};
 };
 

@@ -64,7 +64,7 @@ public:
     Selection(ca::CommonArea c, const Parameters& p, Working& w) : c_(c), p_(p), w_(w) {}
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (!(open_selection_files() && walk_movements())) close_work_file_on_error();
             },
@@ -73,7 +73,7 @@ public:
 
 private:
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status);
+        failure::fail_status(c_, kProgram, routine, function, status);
         return false;
     }
 
@@ -151,13 +151,13 @@ private:
     Working& w_;
 };
 
-std::string text(const host::Area& a, std::size_t n) {
+std::string text(const call_args::Area& a, std::size_t n) {
     std::string s(reinterpret_cast<const char*>(a.data), std::min(a.size, n));
     s.resize(n, ' ');
     return s;
 }
 
-int oahor137(host::Args args, Working& w) {
+int oahor137(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 8 || args[1].size < selection::kListingNameSize || args[2].size < selection::kListingNameSize ||

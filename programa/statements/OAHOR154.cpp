@@ -87,7 +87,7 @@ struct Run {
     std::uint8_t relation_key[client_account::kKeyAreaSize];
     position::Record line;
     direct::File work;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_item[2] = {' ', ' '};
 
     // The product in hand.
@@ -120,7 +120,7 @@ public:
         : c_(c), client_(client), request_(request), f_(w.frame), r_(w.run) {}
 
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 r_.prefix = position::request::line_number_base.num(request_) / 1000;
                 if (open_work_file()) {
@@ -133,7 +133,7 @@ public:
 
 private:
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, account::display_key(r_.account));
+        failure::fail_status(c_, kProgram, routine, function, status, account::display_key(r_.account));
         return false;
     }
 
@@ -182,11 +182,11 @@ private:
         r_.work.open = false;
         if (status != rm::kOk) {
             direct::report_unexpected(f_.rm, c_, kWorkLabel, rm::kClose, true);
-            if (ca::ok(c_)) ca::fail_status(c_, kProgram, "TRABAJO", rm::kClose, status);
+            if (ca::ok(c_)) failure::fail_status(c_, kProgram, "TRABAJO", rm::kClose, status);
             return;
         }
         if (r_.write_failure != 0 && ca::ok(c_))
-            ca::fail_status(c_, kProgram, "TRABAJO", rm::kInsert, r_.write_failure);
+            failure::fail_status(c_, kProgram, "TRABAJO", rm::kInsert, r_.write_failure);
     }
 
     // --- Selection of the client's accounts ---------------------------------
@@ -378,8 +378,8 @@ private:
         fld::Bytes mode = request_.subspan(position::request::fixed_term_mode.offset, 2);
         std::uint8_t kept_mode[2];
         std::memcpy(kept_mode, mode.data(), sizeof kept_mode);
-        interest::accrue(interest::Items{c_, r_.product, r_.account, r_.product_class,
-                                         fld::Bytes(r_.work_amount.bytes, interest::kWorkAmountSize), mode,
+        interest_call::accrue(interest_call::Items{c_, r_.product, r_.account, r_.product_class,
+                                         fld::Bytes(r_.work_amount.bytes, interest_call::kWorkAmountSize), mode,
                                          fld::Bytes(r_.engine_item, 2)});
         std::memcpy(mode.data(), kept_mode, sizeof kept_mode);
         ca::enter_program(c_, kProgram);
@@ -471,7 +471,7 @@ private:
     Run& r_;
 };
 
-int oahor154(host::Args args, Working& w) {
+int oahor154(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 3 || args[1].size < client::second_document.offset + client::second_document.width ||

@@ -54,7 +54,7 @@ bool read_account(ca::CommonArea c, Working& w) {
     PreparationAreas& a = w.areas;
     const int status = account_file::call(c, w.frame, rm::kGetEqual, a.account, a.account_keys, 0, -2);
     if (status == rm::kOk) return true;
-    ca::fail_status(c, kProgram, account_file::routine(c), rm::kGetEqual, status, account::display_key(a.account));
+    failure::fail_status(c, kProgram, account_file::routine(c), rm::kGetEqual, status, account::display_key(a.account));
     return false;
 }
 
@@ -64,7 +64,7 @@ int close_down(ca::CommonArea c, Working& w) {
     return run::finish(c, w.frame);
 }
 
-int oahor29(host::Args args, Working& w) {
+int oahor29(call_args::Args args, Working& w) {
     if (args.size() < 3 || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args[1].size < 21 || args[2].size < 8) {
@@ -78,7 +78,7 @@ int oahor29(host::Args args, Working& w) {
     ca::set_message_program(c, kProgram);
     ca::message_code.set(c, std::int64_t{0});
 
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             build_account_key(c, edited, w.areas.account);
             if (read_account(c, w) && read_cheque_flag(c, w.frame, w.areas, kProgram, w.show_cheques))

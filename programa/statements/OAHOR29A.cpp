@@ -61,7 +61,7 @@ bool prepare_header(ca::CommonArea c, Working& w) {
     const int status = account_file::call(c, w.frame, rm::kGetEqual, a.account, a.account_keys, 0, -2);
     if (status == rm::kNotOpen || status == rm::kKeyNotFound) return true;  // no such account: passed over
     if (status != rm::kOk) {
-        ca::fail_status(c, kProgram, account_file::routine(c), rm::kGetEqual, status,
+        failure::fail_status(c, kProgram, account_file::routine(c), rm::kGetEqual, status,
                         account::display_key(a.header));
         return false;
     }
@@ -85,7 +85,7 @@ bool walk_headers(ca::CommonArea c, Working& w) {
         status = w.frame.access(c, "OAHOA23", function, header, {}, 0, -2);
     }
     if (status == rm::kEndOfFile) return true;
-    ca::fail_status(c, kProgram, "OAHOA23", function, status);
+    failure::fail_status(c, kProgram, "OAHOA23", function, status);
     return false;
 }
 
@@ -96,7 +96,7 @@ void print_statements(ca::CommonArea c) {
     ca::enter_program(c, kProgram);
 }
 
-int oahor29a(host::Args args, Working& w) {
+int oahor29a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     run::start_up(c, w.frame, "Oahor29a");
@@ -107,7 +107,7 @@ int oahor29a(host::Args args, Working& w) {
     // A thrown error still closes every file and stamps the run's end; the
     // preparation files are closed once, before the print or on the way out.
     bool preparation_open = true;
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             const bool complete = walk_headers(c, w);
             close_preparation_files(c, w.frame, w.areas);

@@ -276,7 +276,7 @@ void sum_holds(ca::CommonArea c, Working& w) {
         status = w.frame.access(c, "OAHOA05", function, w.hold, {w.hold_key1, w.hold_key2}, 0, -2);
     }
     if (status != rm::kOk && !ends_walk_quietly(status))
-        ca::fail_status(c, kProgram, "OAHOA05", function, status, account_shown(w.account));
+        failure::fail_status(c, kProgram, "OAHOA05", function, status, account_shown(w.account));
 }
 
 // The account's HTML statement, when its file can be made.
@@ -315,7 +315,7 @@ void start_account(ca::CommonArea c, Working& w) {
     const int status = account_file::call(c, w.frame, rm::kGetEqual, w.account, w.account_keys, 0, -2);
     if (status != rm::kOk) {
         // Its lines are left out; the key stays in hand so they are known.
-        ca::fail_status(c, kProgram, account_file::routine(c), rm::kGetEqual, status, account_shown(w.line));
+        failure::fail_status(c, kProgram, account_file::routine(c), rm::kGetEqual, status, account_shown(w.line));
         w.account.fill(' ');
         account::key.set(w.account, key);
         return;
@@ -350,7 +350,7 @@ void opening_line(ca::CommonArea c, Working& w) {
 std::int64_t validated_value_date(std::int64_t yyyymmdd) {
     std::string date = edit::numeric(yyyymmdd, "99999999");
     char status[2] = {' ', ' '};
-    host::call("SCONR08", {host::Area{reinterpret_cast<std::uint8_t*>(date.data()), 8}, host::area(status)});
+    host::call("SCONR08", {call_args::Area{reinterpret_cast<std::uint8_t*>(date.data()), 8}, call_args::area(status)});
     const bool valid = status[0] == '0' && status[1] == '0' && date.substr(4, 2) != "00" && date.substr(6, 2) != "00";
     if (!valid) return 0;
     return std::stoll(date.substr(6, 2) + date.substr(4, 2) + date.substr(0, 4));
@@ -422,7 +422,7 @@ void walk_lines(ca::CommonArea c, Working& w) {
     int status = read_line(c, w, rm::kGetGreaterOrEqual);
     if (status != rm::kOk) {
         if (!ends_walk_quietly(status))
-            ca::fail_status(c, kProgram, "OAHOA24", rm::kGetGreaterOrEqual, status);
+            failure::fail_status(c, kProgram, "OAHOA24", rm::kGetGreaterOrEqual, status);
         return;
     }
     for (;;) {
@@ -440,7 +440,7 @@ void walk_lines(ca::CommonArea c, Working& w) {
             return;
         }
         if (status != rm::kOk) {
-            ca::fail_status(c, kProgram, "OAHOA24", rm::kGetNext, status, account_shown(w.line));
+            failure::fail_status(c, kProgram, "OAHOA24", rm::kGetNext, status, account_shown(w.line));
             return;
         }
     }
@@ -460,7 +460,7 @@ bool html_exists(const std::string& folder, const std::string& name) {
     std::string path = folder + "\\" + name + ".htm";
     path.resize(std::max<std::size_t>(path.size(), 42), ' ');
     char status[2] = {' ', ' '};
-    host::call("EXIST", {host::Area{reinterpret_cast<std::uint8_t*>(path.data()), path.size()}, host::area(status)});
+    host::call("EXIST", {call_args::Area{reinterpret_cast<std::uint8_t*>(path.data()), path.size()}, call_args::area(status)});
     return status[0] == '0' && status[1] == '0';
 }
 
@@ -494,7 +494,7 @@ void write_batch_file(ca::CommonArea c, Working& w) {
         status = w.frame.access(c, "OAHOA23", function, w.header, {}, 0, -2);
     }
     batch.close();
-    if (!ends_walk_quietly(status)) ca::fail_status(c, kProgram, "OAHOA23", function, status);
+    if (!ends_walk_quietly(status)) failure::fail_status(c, kProgram, "OAHOA23", function, status);
 }
 
 void report_unmailed(ca::CommonArea c, const Working& w) {
@@ -531,14 +531,14 @@ int end_run(ca::CommonArea c, Working& w) {
     return run::finish(c, w.frame);
 }
 
-int oahor30(host::Args args, Working& w) {
+int oahor30(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     start_run(c, w);
     // A thrown error closes the report and every file and stamps the run's
     // end before it leaves; the totals and the batch file are written only
     // for a run that went through.
-    return ca::with_close_down([&] { walk_lines(c, w); },
+    return failure::with_close_down([&] { walk_lines(c, w); },
                                [&] { return end_run(c, w); },
                                [&] {
                                    spool::close_report(c, w.frame, w.report);

@@ -80,7 +80,7 @@ struct Run {
     office::Record office;
     std::uint8_t office_key[office::kKeyAreaSize];
     schedule::Record row;
-    interest::WorkAmount work_amount;
+    interest_call::WorkAmount work_amount;
     std::uint8_t engine_mode[2] = {'1', '8'};
     std::uint8_t engine_item[2] = {' ', ' '};
 
@@ -159,7 +159,7 @@ public:
     // A thrown error closes the report and the files and stamps the run's
     // end on its way out, without the totals of a listing it cut short.
     int run() {
-        return ca::with_close_down(
+        return failure::with_close_down(
             [&] {
                 if (open_selection_files()) {
                     heading_texts();
@@ -187,7 +187,7 @@ private:
 
     void heading_texts() {
         r_.date_text = edit::date_slashed(process_date_, false);
-        const std::string_view started = run::start_time.text(f_.record);
+        const std::string_view started = run_record::start_time.text(f_.record);
         r_.hour_text = std::string(started.substr(0, 2));
         if (r_.hour_text[0] == '0') r_.hour_text[0] = ' ';
         r_.minute_text = std::string(started.substr(2, 2));
@@ -199,7 +199,7 @@ private:
     }
 
     bool failed(std::string_view routine, int function, int status) {
-        ca::fail_status(c_, kProgram, routine, function, status, account::display_key(r_.account));
+        failure::fail_status(c_, kProgram, routine, function, status, account::display_key(r_.account));
         return false;
     }
 
@@ -287,7 +287,7 @@ private:
         product::currency_code.set(r_.product, r_.group_currency);
         const int status = f_.access(c_, "OAHOA01", rm::kGetEqual, r_.product, {r_.product_key}, 0, -2);
         if (status == rm::kNotOpen || status == rm::kKeyNotFound) {
-            ca::raise_message(c_, "000000783");
+            messages::raise_message(c_, "000000783");
             return false;
         }
         if (status != rm::kOk) return failed("OAHOA01", rm::kGetEqual, status);
@@ -323,20 +323,20 @@ private:
     bool period_checks() {
         const std::string_view period_end = account::next_period_end_date.text(r_.account);
         if (period_end < std::string_view(process_date_)) {
-            ca::raise_message(c_, "000001835");
+            messages::raise_message(c_, "000001835");
             return false;
         }
         const PeriodStart start = period_start(period_end, product::capitalisation_frequency.get(r_.product));
         if (start.checked && (start.date.empty() || period_end < std::string_view(start.date))) {
-            ca::raise_message(c_, "000001836");
+            messages::raise_message(c_, "000001836");
             return false;
         }
         return true;
     }
 
     bool interest_to_date() {
-        interest::accrue(interest::Items{c_, r_.product, r_.account, r_.product_class,
-                                         fld::Bytes(r_.work_amount.bytes, interest::kWorkAmountSize),
+        interest_call::accrue(interest_call::Items{c_, r_.product, r_.account, r_.product_class,
+                                         fld::Bytes(r_.work_amount.bytes, interest_call::kWorkAmountSize),
                                          fld::Bytes(r_.engine_mode, 2), fld::Bytes(r_.engine_item, 2)});
         ca::enter_program(c_, kProgram);
         if (!ca::ok(c_)) return false;  // the engine's own message stays
@@ -503,7 +503,7 @@ private:
     std::string process_date_;
 };
 
-int oahor58(host::Args args, Working& w) {
+int oahor58(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 5 || args[1].size < 1 || args[2].size < selection::kListingNameSize ||

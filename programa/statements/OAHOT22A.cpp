@@ -106,7 +106,7 @@ public:
     // of a report it cut short.
     void run() {
         open_report();
-        ca::with_close_down(
+        failure::with_close_down(
             [&] {
                 if (empty_totals() && count_accounts()) print_report();
             },
@@ -131,7 +131,7 @@ private:
     }
 
     bool failed(std::string_view routine, int function, int status, bool with_account) {
-        ca::fail_status(c_, kProgram, routine, function, status,
+        failure::fail_status(c_, kProgram, routine, function, status,
                         with_account ? account::display_key(r_.account) : std::string());
         return false;
     }
@@ -163,7 +163,7 @@ private:
                 if (!load_ranges()) return false;
                 const int n = range_of(account::balance.get(r_.account));
                 if (n == 0) {
-                    ca::raise_message(c_, "000002953");
+                    messages::raise_message(c_, "000002953");
                     return false;
                 }
                 if (!take_total(n)) return false;
@@ -526,7 +526,7 @@ private:
     std::string institution_;
 };
 
-int oahot22a(host::Args args, Working& w) {
+int oahot22a(call_args::Args args, Working& w) {
     if (args.empty() || args[0].size < ca::kSize) return 1;
     ca::CommonArea c = ca::from_args(args);
     if (args.size() < 2 || args[1].size < kSelectionSize) {

@@ -16,7 +16,7 @@ bool exists(const std::string& path) {
     std::string item = path;
     if (item.size() < 42) item.resize(42, ' ');
     char status[2] = {' ', ' '};
-    host::call("EXIST", {host::Area{reinterpret_cast<std::uint8_t*>(item.data()), item.size()}, host::area(status)});
+    host::call("EXIST", {call_args::Area{reinterpret_cast<std::uint8_t*>(item.data()), item.size()}, call_args::area(status)});
     return status[0] == '0' && status[1] == '0';
 }
 

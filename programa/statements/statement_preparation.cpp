@@ -51,7 +51,7 @@ private:
                                      {a_.movement_key1, a_.movement_key3, a_.movement_key4}, 0, -2);
         if (status != rm::kOk) {
             if (!ends_walk_quietly(status)) {
-                ca::fail_status(c_, program_, kMovements, function, status, account::display_key(key_bytes()));
+                failure::fail_status(c_, program_, kMovements, function, status, account::display_key(key_bytes()));
                 failed_ = true;
             }
             return false;
@@ -81,14 +81,14 @@ bool look_up_concept(ca::CommonArea c, run::Frame& f, PreparationAreas& a, std::
         return true;
     }
     if (status == rm::kNotOpen || status == rm::kKeyNotFound) return true;
-    ca::fail_status(c, program, kConcepts, rm::kGetEqual, status, account::display_key(a.movement));
+    failure::fail_status(c, program, kConcepts, rm::kGetEqual, status, account::display_key(a.movement));
     return false;
 }
 
 bool insert_line(ca::CommonArea c, run::Frame& f, PreparationAreas& a, std::string_view program) {
     const int status = f.access(c, kLines, rm::kInsert, a.line, {}, 0, -1);
     if (status == rm::kOk) return true;
-    ca::fail_status(c, program, kLines, rm::kInsert, status, account::display_key(a.line));
+    failure::fail_status(c, program, kLines, rm::kInsert, status, account::display_key(a.line));
     return false;
 }
 
@@ -195,7 +195,7 @@ bool read_cheque_flag(ca::CommonArea c, run::Frame& f, PreparationAreas& a, std:
     const int status = f.access(c, "OAHOA50", rm::kGetEqual, a.product_class, {a.class_key}, 0, -2);
     show_cheques = status == rm::kOk && product_class::item_switch.equals(a.product_class, "S");
     if (status == rm::kOk || status == rm::kNotOpen || status == rm::kKeyNotFound) return true;
-    ca::fail_status(c, program, "OAHOA50", rm::kGetEqual, status, account::display_key(a.account));
+    failure::fail_status(c, program, "OAHOA50", rm::kGetEqual, status, account::display_key(a.account));
     return false;
 }
 

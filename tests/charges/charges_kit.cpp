@@ -125,19 +125,19 @@ host::SessionOptions options() {
 }
 
 std::string savings_path(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     EXPECT_NE(e, nullptr) << logical_name;
-    return e == nullptr ? std::string() : savings::windows_path(*e, 'C');
+    return e == nullptr ? std::string() : file_definitions::windows_path(*e, 'C');
 }
 
 std::size_t record_length(const std::string& logical_name) {
-    if (const savings::CatalogueEntry* e = savings::find_file(logical_name)) return e->record_length;
+    if (const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name)) return e->record_length;
     if (const sys::SystemFile* s = sys::find_system_file(logical_name)) return s->layout.record_length;
     return 0;
 }
 
 std::string path_of(const std::string& logical_name) {
-    if (savings::find_file(logical_name) != nullptr) return savings_path(logical_name);
+    if (file_definitions::find_file(logical_name) != nullptr) return savings_path(logical_name);
     const sys::SystemFile* s = sys::find_system_file(logical_name);
     return s == nullptr ? std::string() : sys::file_path('C', *s);
 }

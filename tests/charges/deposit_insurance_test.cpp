@@ -107,7 +107,7 @@ struct InsuranceBank : Bank {
     }
     // Runs `program` with the common area and the block, and cancels it.
     int run_chain(const char* program, Block& block) {
-        const int rc = host::call(program, {ca().area(), host::area(block.b.span())});
+        const int rc = host::call(program, {ca().area(), call_args::area(block.b.span())});
         host::cancel(program);
         return rc;
     }

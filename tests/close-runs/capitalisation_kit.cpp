@@ -46,8 +46,8 @@ host::SessionOptions session_options(const BankOptions& b) {
 }
 
 std::string savings_path(std::string_view logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
-    if (e != nullptr) return savings::windows_path(*e, 'C');
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
+    if (e != nullptr) return file_definitions::windows_path(*e, 'C');
     const sys::SystemFile* s = sys::find_system_file(logical_name);
     return s != nullptr ? sys::file_path('C', *s) : std::string();
 }
@@ -297,10 +297,10 @@ Decimal Bank::engine_interest(const std::string& number) {
     const std::string product_key = std::string(account::product.get(a)) + std::string(account::currency.get(a));
     product::Record p = products.at(product_key);
     product_class::Record k = classes.at(std::string(account::product.get(a)));
-    interest::WorkAmount work;
-    interest::call_routine(product::calculation_kind.equals(p, "9") ? interest::kDailyCompounding
-                                                                    : interest::kNominalEffective,
-                           interest::Items{ca(), p, a, k, fld::Bytes(work.bytes, interest::kWorkAmountSize)});
+    interest_call::WorkAmount work;
+    interest_call::call_routine(product::calculation_kind.equals(p, "9") ? interest_call::kDailyCompounding
+                                                                    : interest_call::kNominalEffective,
+                           interest_call::Items{ca(), p, a, k, fld::Bytes(work.bytes, interest_call::kWorkAmountSize)});
     EXPECT_TRUE(ca::ok(ca())) << ca::message_text.str(ca());
     savings::close_all_files(ca());
     return account::accrued_interest.get(a);

@@ -81,7 +81,7 @@ struct Fixture {
         bank.insert("OAHOA02", a);
         account::Record area = a;
         product_class::Record class_area = make_class(std::string(account::product.get(a)).c_str(), "02", "");
-        host::call("OAHOR210", {bank.ca().area(), host::area(area.bytes), host::area(class_area.bytes)});
+        host::call("OAHOR210", {bank.ca().area(), call_args::area(area.bytes), call_args::area(class_area.bytes)});
         host::cancel("OAHOR210");
         ASSERT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
         if (with_entry) entry(key_of(a), key_of(credit));
@@ -112,8 +112,8 @@ struct Fixture {
         product::Record p = make_product(product.c_str(), "000", '1', "6.0000", "01", "PLAZO FIJO");
         product_class::Record pc = make_class(product.c_str(), "02", "DEPOSITOS A PLAZO FIJO");
         std::uint8_t work[8] = {}, mode[2] = {'1', '8'}, item[2] = {' ', ' '};
-        host::call("OAHOR209", {bank.ca().area(), host::area(p.bytes), host::area(area.bytes), host::area(pc.bytes),
-                                host::area(work), host::area(mode), host::area(item)});
+        host::call("OAHOR209", {bank.ca().area(), call_args::area(p.bytes), call_args::area(area.bytes), call_args::area(pc.bytes),
+                                call_args::area(work), call_args::area(mode), call_args::area(item)});
         host::cancel("OAHOR209");
         EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
         return rows(a);

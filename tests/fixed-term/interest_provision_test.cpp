@@ -66,7 +66,7 @@ void open_deposit(Bank& bank, const account::Record& a) {
     bank.insert("OAHOA02", a);
     account::Record area = a;
     product_class::Record class_area = make_class(std::string(account::product.get(a)).c_str(), "02", "");
-    host::call("OAHOR210", {bank.ca().area(), host::area(area.bytes), host::area(class_area.bytes)});
+    host::call("OAHOR210", {bank.ca().area(), call_args::area(area.bytes), call_args::area(class_area.bytes)});
     host::cancel("OAHOR210");
     ASSERT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
 }

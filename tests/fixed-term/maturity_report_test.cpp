@@ -41,9 +41,9 @@ void choose(std::vector<std::string> offices, std::vector<std::string> products,
 }
 
 int run_report(Bank& bank, char option = ' ', const char* entry = "OAHOT05", Names names = Names()) {
-    const int rc = host::call(entry, {bank.ca().area(), host::area(names.offices), host::area(names.products),
-                                      host::area(names.currencies),
-                                      host::Area{reinterpret_cast<std::uint8_t*>(&option), 1}});
+    const int rc = host::call(entry, {bank.ca().area(), call_args::area(names.offices), call_args::area(names.products),
+                                      call_args::area(names.currencies),
+                                      call_args::Area{reinterpret_cast<std::uint8_t*>(&option), 1}});
     host::cancel(entry);
     return rc;
 }

@@ -127,7 +127,7 @@ struct Fixture {
         if (!rows) return;
         account::Record area = a;
         product_class::Record class_area = make_class(std::string(account::product.get(a)).c_str(), "02", "");
-        host::call("OAHOR210", {bank.ca().area(), host::area(area.bytes), host::area(class_area.bytes)});
+        host::call("OAHOR210", {bank.ca().area(), call_args::area(area.bytes), call_args::area(class_area.bytes)});
         host::cancel("OAHOR210");
         ASSERT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
     }
@@ -152,8 +152,8 @@ struct Fixture {
         product::Record p = term_product(std::string(account::product.get(a)).c_str(), kTiers);
         product_class::Record pc = renewable_class(std::string(account::product.get(a)).c_str(), "");
         std::uint8_t work[8] = {}, mode[2] = {'0', '1'}, item[2] = {' ', ' '};
-        host::call("OAHOR209", {bank.ca().area(), host::area(p.bytes), host::area(area.bytes), host::area(pc.bytes),
-                                host::area(work), host::area(mode), host::area(item)});
+        host::call("OAHOR209", {bank.ca().area(), call_args::area(p.bytes), call_args::area(area.bytes), call_args::area(pc.bytes),
+                                call_args::area(work), call_args::area(mode), call_args::area(item)});
         host::cancel("OAHOR209");
         EXPECT_EQ(ca::error_flag.get(bank.ca()), "0") << ca::message_text.get(bank.ca());
         Decimal sum(0, 2);

@@ -23,16 +23,16 @@ namespace {
 struct CounterWorking {
     int calls = 0;
 };
-int counter(host::Args args, CounterWorking& w) {
+int counter(call_args::Args args, CounterWorking& w) {
     ++w.calls;
     args[0].data[0] = static_cast<std::uint8_t>('0' + w.calls);
     return w.calls;
 }
 VQ_PROGRAM(TSTCOUNT, CounterWorking, counter)
 
-int stopper(host::Args) { host::stop_run(16); }
+int stopper(call_args::Args) { host::stop_run(16); }
 VQ_ENTRY(TSTSTOP, stopper)
-int calls_stopper(host::Args args) {
+int calls_stopper(call_args::Args args) {
     host::call("TSTSTOP", args);
     ADD_FAILURE() << "control came back after the run was stopped";
     return 0;
@@ -47,9 +47,9 @@ struct ThrowerWorking {
     int calls = 0;
 };
 int close_downs = 0;
-int thrower(host::Args, ThrowerWorking& w) {
+int thrower(call_args::Args, ThrowerWorking& w) {
     ++w.calls;
-    return ca::with_close_down(
+    return failure::with_close_down(
         [&] {
             Decimal big = Decimal::parse("99999999999999999999999999999999999");
             if (w.calls > 1) big = big * big;
@@ -59,7 +59,7 @@ int thrower(host::Args, ThrowerWorking& w) {
 VQ_PROGRAM(TSTTHROW, ThrowerWorking, thrower)
 
 // Its caller tests the flag after the call, as every caller does.
-int thrower_caller(host::Args args) {
+int thrower_caller(call_args::Args args) {
     host::call("TSTTHROW", args);
     return ca::ok(ca::from_args(args)) ? 0 : 8;
 }
@@ -68,17 +68,17 @@ VQ_ENTRY(TSTCALLR, thrower_caller)
 TEST(Runtime, NamesCompareRegardlessOfCase) {
     std::uint8_t b[1] = {0};
     host::cancel("tstcount");
-    EXPECT_EQ(host::call("TstCount", {host::area(b)}), 1);
-    EXPECT_EQ(host::call("TSTCOUNT", {host::area(b)}), 2);
+    EXPECT_EQ(host::call("TstCount", {call_args::area(b)}), 1);
+    EXPECT_EQ(host::call("TSTCOUNT", {call_args::area(b)}), 2);
     EXPECT_EQ(b[0], '2');
-    EXPECT_EQ(host::call("tstcnt2", {host::area(b)}), 3) << "a second entry name shares the working data";
+    EXPECT_EQ(host::call("tstcnt2", {call_args::area(b)}), 3) << "a second entry name shares the working data";
 }
 
 TEST(Runtime, CancelRestartsFromInitialValues) {
     std::uint8_t b[1] = {0};
-    host::call("TSTCOUNT", {host::area(b)});
+    host::call("TSTCOUNT", {call_args::area(b)});
     host::cancel("Tstcount");
-    EXPECT_EQ(host::call("TSTCOUNT", {host::area(b)}), 1);
+    EXPECT_EQ(host::call("TSTCOUNT", {call_args::area(b)}), 1);
 }
 
 TEST(Runtime, TheEndOfASessionRestartsEveryProgramFromInitialValues) {
@@ -86,10 +86,10 @@ TEST(Runtime, TheEndOfASessionRestartsEveryProgramFromInitialValues) {
     host::cancel("TSTCOUNT");
     {
         testkit::HostFixture fx;
-        host::call("TSTCOUNT", {host::area(b)});
-        EXPECT_EQ(host::call("TSTCOUNT", {host::area(b)}), 2);
+        host::call("TSTCOUNT", {call_args::area(b)});
+        EXPECT_EQ(host::call("TSTCOUNT", {call_args::area(b)}), 2);
     }
-    EXPECT_EQ(host::call("TSTCOUNT", {host::area(b)}), 1);
+    EXPECT_EQ(host::call("TSTCOUNT", {call_args::area(b)}), 1);
 }
 
 // An error thrown inside a program ends at its call: close-down first, then
@@ -115,15 +115,15 @@ TEST(Runtime, AnErrorThrownInsideAProgramBecomesTheErrorFlagAtItsCall) {
 
 TEST(Runtime, UnknownNamesAreReportedNeverRun) {
     std::uint8_t b[1] = {0};
-    EXPECT_FALSE(host::try_call("NOSUCH01", {host::area(b)}).has_value());
-    EXPECT_EQ(host::call("NOSUCH01", {host::area(b)}), 3);
+    EXPECT_FALSE(host::try_call("NOSUCH01", {call_args::area(b)}).has_value());
+    EXPECT_EQ(host::call("NOSUCH01", {call_args::area(b)}), 3);
     EXPECT_EQ(host::load_library("odbcrw33"), 3);
     EXPECT_EQ(host::load_library("tstcount"), 0);
 }
 
 TEST(Runtime, AStopReachesTheHostWithItsCode) {
     std::uint8_t b[1] = {0};
-    EXPECT_EQ(host::run_outermost("TSTOUTER", {host::area(b)}), 16);
+    EXPECT_EQ(host::run_outermost("TSTOUTER", {call_args::area(b)}), 16);
 }
 
 TEST(CommonArea, SizeAndOffsets) {

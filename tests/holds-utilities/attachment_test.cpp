@@ -35,8 +35,8 @@ int attach(Bank& bank, char action, const char* type3, const char* number, const
     t.resize(50, ' ');
     std::uint8_t packed[8];
     fld::packed_set(fld::Bytes(packed, 8), Decimal::parse(amount), 2, true);
-    auto area = [](std::string& s) { return host::Area{reinterpret_cast<std::uint8_t*>(s.data()), s.size()}; };
-    int rc = host::call("OAHOT169A", {bank.ca().area(), area(holder), host::Area{act, 1}, area(d), host::Area{packed, 8},
+    auto area = [](std::string& s) { return call_args::Area{reinterpret_cast<std::uint8_t*>(s.data()), s.size()}; };
+    int rc = host::call("OAHOT169A", {bank.ca().area(), area(holder), call_args::Area{act, 1}, area(d), call_args::Area{packed, 8},
                                       area(e), area(t)});
     host::cancel("OAHOT169A");
     return rc;
@@ -282,7 +282,7 @@ TEST_F(AttachmentTest, AFailurePartWayLeavesNothingOfTheRequest) {
 TEST_F(AttachmentTest, AThrownErrorRollsTheRequestBack) {
     // The account routine's update call (function 00003), thrown at by the
     // caller's side of the call, so the error is the attachment's own.
-    host::set_call_observer([](std::string_view name, host::Args args) {
+    host::set_call_observer([](std::string_view name, call_args::Args args) {
         if (name == "OAHOA02" && args.size() > 1 &&
             std::string_view(reinterpret_cast<const char*>(args[1].data), args[1].size) == "00003")
             throw std::runtime_error("fallo de prueba");

@@ -42,9 +42,9 @@ protected:
         fld::bin2_set(fld::Bytes(length, 2), record_length, false);
         fld::bin2_set(fld::Bytes(page, 2), page_size, false);
         std::string result = "  ";
-        auto area = [](std::string& s) { return host::Area{reinterpret_cast<std::uint8_t*>(s.data()), s.size()}; };
-        host::call("OAHOR01", {bank.ca().area(), area(caller), area(name), area(path), host::Area{length, 2},
-                               host::Area{page, 2}, area(result)});
+        auto area = [](std::string& s) { return call_args::Area{reinterpret_cast<std::uint8_t*>(s.data()), s.size()}; };
+        host::call("OAHOR01", {bank.ca().area(), area(caller), area(name), area(path), call_args::Area{length, 2},
+                               call_args::Area{page, 2}, area(result)});
         return result;
     }
 
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(FileCreationTest, EveryRowGivesItsKeys) {
     int n = 0;
-    for (const savings::FileRow& row : savings::rows()) {
+    for (const file_definitions::FileRow& row : file_definitions::rows()) {
         if (!row.creatable) continue;
         std::vector<std::string> names = {row.names.front()};
         for (const char* shared : {"OAHOA46 ", "OAHOA54A", "OAHOA02A", "OAHOA04A"})
@@ -86,7 +86,7 @@ TEST_F(FileCreationTest, EveryRowGivesItsKeys) {
                 if (other == shared) names.push_back(other);
         for (const std::string& name : names) {
             const std::string file = "T" + std::to_string(++n);
-            const savings::CatalogueEntry* e = savings::find_file(name);
+            const file_definitions::CatalogueEntry* e = file_definitions::find_file(name);
             ASSERT_NE(e, nullptr) << name;
             ASSERT_EQ(create(name, file, e->record_length, 2048), "00") << name;
             Stat s;

@@ -71,14 +71,14 @@ Bank::Bank(const std::vector<std::string>& files, bool configuration) {
     std::vector<std::string> names = files;
     names.push_back("INTEGRA");
     for (const std::string& name : names) {
-        const savings::CatalogueEntry* e = savings::find_file(name);
+        const file_definitions::CatalogueEntry* e = file_definitions::find_file(name);
         if (e == nullptr) {
             ADD_FAILURE() << "no savings file " << name;
             continue;
         }
-        const std::string path = savings::windows_path(*e, 'C');
+        const std::string path = file_definitions::windows_path(*e, 'C');
         EXPECT_TRUE(sys::add_catalogue_entry('C', e->name, path, e->record_length, e->page_size, &error)) << error;
-        if (e->creation != savings::Creation::kNotCreated) {
+        if (e->creation != file_definitions::Creation::kNotCreated) {
             EXPECT_EQ(rm::create(path, e->layout(), ca()), rm::kOk) << name;
         }
     }
@@ -93,9 +93,9 @@ Bank::~Bank() {
 namespace {
 
 std::string savings_path(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     EXPECT_NE(e, nullptr) << logical_name;
-    return e == nullptr ? std::string() : savings::windows_path(*e, 'C');
+    return e == nullptr ? std::string() : file_definitions::windows_path(*e, 'C');
 }
 
 struct Handle {
@@ -141,7 +141,7 @@ void Bank::insert(const std::string& logical_name, std::span<const std::uint8_t>
 }
 
 std::vector<std::string> Bank::records(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     return file_records(savings_path(logical_name), e == nullptr ? 0 : e->record_length);
 }
 

@@ -147,7 +147,7 @@ protected:
 
     int list(const std::string& selection) {
         std::string s = selection;
-        int rc = host::call("OAHOT19A", {bank.ca().area(), host::Area{reinterpret_cast<std::uint8_t*>(s.data()), 100}});
+        int rc = host::call("OAHOT19A", {bank.ca().area(), call_args::Area{reinterpret_cast<std::uint8_t*>(s.data()), 100}});
         host::cancel("OAHOT19A");
         return rc;
     }

@@ -44,7 +44,7 @@ protected:
         catalogue::alternate_path.set(e, "");
         catalogue::flag_p.set(e, std::string(1, flag_p));
         catalogue::flag_t.set(e, std::string(1, flag_t));
-        const savings::CatalogueEntry* def = savings::find_file(layout_of.empty() ? "OAHOA03" : layout_of);
+        const file_definitions::CatalogueEntry* def = file_definitions::find_file(layout_of.empty() ? "OAHOA03" : layout_of);
         ASSERT_NE(def, nullptr);
         rm::FileDefinition layout = def->layout();
         if (record_length != 0) layout.record_length = record_length;
@@ -71,7 +71,7 @@ protected:
 
     int purge(const account::Record& a) {
         account::Record copy = a;
-        int rc = host::call("OAHOR243", {bank.ca().area(), host::area(copy.bytes)});
+        int rc = host::call("OAHOR243", {bank.ca().area(), call_args::area(copy.bytes)});
         host::cancel("OAHOR243");
         return rc;
     }
@@ -240,7 +240,7 @@ TEST_F(PurgeTest, FailuresEndTheFileOrTheWalk) {
 TEST(PurgeTable, AgreesWithTheSavingsFileTable) {
     for (const purge::Row& row : purge::rows()) {
         const std::string name = "OAHOA" + std::string(row.number);
-        const savings::CatalogueEntry* e = savings::find_file(name);
+        const file_definitions::CatalogueEntry* e = file_definitions::find_file(name);
         ASSERT_NE(e, nullptr) << name;
         ASSERT_NE(e->row, nullptr) << name;
         EXPECT_EQ(row.area, e->record_length) << name;

@@ -529,10 +529,10 @@ TEST(Accrual, EachCallLeavesItsRunRecord) {
 
     std::vector<std::string> names;
     sys::walk_run_log('C', [&](const run_log::Record& entry) {
-        auto rr = fld::CBytes(entry.bytes + run_log::run_record.offset, run::kSize);
-        names.push_back(std::string(run::program_name.get(rr)));
-        EXPECT_NE(run::end_date.text(rr), "00000000");
-        EXPECT_EQ(run::insert_counter.text(rr), "0000000");
+        auto rr = fld::CBytes(entry.bytes + run_log::run_record.offset, run_record::kSize);
+        names.push_back(std::string(run_record::program_name.get(rr)));
+        EXPECT_NE(run_record::end_date.text(rr), "00000000");
+        EXPECT_EQ(run_record::insert_counter.text(rr), "0000000");
     });
     const std::vector<std::string> expected = {"Oahor140            ", "OAHOR141            ", "Oahor140            "};
     EXPECT_EQ(names, expected);

@@ -152,9 +152,9 @@ std::vector<std::string> Bank::trace_lines(const account::Record& a, const char*
 
 Decimal accrue(Bank& bank, std::string_view routine, product::Record& p, account::Record& a,
                product_class::Record& k) {
-    interest::WorkAmount amount;
-    interest::call_routine(routine, {bank.ca(), p, a, k, fld::Bytes(amount.bytes, interest::kWorkAmountSize)});
-    return interest::accrued_interest(a);
+    interest_call::WorkAmount amount;
+    interest_call::call_routine(routine, {bank.ca(), p, a, k, fld::Bytes(amount.bytes, interest_call::kWorkAmountSize)});
+    return interest_call::accrued_interest(a);
 }
 
 }  // namespace vq::testbank

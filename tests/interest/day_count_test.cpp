@@ -32,8 +32,8 @@ Outcome count(testkit::HostFixture& f, const DayCountCase& k) {
     char from[8], to[8], days[4] = {'9', '9', '9', '9'};
     std::memcpy(from, k.from, 8);
     std::memcpy(to, k.to, 8);
-    host::call("OAHOR11", {f.session->area(), host::area(p.bytes), host::area(cls.bytes), host::area(from),
-                           host::area(to), host::area(days)});
+    host::call("OAHOR11", {f.session->area(), call_args::area(p.bytes), call_args::area(cls.bytes), call_args::area(from),
+                           call_args::area(to), call_args::area(days)});
     host::cancel("OAHOR11");
     return {std::string(days, 4), std::string(from, 8), std::string(to, 8)};
 }

@@ -33,17 +33,17 @@ TEST(EngineCall, ACallWhoseItemsDoNotFitIsRefused) {
         std::vector<std::uint8_t> account(account::kSize - 1, 'A');  // one byte short
         std::vector<std::uint8_t> product_class(product_class::kSize, ' ');
         std::uint8_t work[8] = {}, mode[2] = {'0', '0'}, item[2] = {' ', ' '};
-        host::call(c.routine, {fx.ca().area(), host::area(std::span<std::uint8_t>(product)),
-                               host::area(std::span<std::uint8_t>(account)),
-                               host::area(std::span<std::uint8_t>(product_class)), host::area(work),
-                               host::area(mode), host::area(item)});
+        host::call(c.routine, {fx.ca().area(), call_args::area(std::span<std::uint8_t>(product)),
+                               call_args::area(std::span<std::uint8_t>(account)),
+                               call_args::area(std::span<std::uint8_t>(product_class)), call_args::area(work),
+                               call_args::area(mode), call_args::area(item)});
         host::cancel(c.routine);
         EXPECT_EQ(ca::error_flag.get(fx.ca()), "1") << c.routine;
         EXPECT_EQ(ca::message_text.str(fx.ca()), c.expected_text) << c.routine;
         EXPECT_EQ(std::string(account.begin(), account.end()), std::string(account::kSize - 1, 'A')) << c.routine;
 
         std::uint8_t lone[4] = {'0', '0', '0', '0'};
-        host::call(c.routine, {host::area(lone)});
+        host::call(c.routine, {call_args::area(lone)});
         host::cancel(c.routine);
         EXPECT_EQ(std::string(lone, lone + 4), "0000") << c.routine;
     }

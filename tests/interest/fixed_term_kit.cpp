@@ -185,9 +185,9 @@ void FixedTermTest::create_switch_file() {
 int FixedTermTest::call(const char* mode) {
     char m[2] = {mode[0], mode[1]};
     char item[2] = {' ', ' '};
-    const int rc = host::call("OAHOR209", {c().area(), host::area(product.bytes), host::area(account.bytes),
-                                           host::area(product_class.bytes), host::area(work_amount), host::area(m),
-                                           host::area(item)});
+    const int rc = host::call("OAHOR209", {c().area(), call_args::area(product.bytes), call_args::area(account.bytes),
+                                           call_args::area(product_class.bytes), call_args::area(work_amount), call_args::area(m),
+                                           call_args::area(item)});
     host::cancel("OAHOR209");
     return rc;
 }
@@ -200,8 +200,8 @@ int FixedTermTest::call_provision(const char* mode) {
 std::vector<std::string> FixedTermTest::run_log_names() {
     std::vector<std::string> names;
     sys::walk_run_log('C', [&](const run_log::Record& e) {
-        names.push_back(fld::trimmed(e.view().substr(run_log::run_record.offset + run::program_name.offset,
-                                                     run::program_name.width)));
+        names.push_back(fld::trimmed(e.view().substr(run_log::run_record.offset + run_record::program_name.offset,
+                                                     run_record::program_name.width)));
     });
     return names;
 }

@@ -43,7 +43,7 @@ void periods_after_the_engine(Bank& bank, std::vector<schedule::Record> periods)
     }
     auto engine_ran = std::make_shared<bool>(false);
     auto writing = std::make_shared<bool>(false);
-    bank.before_call = [&bank, periods, engine_ran, writing](const std::string& name, host::Args) {
+    bank.before_call = [&bank, periods, engine_ran, writing](const std::string& name, call_args::Args) {
         if (*writing) return;
         if (name == "OAHOR209") *engine_ran = true;
         // The engine's run log is the last thing it does.

@@ -73,7 +73,7 @@ TEST(DriverDispatch, EachCodeGoesWhereItsRuleSends) {
         request::kind_digit.set(p.request, "3");
         // The block as the first program after the dispatch receives it.
         std::optional<block::Record> dispatched;
-        bank.before_call = [&](const std::string& name, host::Args args) {
+        bank.before_call = [&](const std::string& name, call_args::Args args) {
             if (dispatched || (name.rfind("OAHOR0", 0) != 0 && name.rfind("OAHOR3", 0) != 0 &&
                                name.rfind("OAHOR4", 0) != 0))
                 return;
@@ -211,7 +211,7 @@ TEST(DriverFailures, AFailureLeavesNothingOfTheOperation) {
         const pending::Record earlier = row_of(kDollarKey, "05", "0", "9.00");
         bank.put("OAHOA99", earlier.span());
         const std::size_t log_before = bank.run_log_programs().size();
-        bank.before_call = [&](const std::string& name, host::Args) {
+        bank.before_call = [&](const std::string& name, call_args::Args) {
             if (*k.file != '\0' && name == k.trigger) rm::inject_status(k.file, k.op, rm::kIoError, 3);
         };
         bank.post(bank.request(k.key, "00050", "100.00"));

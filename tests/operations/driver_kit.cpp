@@ -50,9 +50,9 @@ constexpr Definition kDefinitions[] = {
 };
 
 std::string savings_path(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     EXPECT_NE(e, nullptr) << logical_name;
-    return e == nullptr ? std::string() : savings::windows_path(*e, 'C');
+    return e == nullptr ? std::string() : file_definitions::windows_path(*e, 'C');
 }
 
 }  // namespace
@@ -247,7 +247,7 @@ int call_with_areas(ca::CommonArea c, const std::string& routine, int function, 
 
 void Bank::put(const std::string& logical_name, fld::CBytes record) {
     std::vector<std::uint8_t> copy(record.begin(), record.end());
-    ASSERT_NE(savings::find_file(logical_name), nullptr) << logical_name;
+    ASSERT_NE(file_definitions::find_file(logical_name), nullptr) << logical_name;
     ASSERT_EQ(call_with_areas(ca(), logical_name, rm::kInsert, copy), rm::kOk) << "insert into " << logical_name;
     // Closed again, as a program's close-down would, so the call under test
     // opens its own session.
@@ -296,7 +296,7 @@ jobs::Posting Bank::prepared(const jobs::PostRequest& r) {
 
 int Bank::post(jobs::Posting& p) {
     calls_.clear();
-    host::set_call_observer([this](std::string_view name, host::Args args) {
+    host::set_call_observer([this](std::string_view name, call_args::Args args) {
         calls_.push_back(fld::upper(name));
         if (before_call) before_call(calls_.back(), args);
     });
@@ -317,7 +317,7 @@ int Bank::calls_of(const std::string& name) const {
 }
 
 std::vector<std::string> Bank::records(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     if (e == nullptr) {
         ADD_FAILURE() << "no savings file " << logical_name;
         return {};
@@ -376,7 +376,7 @@ std::vector<journal::Record> Bank::voucher_lines() {
 std::vector<std::string> Bank::run_log_programs() {
     std::vector<std::string> out;
     sys::walk_run_log('C', [&](const run_log::Record& r) {
-        out.push_back(fld::trimmed(run_log::run_record.get(r).substr(run::program_name.offset, run::program_name.width)));
+        out.push_back(fld::trimmed(run_log::run_record.get(r).substr(run_record::program_name.offset, run_record::program_name.width)));
     });
     return out;
 }
@@ -461,7 +461,7 @@ int Bank::call_step(const std::string& name, StepItems& it, fld::Bytes eighth) {
     p.currency = it.currency.span();
     p.eighth = eighth;
     calls_.clear();
-    host::set_call_observer([this](std::string_view n, host::Args args) {
+    host::set_call_observer([this](std::string_view n, call_args::Args args) {
         calls_.push_back(fld::upper(n));
         if (before_call) before_call(calls_.back(), args);
     });

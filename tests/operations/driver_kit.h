@@ -118,7 +118,7 @@ public:
     const std::vector<std::string>& calls() const { return calls_; }
     // Called before each host call during `post`, with the name and the
     // arguments.
-    std::function<void(const std::string&, host::Args)> before_call;
+    std::function<void(const std::string&, call_args::Args)> before_call;
 
     // What the call left behind.
     std::optional<account::Record> stored_account(const std::string& key);

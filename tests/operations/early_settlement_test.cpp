@@ -79,7 +79,7 @@ TEST(EarlySettlement, OutsideABatchTheRowsCarryTheSecondSum) {
     bank.put_account(a);
     put_periods(bank);
     int engine_calls = 0;
-    bank.before_call = [&](const std::string& name, host::Args) {
+    bank.before_call = [&](const std::string& name, call_args::Args) {
         if (name != "OAHOR209" || ++engine_calls != 2) return;
         // The first period's paid interest grows by 0.50 between the two
         // sums.

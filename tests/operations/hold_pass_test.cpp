@@ -155,7 +155,7 @@ TEST(DriverHoldPass, ASearchForTheChequesDepositThatFailsFailsTheOperation) {
         bank.put("OAHOA05", h.span());
         // The deposit of another operation is read first; the read after
         // it fails.
-        bank.before_call = [&](const std::string& name, host::Args) {
+        bank.before_call = [&](const std::string& name, call_args::Args) {
             if (name == "OAHOR191") rm::inject_status("OAHOA04", rm::kGetNext, status, 1);
         };
         bank.post(bank.request(kSavingsKey, "00050", "10.00"));
@@ -178,7 +178,7 @@ TEST(DriverHoldPass, ASecondWalkThatFailsStopsBeforeTheFinalUpdate) {
         bank.put("OAHOA05", hold_of(kSavingsKey, "99999999", "05", "100.00").span());
         bank.put("OAHOA05", hold_of(kSavingsKey, "99999999", "02", "25.00").span());
         bool journalled = false;
-        bank.before_call = [&](const std::string& name, host::Args) {
+        bank.before_call = [&](const std::string& name, call_args::Args) {
             if (name == "OAHOR159") journalled = true;
             else if (journalled && name == "OAHOA05") {
                 rm::inject_status("OAHOA05", rm::kGetNext, status, 1);

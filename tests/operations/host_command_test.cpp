@@ -61,7 +61,7 @@ TEST(PostCommand, AChargeThatFailsAfterThePostingIsToldApartFromAFailedPosting) 
     const std::string r = " --root '" + root.path().string() + "'";
     ASSERT_EQ(testkit::run_host("setup --demo --accounts 20" + r).status, 0);
     constexpr const char* kKey = "000100200100000000043";
-    auto path = [](const char* name) { return savings::windows_path(*savings::find_file(name), 'C'); };
+    auto path = [](const char* name) { return file_definitions::windows_path(*file_definitions::find_file(name), 'C'); };
     {
         host::SessionOptions so;
         so.data_root = root.path();

@@ -92,7 +92,7 @@ TEST(ItemOperation, TheRowOfABatchRun) {
     ca::message_code.set(bank.ca(), std::int64_t{999});
     std::uint8_t number[10] = {'9', '9', '9', '9', '9', '9', '9', '9', '9', '9'};
     int tax_calls = 0;
-    bank.before_call = [&](const std::string& name, host::Args) { tax_calls += name == "OITFR02"; };
+    bank.before_call = [&](const std::string& name, call_args::Args) { tax_calls += name == "OITFR02"; };
     bank.call_step("OAHOR41", it, fld::Bytes(number, 10));
     ASSERT_EQ(bank.flag(), "0") << bank.message();
     EXPECT_EQ(tax_calls, 2);

@@ -25,10 +25,10 @@ struct JournalCall {
     int call(ca::CommonArea c, std::string_view routine, int f) {
         std::string digits = std::to_string(100000 + f).substr(1);
         std::memcpy(function, digits.data(), 5);
-        std::vector<host::Area> args{c.area(), host::area(function), host::area(line.span())};
-        for (auto& a : areas) args.push_back(host::area(std::span<std::uint8_t>(a)));
-        for (host::Area a : {host::area(result), host::area(key_number), host::area(mode)}) args.push_back(a);
-        host::call(routine, host::Args(args.data(), args.size()));
+        std::vector<call_args::Area> args{c.area(), call_args::area(function), call_args::area(line.span())};
+        for (auto& a : areas) args.push_back(call_args::area(std::span<std::uint8_t>(a)));
+        for (call_args::Area a : {call_args::area(result), call_args::area(key_number), call_args::area(mode)}) args.push_back(a);
+        host::call(routine, call_args::Args(args.data(), args.size()));
         return std::atoi(std::string(result, 7).c_str());
     }
 };

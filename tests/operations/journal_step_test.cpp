@@ -341,7 +341,7 @@ TEST(JournalStep, AFailedStoreOrCopyIsReportedAndUndone) {
         bank.put("OAHOA99", row_of(kSavingsKey, "06", "0", "2.00").span());
         // The second row's store or copy fails.
         int seen = 0;
-        bank.before_call = [&](const std::string& name, host::Args) {
+        bank.before_call = [&](const std::string& name, call_args::Args) {
             const bool target = std::string(file) == "DIARIOS" ? name == "OPERA04" : name == "OAHOA06";
             if (target && ++seen == 2) rm::inject_status(file, rm::kInsert, rm::kIoError, 3);
         };

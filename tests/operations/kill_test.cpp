@@ -118,7 +118,7 @@ Holdings read_holdings(const std::filesystem::path& root) {
     so.data_root = root;
     host::Session session(so);
     ca::CommonArea c = session.ca();
-    auto path = [](const char* name) { return savings::windows_path(*savings::find_file(name), 'C'); };
+    auto path = [](const char* name) { return file_definitions::windows_path(*file_definitions::find_file(name), 'C'); };
 
     for (const std::string& raw : testkit::records(path("OAHOA02"), account::kSize, c))
         if (raw.compare(0, 21, kAccount) == 0) h.balance = account::balance.get(fld::CBytes(
@@ -158,7 +158,7 @@ Holdings read_holdings(const std::filesystem::path& root) {
             h.counter_last = operation_counter::last_number.num(
                 fld::CBytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()));
     sys::walk_run_log('C', [&](const run_log::Record& e) {
-        h.driver_runs += run::program_name.get(run_log::run_record.span(e)).substr(0, 8) == "OAHOR191";
+        h.driver_runs += run_record::program_name.get(run_log::run_record.span(e)).substr(0, 8) == "OAHOR191";
     });
     savings::close_all_files(c);
     return h;

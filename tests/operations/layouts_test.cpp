@@ -344,23 +344,23 @@ TEST(ParameterSet, ReceivesSevenItemsOfTheirSizesAndAnOptionalEighth) {
     std::vector<std::vector<std::uint8_t>> items;
     for (std::size_t s : parameter_set::kSizes) items.emplace_back(s, ' ');
     items.emplace_back(hold_parameter::kSize, ' ');
-    std::vector<host::Area> args;
-    for (auto& i : items) args.push_back(host::area(std::span<std::uint8_t>(i)));
+    std::vector<call_args::Area> args;
+    for (auto& i : items) args.push_back(call_args::area(std::span<std::uint8_t>(i)));
 
-    auto seven = parameter_set::receive(host::Args(args.data(), 7));
+    auto seven = parameter_set::receive(call_args::Args(args.data(), 7));
     ASSERT_TRUE(seven);
     EXPECT_EQ(seven->account.data(), items[4].data());
     EXPECT_TRUE(seven->eighth.empty());
     EXPECT_EQ(seven->areas().count, 7u);
 
-    EXPECT_FALSE(parameter_set::receive(host::Args(args.data(), 7), hold_parameter::kSize)) << "no eighth item";
-    auto eight = parameter_set::receive(host::Args(args.data(), 8), hold_parameter::kSize);
+    EXPECT_FALSE(parameter_set::receive(call_args::Args(args.data(), 7), hold_parameter::kSize)) << "no eighth item";
+    auto eight = parameter_set::receive(call_args::Args(args.data(), 8), hold_parameter::kSize);
     ASSERT_TRUE(eight);
     EXPECT_EQ(eight->areas().count, 8u);
     EXPECT_EQ(eight->areas().args()[7].data, items[7].data());
 
     args[5].size = product_class::kSize - 1;  // a class record too short
-    EXPECT_FALSE(parameter_set::receive(host::Args(args.data(), 7)));
+    EXPECT_FALSE(parameter_set::receive(call_args::Args(args.data(), 7)));
 }
 
 TEST(PendingRows, RowTypesOfTheBalanceAndOfTheTaxRow) {

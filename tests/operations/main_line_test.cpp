@@ -108,9 +108,9 @@ TEST(DriverMainLine, EachCallOfADriverKeptLoadedHasItsRunLogEntry) {
     bank.put_account(account_of(kSavingsKey, "500.00"));
     for (const char* amount : {"100.00", "50.00"}) {
         jobs::Posting p = bank.prepared(bank.request(kSavingsKey, "00050", amount));
-        ASSERT_EQ(host::run_outermost("OAHOR191", {bank.ca().area(), host::area(p.block.bytes),
-                                                  host::area(p.operation.bytes),
-                                                  host::area(std::span<std::uint8_t>(p.request))}),
+        ASSERT_EQ(host::run_outermost("OAHOR191", {bank.ca().area(), call_args::area(p.block.bytes),
+                                                  call_args::area(p.operation.bytes),
+                                                  call_args::area(std::span<std::uint8_t>(p.request))}),
                   0);
         ASSERT_EQ(bank.flag(), "0") << bank.message();
     }
@@ -206,7 +206,7 @@ TEST(DriverMainLine, TheNationalCurrencyIsNotRead) {
     bank.put_account(account_of(kDollarKey, "500.00"));
     ca::national_currency_symbol3.set(bank.ca(), "S/.");
     currency::Record seen;
-    bank.before_call = [&](const std::string& name, host::Args args) {
+    bank.before_call = [&](const std::string& name, call_args::Args args) {
         if (name == "OAHOR04") std::memcpy(seen.bytes, args[6].data, currency::kSize);
     };
     ASSERT_EQ(bank.post(bank.request(kSavingsKey, "00050", "1.00")), 0);
@@ -226,7 +226,7 @@ TEST(DriverMainLine, AnAccountGoneAtTheFinalUpdateIsReported) {
     Bank bank;
     bank.put_account(account_of(kSavingsKey, "500.00"));
     bool journalled = false;
-    bank.before_call = [&](const std::string& name, host::Args) {
+    bank.before_call = [&](const std::string& name, call_args::Args) {
         if (name == "OAHOR159") journalled = true;
         // The final update's read is the first account call after the
         // journal step.

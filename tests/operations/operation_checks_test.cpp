@@ -62,10 +62,10 @@ void check(Bank& bank, Call& k) {
     p.product_class = k.items.product_class.span();
     p.currency = k.items.currency.span();
     const auto a = p.areas();
-    std::vector<host::Area> args(a.items.begin(), a.items.begin() + a.count);
-    args.push_back(host::area(k.date));
-    args.push_back(host::area(k.number));
-    host::call("OAHOR219", host::Args(args.data(), args.size()));
+    std::vector<call_args::Area> args(a.items.begin(), a.items.begin() + a.count);
+    args.push_back(call_args::area(k.date));
+    args.push_back(call_args::area(k.number));
+    host::call("OAHOR219", call_args::Args(args.data(), args.size()));
     host::cancel("OAHOR219");
 }
 

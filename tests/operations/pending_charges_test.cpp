@@ -325,7 +325,7 @@ TEST(PendingCharges, ThroughTheDriverAfterItsCommit) {
         rm::set_call_observer([&](int op, std::string_view, int) {
             if (op == rm::kEndTransaction) order.push_back("COMMIT");
         });
-        bank.before_call = [&](const std::string& name, host::Args) {
+        bank.before_call = [&](const std::string& name, call_args::Args) {
             if (name == "OAHOR156" || name == "OAHOR216") order.push_back(name);
         };
         if (failing) rm::inject_status("OAHOA35", rm::kInsert, rm::kLocked, 1);

@@ -21,7 +21,7 @@ class PendingFile : public savings::kit::SavingsRoot {
 protected:
     void SetUp() override {
         pending::Record row;
-        ASSERT_FALSE(pending::empty_file(ca(), row).failed());
+        ASSERT_FALSE(pending_operations::empty_file(ca(), row).failed());
     }
     void TearDown() override {
         rm::clear_injections();
@@ -42,18 +42,18 @@ protected:
         pending::amount.set(r, Decimal(cents, 2));
         pending::operation_date.set(r, 20261231);
         pending::description.set(r, "");
-        pending::stamp(r, ca(), 20261231);
+        pending_operations::stamp(r, ca(), 20261231);
         return r;
     }
     static void insert(const std::string& key, const char* type, std::int64_t cents) {
         auto r = row_of(key, type, cents);
-        ASSERT_EQ(pending::insert(ca(), r), rm::kOk) << key << " " << type;
+        ASSERT_EQ(pending_operations::insert(ca(), r), rm::kOk) << key << " " << type;
     }
     // The cents of the rows a walk gives, and how it ended.
-    static std::vector<std::int64_t> walk(const std::string& key, pending::WalkRules rules,
-                                          pending::Walk::End& end) {
+    static std::vector<std::int64_t> walk(const std::string& key, pending_operations::WalkRules rules,
+                                          pending_operations::Walk::End& end) {
         pending::Record row;
-        pending::Walk w(ca(), fld::CBytes(reinterpret_cast<const std::uint8_t*>(key.data()), 21), row, rules);
+        pending_operations::Walk w(ca(), fld::CBytes(reinterpret_cast<const std::uint8_t*>(key.data()), 21), row, rules);
         std::vector<std::int64_t> seen;
         while (w.next()) seen.push_back(static_cast<std::int64_t>(pending::amount.get(row).units()));
         end = w.end();
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-using End = pending::Walk::End;
+using End = pending_operations::Walk::End;
 
 TEST_F(PendingFile, EmptyingDeletesTheRowsOfEveryAccount) {
     insert(kBefore, "05", 100);
@@ -69,10 +69,10 @@ TEST_F(PendingFile, EmptyingDeletesTheRowsOfEveryAccount) {
     insert(kMine, "29", 1);
     insert(kAfter, "06", 300);
     pending::Record row;
-    ASSERT_FALSE(pending::empty_file(ca(), row).failed());
+    ASSERT_FALSE(pending_operations::empty_file(ca(), row).failed());
     for (const auto* key : {&kBefore, &kMine, &kAfter}) {
         End end;
-        EXPECT_TRUE(walk(*key, pending::kJournalWalk, end).empty());
+        EXPECT_TRUE(walk(*key, pending_operations::kJournalWalk, end).empty());
         EXPECT_EQ(end, End::kEmpty);
     }
 }
@@ -81,7 +81,7 @@ TEST_F(PendingFile, AFailedDeleteIsReportedWithItsFunctionAndStatus) {
     insert(kMine, "05", 200);
     rm::inject_status("OAHOA99", rm::kDelete, rm::kLocked, 1);
     pending::Record row;
-    pending::Failure f = pending::empty_file(ca(), row);
+    pending_operations::Failure f = pending_operations::empty_file(ca(), row);
     EXPECT_EQ(f.function, rm::kDelete);
     EXPECT_EQ(f.status, rm::kLocked);
 }
@@ -93,7 +93,7 @@ TEST_F(PendingFile, OneOperationsRowsWithTheSameLeadingBytesAreAllKeptInTheOrder
     insert(kMine, "07", 3);
     insert(kMine, "18", 4);
     End end;
-    EXPECT_EQ(walk(kMine, pending::kSettlementWalk, end), (std::vector<std::int64_t>{2, 3, 1, 4}));
+    EXPECT_EQ(walk(kMine, pending_operations::kSettlementWalk, end), (std::vector<std::int64_t>{2, 3, 1, 4}));
     EXPECT_EQ(end, End::kEndOfFile);
 }
 
@@ -104,13 +104,13 @@ TEST_F(PendingFile, TheSettlementStopsAtAnotherAccountsRowAndTheJournalSkipsIt) 
     insert(kAfter, "06", 300);
     End end;
     // The walk starts on the first row of the file: another account's.
-    EXPECT_TRUE(walk(kMine, pending::kSettlementWalk, end).empty());
+    EXPECT_TRUE(walk(kMine, pending_operations::kSettlementWalk, end).empty());
     EXPECT_EQ(end, End::kOtherAccount);
-    EXPECT_EQ(walk(kMine, pending::kJournalWalk, end), (std::vector<std::int64_t>{200, 7}));
+    EXPECT_EQ(walk(kMine, pending_operations::kJournalWalk, end), (std::vector<std::int64_t>{200, 7}));
     EXPECT_EQ(end, End::kEndOfFile);
     // Rows of the first account, then another account's: the settlement has
     // the account's rows and ends on the other's.
-    EXPECT_EQ(walk(kBefore, pending::kSettlementWalk, end), (std::vector<std::int64_t>{100}));
+    EXPECT_EQ(walk(kBefore, pending_operations::kSettlementWalk, end), (std::vector<std::int64_t>{100}));
     EXPECT_EQ(end, End::kOtherAccount);
 }
 
@@ -118,14 +118,14 @@ TEST_F(PendingFile, TheJournalSkipsZeroAmountsUnlessTheOperationIsASeriesIssue) 
     insert(kMine, "05", 0);
     insert(kMine, "29", 5);
     End end;
-    EXPECT_EQ(walk(kMine, pending::journal_walk("05"), end), (std::vector<std::int64_t>{5}));
-    EXPECT_EQ(walk(kMine, pending::journal_walk("20"), end), (std::vector<std::int64_t>{0, 5}));
-    EXPECT_EQ(walk(kMine, pending::kSettlementWalk, end), (std::vector<std::int64_t>{0, 5}));
+    EXPECT_EQ(walk(kMine, pending_operations::journal_walk("05"), end), (std::vector<std::int64_t>{5}));
+    EXPECT_EQ(walk(kMine, pending_operations::journal_walk("20"), end), (std::vector<std::int64_t>{0, 5}));
+    EXPECT_EQ(walk(kMine, pending_operations::kSettlementWalk, end), (std::vector<std::int64_t>{0, 5}));
 }
 
 TEST_F(PendingFile, FirstReadResultsByWalk) {
     End end;
-    EXPECT_TRUE(walk(kMine, pending::kSettlementWalk, end).empty());
+    EXPECT_TRUE(walk(kMine, pending_operations::kSettlementWalk, end).empty());
     EXPECT_EQ(end, End::kEmpty) << "9 on the first read: nothing to read";
 
     // 3 is an empty file for the journal, a failure for the settlement.  (The
@@ -133,12 +133,12 @@ TEST_F(PendingFile, FirstReadResultsByWalk) {
     // the record manager does so twice.)
     insert(kMine, "05", 200);
     rm::inject_status("OAHOA99", rm::kGetGreaterOrEqual, rm::kNotOpen, 2);
-    EXPECT_TRUE(walk(kMine, pending::kJournalWalk, end).empty());
+    EXPECT_TRUE(walk(kMine, pending_operations::kJournalWalk, end).empty());
     EXPECT_EQ(end, End::kEmpty);
     rm::inject_status("OAHOA99", rm::kGetGreaterOrEqual, rm::kNotOpen, 2);
     pending::Record row;
-    pending::Walk w(ca(), fld::CBytes(reinterpret_cast<const std::uint8_t*>(kMine.data()), 21), row,
-                    pending::kSettlementWalk);
+    pending_operations::Walk w(ca(), fld::CBytes(reinterpret_cast<const std::uint8_t*>(kMine.data()), 21), row,
+                    pending_operations::kSettlementWalk);
     EXPECT_FALSE(w.next());
     EXPECT_EQ(w.end(), End::kFailure);
     EXPECT_EQ(w.function(), rm::kGetGreaterOrEqual);
@@ -147,8 +147,8 @@ TEST_F(PendingFile, FirstReadResultsByWalk) {
     // A get-next that fails ends either walk as a failure.
     insert(kMine, "29", 7);
     rm::inject_status("OAHOA99", rm::kGetNext, rm::kLocked, 1);
-    pending::Walk j(ca(), fld::CBytes(reinterpret_cast<const std::uint8_t*>(kMine.data()), 21), row,
-                    pending::kJournalWalk);
+    pending_operations::Walk j(ca(), fld::CBytes(reinterpret_cast<const std::uint8_t*>(kMine.data()), 21), row,
+                    pending_operations::kJournalWalk);
     EXPECT_TRUE(j.next());
     EXPECT_FALSE(j.next());
     EXPECT_EQ(j.end(), End::kFailure);

@@ -56,7 +56,7 @@ TEST(DriverReadFailures, AReadThatFailsFailsTheOperation) {
         jobs::PostRequest r = bank.request(k.key, k.definition, "100.00");
         if (k.set_up) k.set_up(bank, r);
         jobs::Posting p = bank.prepared(r);
-        bank.before_call = [&](const std::string& name, host::Args) {
+        bank.before_call = [&](const std::string& name, call_args::Args) {
             if (name == k.trigger) rm::inject_status(k.file, k.op, k.status, 1);
         };
         bank.post(p);

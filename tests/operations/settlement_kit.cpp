@@ -22,9 +22,9 @@ namespace {
 Decimal dec(const std::string& s) { return Decimal::parse(s); }
 
 std::string savings_path(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     EXPECT_NE(e, nullptr) << logical_name;
-    return e == nullptr ? std::string() : savings::windows_path(*e, 'C');
+    return e == nullptr ? std::string() : file_definitions::windows_path(*e, 'C');
 }
 
 template <class R>
@@ -302,7 +302,7 @@ void Bank::put_and_read_account(const std::string& routine, const account::Recor
 
 void Bank::put(const std::string& logical_name, fld::CBytes record) {
     std::vector<std::uint8_t> copy(record.begin(), record.end());
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     ASSERT_NE(e, nullptr) << logical_name;
     std::vector<std::size_t> areas;
     if (logical_name == "OAHOA04") areas = {movement::kKey1AreaSize, movement::kKey3AreaSize, movement::kKey4AreaSize};
@@ -331,10 +331,10 @@ int Bank::settle(Items& it) {
         if (count == 0) calls_.emplace_back(n, count = 1);
         if (before_call) before_call(n, count);
     });
-    const int rc = host::call("OAHOR04", {ca().area(), host::area(it.block.bytes), host::area(it.operation.bytes),
-                                          host::area(it.product.bytes), host::area(it.account.bytes),
-                                          host::area(it.product_class.bytes), host::area(it.currency.bytes),
-                                          host::area(it.hold_parameters.bytes)});
+    const int rc = host::call("OAHOR04", {ca().area(), call_args::area(it.block.bytes), call_args::area(it.operation.bytes),
+                                          call_args::area(it.product.bytes), call_args::area(it.account.bytes),
+                                          call_args::area(it.product_class.bytes), call_args::area(it.currency.bytes),
+                                          call_args::area(it.hold_parameters.bytes)});
     host::cancel("OAHOR04");
     host::set_observer({});
     return rc;
@@ -347,7 +347,7 @@ int Bank::calls_of(const std::string& name) const {
 }
 
 std::vector<std::string> Bank::records(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     if (e == nullptr) {
         ADD_FAILURE() << "no savings file " << logical_name;
         return {};

@@ -25,9 +25,9 @@ Decimal dec(const char* s) { return Decimal::parse(s); }
 std::vector<std::string> run_programs() {
     std::vector<std::string> out;
     sys::walk_run_log('C', [&](const run_log::Record& r) {
-        run::Record run;
-        std::copy(r.bytes + run_log::run_record.offset, r.bytes + run_log::run_record.offset + run::kSize, run.bytes);
-        out.push_back(run::program_name.str(run));
+        run_record::Record run;
+        std::copy(r.bytes + run_log::run_record.offset, r.bytes + run_log::run_record.offset + run_record::kSize, run.bytes);
+        out.push_back(run_record::program_name.str(run));
     });
     return out;
 }

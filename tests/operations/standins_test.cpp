@@ -133,8 +133,8 @@ TEST_F(StandIns, Operr13PassesADefinedOperationOnly) {
     auto check = [&](const char* key9) {
         operation::Record op = definition(key9, "");
         char status[2] = {'0', '0'};
-        int rc = host::call("OPERR13", {ca().area(), host::area(blk.span()), host::area(op.span()),
-                                        host::area(cur.span()), host::area(amount), host::area(status)});
+        int rc = host::call("OPERR13", {ca().area(), call_args::area(blk.span()), call_args::area(op.span()),
+                                        call_args::area(cur.span()), call_args::area(amount), call_args::area(status)});
         EXPECT_EQ(rc, 0);
         return std::string(status, 2);
     };
@@ -145,7 +145,7 @@ TEST_F(StandIns, Operr13PassesADefinedOperationOnly) {
     EXPECT_EQ(ca::error_flag.get(ca()), "0") << "the status speaks, not the flag";
 
     char status[2] = {'0', '0'};
-    EXPECT_EQ(host::call("OPERR13", {ca().area(), host::area(blk.span()), host::area(status)}), 1);
+    EXPECT_EQ(host::call("OPERR13", {ca().area(), call_args::area(blk.span()), call_args::area(status)}), 1);
     EXPECT_EQ(ca::error_flag.get(ca()), "1");
     ca::error_flag.set(ca(), "0");
 }
@@ -164,8 +164,8 @@ struct DayCount {
 };
 
 std::string moved(ca::CommonArea c, DayCount& d) {
-    host::call("OCRER75", {c.area(), host::area(d.start), host::area(d.result), host::area(d.days),
-                           host::area(d.mode), host::area(d.office), host::area(std::span<std::uint8_t>(d.work))});
+    host::call("OCRER75", {c.area(), call_args::area(d.start), call_args::area(d.result), call_args::area(d.days),
+                           call_args::area(d.mode), call_args::area(d.office), call_args::area(std::span<std::uint8_t>(d.work))});
     host::cancel("OCRER75");
     return std::string(d.result, 8);
 }
@@ -315,7 +315,7 @@ TEST_F(JournalRoutines, LinesOfATransactionRolledBackAreGone) {
 
 TEST_F(JournalRoutines, AListThatDoesNotFitIsRefused) {
     char function[5] = {'0', '0', '0', '0', '2'};
-    EXPECT_EQ(host::call("OPERA04", {ca().area(), host::area(function)}), 1);
+    EXPECT_EQ(host::call("OPERA04", {ca().area(), call_args::area(function)}), 1);
     EXPECT_EQ(ca::error_flag.get(ca()), "1");
     ca::error_flag.set(ca(), "0");
     EXPECT_TRUE(stored().empty());

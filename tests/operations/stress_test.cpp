@@ -52,7 +52,7 @@ struct Post {
     testkit::HostRun run;
 };
 
-std::string path_of(const char* name) { return savings::windows_path(*savings::find_file(name), 'C'); }
+std::string path_of(const char* name) { return file_definitions::windows_path(*file_definitions::find_file(name), 'C'); }
 
 fld::CBytes bytes_of(const std::string& raw) {
     return fld::CBytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
@@ -137,7 +137,7 @@ Store read_store(const std::filesystem::path& root) {
     for (const std::string& raw : testkit::records(path_of("OAHOA93"), pending_fee::kSize, c))
         s.fees_queued += keys.count(raw.substr(0, 21));
     sys::walk_run_log('C', [&](const run_log::Record& e) {
-        ++s.runs[fld::trimmed(std::string(run::program_name.get(run_log::run_record.span(e))))];
+        ++s.runs[fld::trimmed(std::string(run_record::program_name.get(run_log::run_record.span(e))))];
     });
     savings::close_all_files(c);
     return s;

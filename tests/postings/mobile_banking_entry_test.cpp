@@ -30,9 +30,9 @@ protected:
             if (name.rfind(host::kRecordStorePrefix, 0) == 0) continue;  // the store, below
             out[e.path().string()] = testkit::read_file(e.path());
         }
-        for (const auto& f : savings::catalogue_entries()) {
+        for (const auto& f : file_definitions::catalogue_entries()) {
             std::string all;
-            for (const auto& r : testkit::records(savings::windows_path(f, 'C'), static_cast<std::size_t>(f.record_length), c()))
+            for (const auto& r : testkit::records(file_definitions::windows_path(f, 'C'), static_cast<std::size_t>(f.record_length), c()))
                 all += r;
             out[f.name] = all;
         }
@@ -46,7 +46,7 @@ protected:
         return out;
     }
     int enter(account::Record& a) {
-        return host::call("OAHOR241", {c().area(), host::area(a.bytes)});  // not released between calls
+        return host::call("OAHOR241", {c().area(), call_args::area(a.bytes)});  // not released between calls
     }
 };
 

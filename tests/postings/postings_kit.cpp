@@ -23,9 +23,9 @@ namespace {
 Decimal dec(const std::string& s) { return Decimal::parse(s); }
 
 std::string savings_path(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     EXPECT_NE(e, nullptr) << logical_name;
-    return e == nullptr ? std::string() : savings::windows_path(*e, 'C');
+    return e == nullptr ? std::string() : file_definitions::windows_path(*e, 'C');
 }
 
 template <class R>
@@ -221,22 +221,22 @@ int Bank::call(const char* program, Items& it, bool eighth) {
     host::set_observer([this](host::Event e, std::string_view name) {
         if (e == host::Event::Call && before_call) before_call(fld::upper(name));
     });
-    std::vector<host::Area> args{ca().area(),
-                                 host::area(it.block.bytes),
-                                 host::area(it.operation.bytes),
-                                 host::area(it.product.bytes),
-                                 host::area(it.account.bytes),
-                                 host::area(it.product_class.bytes),
-                                 host::area(it.currency.bytes)};
-    if (eighth) args.push_back(host::area(it.hold_parameters.bytes));
-    const int rc = host::call(program, host::Args(args.data(), args.size()));
+    std::vector<call_args::Area> args{ca().area(),
+                                 call_args::area(it.block.bytes),
+                                 call_args::area(it.operation.bytes),
+                                 call_args::area(it.product.bytes),
+                                 call_args::area(it.account.bytes),
+                                 call_args::area(it.product_class.bytes),
+                                 call_args::area(it.currency.bytes)};
+    if (eighth) args.push_back(call_args::area(it.hold_parameters.bytes));
+    const int rc = host::call(program, call_args::Args(args.data(), args.size()));
     host::cancel(program);
     host::set_observer({});
     return rc;
 }
 
 std::vector<std::string> Bank::records(const std::string& logical_name) {
-    const savings::CatalogueEntry* e = savings::find_file(logical_name);
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file(logical_name);
     if (e == nullptr) {
         ADD_FAILURE() << "no savings file " << logical_name;
         return {};

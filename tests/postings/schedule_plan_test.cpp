@@ -40,9 +40,9 @@ protected:
     int plan(std::string_view name = kPlan) {
         std::string item(name);
         item.resize(42, ' ');
-        const int rc = host::call("OAHOR244", {c().area(), host::area(product.bytes), host::area(account.bytes),
-                                               host::area(product_class.bytes),
-                                               host::Area{reinterpret_cast<std::uint8_t*>(item.data()), 42}});
+        const int rc = host::call("OAHOR244", {c().area(), call_args::area(product.bytes), call_args::area(account.bytes),
+                                               call_args::area(product_class.bytes),
+                                               call_args::Area{reinterpret_cast<std::uint8_t*>(item.data()), 42}});
         host::cancel("OAHOR244");
         return rc;
     }
@@ -106,8 +106,8 @@ TEST_F(SchedulePlan, AnotherClassHasItsInterestInTheAccountAndZeroInTheRows) {
         account::Record copy = account;
         std::uint8_t work[8] = {0, 0, 0, 0, 0, 0, 0, 0x0C};
         ca::process_date.set(c(), date);
-        host::call("OAHOR141", {c().area(), host::area(product.bytes), host::area(copy.bytes),
-                                host::area(product_class.bytes), host::area(work)});
+        host::call("OAHOR141", {c().area(), call_args::area(product.bytes), call_args::area(copy.bytes),
+                                call_args::area(product_class.bytes), call_args::area(work)});
         host::cancel("OAHOR141");
         ca::process_date.set(c(), std::int64_t{20240715});
         return account::accrued_interest.get(copy).str();

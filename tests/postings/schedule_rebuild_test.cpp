@@ -30,7 +30,7 @@ protected:
         account::next_period_end_date.set(account, std::int64_t{20230415});
     }
     int rebuild() {
-        const int rc = host::call("OAHOR210", {c().area(), host::area(account.bytes), host::area(product_class.bytes)});
+        const int rc = host::call("OAHOR210", {c().area(), call_args::area(account.bytes), call_args::area(product_class.bytes)});
         host::cancel("OAHOR210");
         return rc;
     }

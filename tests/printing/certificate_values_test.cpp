@@ -46,8 +46,8 @@ struct Certificate {
         }
     }
     int call() {
-        auto a = [](std::string& s) { return host::Area{reinterpret_cast<std::uint8_t*>(s.data()), s.size()}; };
-        return host::call("OAHOR242", {desk.ca().area(), host::area(t.account.span()), a(deposit), a(interest),
+        auto a = [](std::string& s) { return call_args::Area{reinterpret_cast<std::uint8_t*>(s.data()), s.size()}; };
+        return host::call("OAHOR242", {desk.ca().area(), call_args::area(t.account.span()), a(deposit), a(interest),
                                        a(final_amount), a(opening), a(holder), a(words), a(term), a(maturity), a(rate),
                                        a(basis)});
     }

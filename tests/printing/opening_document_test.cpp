@@ -48,8 +48,8 @@ struct Opening {
         desk.insert("OAHOA27", stored_);
     }
     int call() {
-        return host::call("OAHOR170", {desk.ca().area(), host::area(unused), host::area(account.span()),
-                                       host::area(co_holders.span()), host::area(unused)});
+        return host::call("OAHOR170", {desk.ca().area(), call_args::area(unused), call_args::area(account.span()),
+                                       call_args::area(co_holders.span()), call_args::area(unused)});
     }
     std::string printed() { return desk.printed(1); }
 
@@ -166,8 +166,8 @@ TEST(OpeningDocument, ThePlaceIsTheFirstPlaceNameGivenAndTheDateIsSpelledOut) {
         account::Record a = make_account("1");
         co_holder::Record co;
         std::uint8_t unused[8] = {};
-        ASSERT_EQ(host::call("OAHOR170", {desk.ca().area(), host::area(unused), host::area(a.span()),
-                                           host::area(co.span()), host::area(unused)}),
+        ASSERT_EQ(host::call("OAHOR170", {desk.ca().area(), call_args::area(unused), call_args::area(a.span()),
+                                           call_args::area(co.span()), call_args::area(unused)}),
                   0);
         const auto lines = lines_of(desk.printed(1));
         ASSERT_FALSE(lines.empty());

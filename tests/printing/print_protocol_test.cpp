@@ -250,8 +250,8 @@ TEST(Printer, AFunctionOtherThanPrintAndEndIsRefused) {
     print::Document doc;
     doc.set_form(test_form());
     print_request::function.set(doc.request, "02");
-    const host::Area args[] = {desk.ca().area(), host::area(doc.request.span())};
-    host::call("Impresoras", host::Args(args, 2));
+    const call_args::Area args[] = {desk.ca().area(), call_args::area(doc.request.span())};
+    host::call("Impresoras", call_args::Args(args, 2));
     EXPECT_EQ(ca::error_flag.str(desk.ca()), "1");
     EXPECT_EQ(ca::message_text.str(desk.ca()), "Impresoras: funcion de impresion no valida: \"02\"");
     EXPECT_TRUE(desk.print_files().empty());

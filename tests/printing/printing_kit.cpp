@@ -146,8 +146,8 @@ void Teller::code(const char* c) { operation::code.set(operation, c); }
 
 int Teller::call(Desk& desk, std::string_view program) {
     using S = std::span<std::uint8_t>;
-    return host::call(program, {desk.ca().area(), host::area(S(block)), host::area(S(operation)), host::area(S(product)),
-                                host::area(account.span()), host::area(S(product_class)), host::area(S(currency))});
+    return host::call(program, {desk.ca().area(), call_args::area(S(block)), call_args::area(S(operation)), call_args::area(S(product)),
+                                call_args::area(account.span()), call_args::area(S(product_class)), call_args::area(S(currency))});
 }
 
 void make_term_deposit(Teller& t, const char* kind) {

@@ -73,9 +73,9 @@ struct Card {
         std::ofstream(desk.root() / "VARQ" / "EXTERNOS" / "FIRMAS.DAT") << content;
     }
     int call() {
-        return host::call("OAHOR215", {desk.ca().area(), host::area(unused), host::area(account.span()),
-                                       host::area(co_holders.span()), host::area(office), host::area(client),
-                                       host::area(unused), host::area(client_switch)});
+        return host::call("OAHOR215", {desk.ca().area(), call_args::area(unused), call_args::area(account.span()),
+                                       call_args::area(co_holders.span()), call_args::area(office), call_args::area(client),
+                                       call_args::area(unused), call_args::area(client_switch)});
     }
     std::vector<std::string> lines(long n) {
         std::vector<std::string> out;

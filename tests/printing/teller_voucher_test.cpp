@@ -292,7 +292,7 @@ TEST(TellerVoucher, AFixedTermAccountShowsTheInterestOfItsPendingRowsDue) {
     // pending rows due by the process date as the engine left them.
     Decimal expected;
     int pending_due = 0;
-    for (const std::string& r : testkit::records(savings::windows_path(*savings::find_file("OAHOA87"), 'C'), schedule::kSize, v.desk.ca())) {
+    for (const std::string& r : testkit::records(file_definitions::windows_path(*file_definitions::find_file("OAHOA87"), 'C'), schedule::kSize, v.desk.ca())) {
         const fld::CBytes row(reinterpret_cast<const std::uint8_t*>(r.data()), r.size());
         if (schedule::due_date.num(row) > 20261215 || !schedule::is_pending(row)) continue;
         expected += schedule::period_interest.get(row) - schedule::interest_paid.get(row);

@@ -16,12 +16,12 @@ namespace {
 
 // A program of the test that performs one look-up, for the run's stop.
 run::Frame stop_frame;
-catalogue::Lookup stop_lookup;
+catalogue_lookup::Lookup stop_lookup;
 bool came_back = false;
-int look_up_program(host::Args args) {
+int look_up_program(call_args::Args args) {
     auto c = ca::from_args(args);
     stop_frame.rm.set_label("OAHOA02 ");
-    catalogue::look_up(c, stop_frame, stop_lookup);
+    catalogue_lookup::look_up(c, stop_frame, stop_lookup);
     came_back = true;
     return 0;
 }
@@ -40,13 +40,13 @@ protected:
     }
     void look_up(std::string_view label) {
         frame.rm.set_label(label);
-        catalogue::look_up(fx.ca(), frame, out);
+        catalogue_lookup::look_up(fx.ca(), frame, out);
     }
     std::string path() const { return std::string(out.path, sizeof out.path); }
 
     testkit::HostFixture fx;
     run::Frame frame;
-    catalogue::Lookup out;
+    catalogue_lookup::Lookup out;
 };
 
 TEST_F(CatalogueLookupTest, FoundNameGivesPathLengthAndPageSize) {

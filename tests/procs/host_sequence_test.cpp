@@ -63,7 +63,7 @@ protected:
 
     testkit::HostFixture fx;
     run::Frame frame;
-    catalogue::Lookup out;
+    catalogue_lookup::Lookup out;
 };
 
 TEST_F(LookupSequenceTest, LoadsCallsAndReleasesFollowTheLabel) {
@@ -101,7 +101,7 @@ TEST_F(LookupSequenceTest, LoadsCallsAndReleasesFollowTheLabel) {
 
         frame.rm.set_label(k.label);
         HostTrace trace;
-        catalogue::look_up(fx.ca(), frame, out);
+        catalogue_lookup::look_up(fx.ca(), frame, out);
         EXPECT_EQ(trace.events, expected);
         EXPECT_EQ(frame.rm.status(), 0);
         EXPECT_GT(out.length(), 0) << "the outputs still come from the catalogue record";
@@ -111,7 +111,7 @@ TEST_F(LookupSequenceTest, LoadsCallsAndReleasesFollowTheLabel) {
 TEST_F(LookupSequenceTest, CreditNameTheCatalogueLacksStillLoadsTheCreditLibraries) {
     frame.rm.set_label("OCREZ99 ");
     HostTrace trace;
-    catalogue::look_up(fx.ca(), frame, out);
+    catalogue_lookup::look_up(fx.ca(), frame, out);
     std::vector<std::string> expected = {"load " + std::string(voucher::system_module_library())};
     append(expected, loads_of(voucher::credit_module_libraries()));
     append(expected, {"call SCONA02", "call SCONR01"});

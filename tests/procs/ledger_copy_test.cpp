@@ -36,7 +36,7 @@ protected:
     LedgerCopyTest() : fx(session_options()) { testkit::copy_set_up_root(fx.root.path()); }
     void SetUp() override { host::fix_clock("20240201", "07080910"); }
     void TearDown() override {
-        run::close_files(fx.ca(), frame, {{ledger_copy::kRoutine, copy.span()}});
+        run::close_files(fx.ca(), frame, {{ledger_copies::kRoutine, copy.span()}});
         integra::close_step(fx.ca(), frame.rm, log);
         savings::close_all_files(fx.ca());
         rm::clear_injections();
@@ -103,42 +103,42 @@ TEST_F(LedgerCopyTest, EachWriterRowFillsTheFieldsThatDifferAndTakesTheRestFromT
     const std::string process_date("\x02\x02\x40\x13\x1F", 5);  // 20240131
     struct Case {
         const char* writer;
-        ledger_copy::Writer row;
+        ledger_copies::Writer row;
         const char* balance;
         const char* second_date;  // nullptr: the movement's
         std::string expected;
     };
     const Case cases[] = {
-        {"capitalisation", ledger_copy::kCapitalisation, "1234.56", nullptr,
+        {"capitalisation", ledger_copies::kCapitalisation, "1234.56", nullptr,
          expected_copy("24595900", balance_1234_56, "20231215", system_date)},
-        {"interest reversal", ledger_copy::kInterestReversal, "-5.00", nullptr,
+        {"interest reversal", ledger_copies::kInterestReversal, "-5.00", nullptr,
          expected_copy("24595500", balance_minus_5, "20231215", system_date)},
-        {"pending charge", ledger_copy::kPendingCharge, "1234.56", "20240115",
+        {"pending charge", ledger_copies::kPendingCharge, "1234.56", "20240115",
          expected_copy("07080910", balance_1234_56, "20240115", process_date)},
-        {"per-operation fee", ledger_copy::kOperationFee, "-5.00", "20240120",
+        {"per-operation fee", ledger_copies::kOperationFee, "-5.00", "20240120",
          expected_copy("07080910", balance_minus_5, "20240120", process_date)},
-        {"journal step", ledger_copy::kJournalStep, "1234.56", "20240110",
+        {"journal step", ledger_copies::kJournalStep, "1234.56", "20240110",
          expected_copy("07080910", balance_1234_56, "20240110", process_date)},
     };
     const movement::Record m = a_movement();
     for (const Case& k : cases) {
         ledger_copy::Record r;
         r.fill('#');
-        ledger_copy::Posting p = ledger_copy::of_movement(m);
+        ledger_copies::Posting p = ledger_copies::of_movement(m);
         if (k.second_date != nullptr) p.second_date = k.second_date;
-        ledger_copy::build(fx.ca(), r, p, k.row, Decimal::parse(k.balance));
+        ledger_copies::build(fx.ca(), r, p, k.row, Decimal::parse(k.balance));
         EXPECT_EQ(std::string(r.view()), k.expected) << k.writer;
     }
 }
 
 TEST_F(LedgerCopyTest, WriteInsertsEveryCopyAndImagesOnlyForTheWritersThatImage) {
     const movement::Record m = a_movement();
-    const ledger_copy::Posting p = ledger_copy::of_movement(m);
+    const ledger_copies::Posting p = ledger_copies::of_movement(m);
     const Decimal balance = Decimal::parse("1234.56");
     // The same key twice (same account, date, time, office and code): both kept.
-    EXPECT_EQ(ledger_copy::write(fx.ca(), frame, log, copy, p, ledger_copy::kCapitalisation, balance, "Oahor245"), 0);
-    EXPECT_EQ(ledger_copy::write(fx.ca(), frame, log, copy, p, ledger_copy::kCapitalisation, balance, "Oahor245"), 0);
-    EXPECT_EQ(ledger_copy::write(fx.ca(), frame, log, copy, p, ledger_copy::kPendingCharge, balance, "OAHOR156"), 0);
+    EXPECT_EQ(ledger_copies::write(fx.ca(), frame, log, copy, p, ledger_copies::kCapitalisation, balance, "Oahor245"), 0);
+    EXPECT_EQ(ledger_copies::write(fx.ca(), frame, log, copy, p, ledger_copies::kCapitalisation, balance, "Oahor245"), 0);
+    EXPECT_EQ(ledger_copies::write(fx.ca(), frame, log, copy, p, ledger_copies::kPendingCharge, balance, "OAHOR156"), 0);
     // In key order the charge's copy (its time the system time) comes
     // before the two capitalisation copies (their late time).
     const std::vector<std::string> stored = copies();
@@ -158,14 +158,14 @@ TEST_F(LedgerCopyTest, WriteInsertsEveryCopyAndImagesOnlyForTheWritersThatImage)
 
     // A refused insert is the writer's result, with no image.
     rm::inject_status("OAHOA06.DAT", rm::kInsert, rm::kLocked, 1);
-    EXPECT_EQ(ledger_copy::write(fx.ca(), frame, log, copy, p, ledger_copy::kJournalStep, balance, "Oahor05"),
+    EXPECT_EQ(ledger_copies::write(fx.ca(), frame, log, copy, p, ledger_copies::kJournalStep, balance, "Oahor05"),
               rm::kLocked);
     EXPECT_EQ(copies().size(), 3u);
     EXPECT_EQ(images().size(), 2u);
 }
 
 TEST(LedgerCopyMarker, EachRuleDecidesTheCopyAndSettlesTheMarker) {
-    using ledger_copy::MarkerRule;
+    using ledger_copies::MarkerRule;
     struct Case {
         MarkerRule rule;
         char selector, marker;
@@ -187,7 +187,7 @@ TEST(LedgerCopyMarker, EachRuleDecidesTheCopyAndSettlesTheMarker) {
         product::Record p;
         account::ledger_copy_switch.set(a, std::string_view(&k.marker, 1));
         product::ledger_copy_selector.set(p, std::string_view(&k.selector, 1));
-        const bool copy = ledger_copy::asks_for_copy(a, p, k.rule);
+        const bool copy = ledger_copies::asks_for_copy(a, p, k.rule);
         EXPECT_EQ(copy, k.copy) << static_cast<int>(k.rule) << " '" << k.selector << "' '" << k.marker << "'";
         EXPECT_EQ(account::ledger_copy_switch.get(a), std::string_view(&k.marker_after, 1))
             << static_cast<int>(k.rule) << " '" << k.selector << "' '" << k.marker << "'";

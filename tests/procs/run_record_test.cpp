@@ -11,7 +11,7 @@ using namespace vq;
 
 namespace {
 
-std::string text(const run::Record& r, std::size_t off, std::size_t n) {
+std::string text(const run_record::Record& r, std::size_t off, std::size_t n) {
     return std::string(reinterpret_cast<const char*>(r.bytes) + off, n);
 }
 
@@ -19,7 +19,7 @@ std::string text(const run::Record& r, std::size_t off, std::size_t n) {
 // sent and how many key areas came with it.
 int last_close_function = -1;
 std::size_t last_close_args = 0;
-int closer(host::Args args) {
+int closer(call_args::Args args) {
     last_close_args = args.size();
     last_close_function = std::stoi(std::string(reinterpret_cast<const char*>(args[1].data), 5));
     return 0;
@@ -47,7 +47,7 @@ TEST_F(RunRecordTest, FreshProgramRecordsItsNameAndZeroCounters) {
     auto c = fx.ca();
     ca::current_program_name.set(c, "OAHOR88");
     run::start_up(c, frame, "Oahor140");
-    const run::Record& r = frame.record;
+    const run_record::Record& r = frame.record;
     EXPECT_EQ(text(r, 0, 18), "CAJERO01          ");
     EXPECT_EQ(text(r, 18, 8), "00001234");
     EXPECT_EQ(text(r, 26, 16), "2026123110203040");
@@ -130,7 +130,7 @@ TEST_F(RunRecordTest, CloseDownAfterAnErrorStillLogsTheRunAndReturnsTheRunLogsCo
     std::vector<std::string> logged;
     sys::walk_run_log('C', [&](const run_log::Record& r) { logged.emplace_back(run_log::run_record.get(r)); });
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0], std::string(reinterpret_cast<const char*>(frame.record.bytes), run::kSize));
+    EXPECT_EQ(logged[0], std::string(reinterpret_cast<const char*>(frame.record.bytes), run_record::kSize));
     EXPECT_EQ(logged[0].substr(26, 32), "20261231102030402026123110213099");
 }
 
@@ -154,7 +154,7 @@ namespace {
 struct FramedWorking {
     run::Frame frame;
 };
-int framed(host::Args args, FramedWorking& w) {
+int framed(call_args::Args args, FramedWorking& w) {
     auto c = ca::from_args(args);
     run::start_up(c, w.frame, "Oahor140");
     return run::close_down(c, w.frame);

@@ -58,7 +58,7 @@ struct UnitTest : ::testing::Test {
     std::vector<std::string> runs() {
         std::vector<std::string> names;
         sys::walk_run_log('C', [&](const run_log::Record& r) {
-            names.push_back(std::string(run::program_name.get(run_log::run_record.span(r))).substr(0, 8));
+            names.push_back(std::string(run_record::program_name.get(run_log::run_record.span(r))).substr(0, 8));
         });
         return names;
     }

@@ -33,9 +33,9 @@ struct BtrvCall {
         length[1] = static_cast<std::uint8_t>(data_length >> 8);
         key_number[0] = static_cast<std::uint8_t>(keynum & 0xff);
         key_number[1] = static_cast<std::uint8_t>((keynum >> 8) & 0xff);
-        host::call("_BTRV", {host::area(op), host::area(status), host::Area{block, 128}, host::area(std::span(data)),
-                             host::area(length), host::area(std::span(key)), host::area(key_number),
-                             host::area(client_text), host::area(client_number)});
+        host::call("_BTRV", {call_args::area(op), call_args::area(status), call_args::Area{block, 128}, call_args::area(std::span(data)),
+                             call_args::area(length), call_args::area(std::span(key)), call_args::area(key_number),
+                             call_args::area(client_text), call_args::area(client_number)});
         return status[0] | (status[1] << 8);
     }
     int data_length() const { return length[0] | (length[1] << 8); }
@@ -597,11 +597,11 @@ TEST_F(Core, BtrvRefusesAreasTooSmall) {
     Bytes data(10), key(4);
     char ct[15];
     std::uint8_t cn[2] = {};
-    host::call("_BTRV", {host::area(op), host::area(status), host::area(small_block), host::area(std::span(data)),
-                         host::area(len), host::area(std::span(key)), host::area(kn), host::area(ct), host::area(cn)});
+    host::call("_BTRV", {call_args::area(op), call_args::area(status), call_args::area(small_block), call_args::area(std::span(data)),
+                         call_args::area(len), call_args::area(std::span(key)), call_args::area(kn), call_args::area(ct), call_args::area(cn)});
     EXPECT_EQ(status[0], rm::kInvalidOperation);
     status[0] = 0x55;
-    host::call("_BTRV", {host::area(op), host::area(status), host::area(small_block)});
+    host::call("_BTRV", {call_args::area(op), call_args::area(status), call_args::area(small_block)});
     EXPECT_EQ(status[0], rm::kInvalidOperation);
 }
 

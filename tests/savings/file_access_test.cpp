@@ -130,7 +130,7 @@ TEST_F(FileAccess, GetLastFromAnAccountKeyAndZerosGivesThatAccountsLatestMovemen
     // Any other key value: the file's last record, the initial one.
     m.fill(' ');
     ASSERT_EQ(oahoa04(c, rm::kGetLast, m, a, 0), 0);
-    EXPECT_EQ(std::string(m.view()), initial_movement_record());
+    EXPECT_EQ(std::string(m.view()), file_definitions::initial_movement_record());
 }
 
 TEST_F(FileAccess, ProductReadsAndResults) {
@@ -231,9 +231,9 @@ TEST_F(FileAccess, AFileReplacedWhileOpenIsOpenedAgain) {
     product::key.set(p, "0001004000");
     ASSERT_EQ(access::call(c, "OAHOA01", rm::kInsert, p.span(), {area}, 0, 0), 0);
     ASSERT_EQ(access::call(c, "OAHOA01", rm::kGetEqual, p.span(), {area}, 0, -2), 0);
-    const CatalogueEntry* e = find_file("OAHOA01");
+    const file_definitions::CatalogueEntry* e = file_definitions::find_file("OAHOA01");
     auto replace = [&] {
-        ASSERT_EQ(rm::create(windows_path(*e, 'C'), e->layout(), c), 0);
+        ASSERT_EQ(rm::create(file_definitions::windows_path(*e, 'C'), e->layout(), c), 0);
     };
     replace();
     // A get-next has lost its position: 3, and the file counts as closed.
@@ -271,10 +271,10 @@ TEST_F(FileAccess, TheHistoryFileTakesTwoOrThreeKeyAreas) {
     movement::Record m;
     std::uint8_t a1[48], a2[42], a3[42];
     ASSERT_EQ(access::call(c, "OAHOA86", rm::kGetFirst, m.span(), {a1, a2}, 0, -2), 0);
-    EXPECT_EQ(std::string(m.view()), initial_movement_record());
+    EXPECT_EQ(std::string(m.view()), file_definitions::initial_movement_record());
     m.fill(' ');
     ASSERT_EQ(access::call(c, "OAHOA86", rm::kGetFirst, m.span(), {a1, a2, a3}, 0, -2), 0);
-    EXPECT_EQ(std::string(m.view()), initial_movement_record());
+    EXPECT_EQ(std::string(m.view()), file_definitions::initial_movement_record());
     EXPECT_EQ(access::call(c, "OAHOA86", rm::kClose, m.span(), {a1, a2}, 0, 0), 0);
     EXPECT_FALSE(is_open("OAHOA86"));
 }
@@ -283,8 +283,8 @@ TEST_F(FileAccess, ACallWhoseItemsCannotBeReadDoesNothing) {
     auto c = ca();
     std::uint8_t func[5] = {'0', '0', '0', '0', '2'}, rec[100] = {}, result[7] = {'0', '0', '0', '0', '0', '0', '0'};
     std::uint8_t keyno[2] = {'0', '0'}, mode[3] = {'0', '0', '0'};  // key number too short
-    host::call("OAHOA87", {c.area(), host::area(func), host::area(rec), host::area(result), host::area(keyno),
-                           host::area(mode)});
+    host::call("OAHOA87", {c.area(), call_args::area(func), call_args::area(rec), call_args::area(result), call_args::area(keyno),
+                           call_args::area(mode)});
     EXPECT_EQ(std::string(reinterpret_cast<char*>(result), 7), "0000003");
     std::uint8_t row[100] = {};
     EXPECT_EQ(access::call(c, "OAHOA87", rm::kGetFirst, row, {}, 0, 0), rm::kEndOfFile);

@@ -21,7 +21,7 @@ TEST(FileDefinitions, KeysAndSegmentsPerRow) {
         {"OAHOA48 ", 1, 1},  {"OAHOA63 ", 3, 5},
     };
     for (const auto& c : cases) {
-        const FileRow* d = find_row(c.name);
+        const file_definitions::FileRow* d = file_definitions::find_row(c.name);
         ASSERT_NE(d, nullptr) << c.name;
         EXPECT_EQ(d->keys.size(), c.keys) << c.name;
         EXPECT_EQ(d->segment_count(), c.segments) << c.name;
@@ -29,34 +29,34 @@ TEST(FileDefinitions, KeysAndSegmentsPerRow) {
 }
 
 TEST(FileDefinitions, SharedRowsAndExactNames) {
-    EXPECT_EQ(find_row("OAHOA46 "), find_row("OAHOA04 "));
-    EXPECT_EQ(find_row("OAHOA04A"), find_row("OAHOA86 "));
-    EXPECT_EQ(find_row("OAHOA54A"), find_row("OAHOA54 "));
-    EXPECT_EQ(find_row("OAHOA02A"), find_row("OAHOA113"));
+    EXPECT_EQ(file_definitions::find_row("OAHOA46 "), file_definitions::find_row("OAHOA04 "));
+    EXPECT_EQ(file_definitions::find_row("OAHOA04A"), file_definitions::find_row("OAHOA86 "));
+    EXPECT_EQ(file_definitions::find_row("OAHOA54A"), file_definitions::find_row("OAHOA54 "));
+    EXPECT_EQ(file_definitions::find_row("OAHOA02A"), file_definitions::find_row("OAHOA113"));
     // OAHOA110 has its own row with the same keys as OAHOA02.
-    ASSERT_NE(find_row("OAHOA110"), find_row("OAHOA02 "));
-    EXPECT_EQ(find_row("OAHOA110")->segment_count(), find_row("OAHOA02 ")->segment_count());
+    ASSERT_NE(file_definitions::find_row("OAHOA110"), file_definitions::find_row("OAHOA02 "));
+    EXPECT_EQ(file_definitions::find_row("OAHOA110")->segment_count(), file_definitions::find_row("OAHOA02 ")->segment_count());
     for (const char* name : {"oahoa02 ", "OAHOA02X", "OAHOA02", "OAHOA02  ", "OAHOA99 ", "OAHOA17 ", "OAHOA90A"})
-        EXPECT_EQ(find_row(name, /*creatable_only=*/true), nullptr) << name;
+        EXPECT_EQ(file_definitions::find_row(name, /*creatable_only=*/true), nullptr) << name;
     // The set-up's own rows are there for the routines and the set-up.
-    ASSERT_NE(find_row("OAHOA99 "), nullptr);
-    EXPECT_EQ(find_row("OAHOA43 ")->keys[0].length(), 19u);
+    ASSERT_NE(file_definitions::find_row("OAHOA99 "), nullptr);
+    EXPECT_EQ(file_definitions::find_row("OAHOA43 ")->keys[0].length(), 19u);
 }
 
 TEST(FileDefinitions, KeyFlagsAndValues) {
-    const FileRow* m = find_row("OAHOA04 ");
+    const file_definitions::FileRow* m = file_definitions::find_row("OAHOA04 ");
     const rm::KeyDefinition& k1 = m->keys[1];  // 1/37 + 51/6 + 38/3 + 41/2 dup
     EXPECT_EQ(k1.length(), 48u);
     EXPECT_EQ(k1.flags(0), 19);
     EXPECT_EQ(k1.flags(3), 3);
-    EXPECT_EQ(find_row("OAHOA01 ")->keys[0].flags(0), 2);
+    EXPECT_EQ(file_definitions::find_row("OAHOA01 ")->keys[0].flags(0), 2);
     // The unit counter: institution, year and office (bytes 1 to 11), unique.
-    const rm::KeyDefinition& counter = find_row("OAHOA48 ")->keys[0];
+    const rm::KeyDefinition& counter = file_definitions::find_row("OAHOA48 ")->keys[0];
     EXPECT_EQ(counter.length(), 11u);
     EXPECT_FALSE(counter.duplicates);
     // The fixed-term entries: the fixed-term account key, duplicates,
     // modifiable.
-    const rm::KeyDefinition& entry = find_row("OAHOA80 ")->keys[0];
+    const rm::KeyDefinition& entry = file_definitions::find_row("OAHOA80 ")->keys[0];
     EXPECT_EQ(entry.length(), 21u);
     EXPECT_TRUE(entry.duplicates);
     EXPECT_TRUE(entry.modifiable);
@@ -70,14 +70,14 @@ TEST(FileDefinitions, KeyFlagsAndValues) {
 }
 
 TEST(FileDefinitions, CatalogueEntries) {
-    const CatalogueEntry* spool = find_file("SPOLA01 ");
+    const file_definitions::CatalogueEntry* spool = file_definitions::find_file("SPOLA01 ");
     ASSERT_NE(spool, nullptr);
     EXPECT_EQ(spool->record_length, 208);
-    EXPECT_EQ(spool->creation, Creation::kNotCreated);
-    EXPECT_EQ(find_file("SPOLA02")->record_length, 318);
-    EXPECT_EQ(find_file("SPOLA03")->record_length, 96);
-    EXPECT_EQ(find_file("INTEGRA")->record_length, 3571);
-    EXPECT_EQ(windows_path(*find_file("oahoa02"), 'D'), "D:\\VARQ\\DATOS\\OAHOA02.DAT");
+    EXPECT_EQ(spool->creation, file_definitions::Creation::kNotCreated);
+    EXPECT_EQ(file_definitions::find_file("SPOLA02")->record_length, 318);
+    EXPECT_EQ(file_definitions::find_file("SPOLA03")->record_length, 96);
+    EXPECT_EQ(file_definitions::find_file("INTEGRA")->record_length, 3571);
+    EXPECT_EQ(file_definitions::windows_path(*file_definitions::find_file("oahoa02"), 'D'), "D:\\VARQ\\DATOS\\OAHOA02.DAT");
     struct Case {
         const char* name;
         int record_length;
@@ -89,15 +89,15 @@ TEST(FileDefinitions, CatalogueEntries) {
         {"OAHOA87", 100, {}},                  {"OAHOA90A", 1855, {}},                {"OAHOA99", 129, {}},
     };
     for (const auto& c : cases) {
-        const CatalogueEntry* e = find_file(c.name);
+        const file_definitions::CatalogueEntry* e = file_definitions::find_file(c.name);
         ASSERT_NE(e, nullptr) << c.name;
         EXPECT_EQ(e->record_length, c.record_length) << c.name;
         EXPECT_EQ(e->key_area_keys, c.area_keys) << c.name;
     }
-    EXPECT_EQ(find_file("OAHOA04")->creation, Creation::kMovementFile);
-    EXPECT_EQ(find_file("OAHOA46")->creation, Creation::kDataFile);
+    EXPECT_EQ(file_definitions::find_file("OAHOA04")->creation, file_definitions::Creation::kMovementFile);
+    EXPECT_EQ(file_definitions::find_file("OAHOA46")->creation, file_definitions::Creation::kDataFile);
     // Every key of every file lies inside its record.
-    for (const auto& e : catalogue_entries()) {
+    for (const auto& e : file_definitions::catalogue_entries()) {
         if (e.row == nullptr) continue;
         for (const auto& k : e.row->keys)
             for (const auto& s : k.segments) EXPECT_LE(s.position + s.length - 1, e.record_length) << e.name;

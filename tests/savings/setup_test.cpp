@@ -37,14 +37,14 @@ class SetUpRoot : public SavingsRoot {};
 
 TEST_F(SetUpRoot, EveryLogicalNameIsCataloguedWithItsRecordLength) {
     auto c = ca();
-    for (const auto& e : catalogue_entries()) {
+    for (const auto& e : file_definitions::catalogue_entries()) {
         catalogue::Record r;
         catalogue::logical_name.set(r, e.name);
         ASSERT_EQ(access::call(c, "SCONA02", rm::kGetEqual, r.span(), {}, 0, -2), 0) << e.name;
         EXPECT_EQ(catalogue::record_length.num(r), e.record_length) << e.name;
-        EXPECT_EQ(catalogue::path.str(r), windows_path(e, 'C')) << e.name;
-        const bool created = rm::file_exists(windows_path(e, 'C'));
-        EXPECT_EQ(created, e.creation != Creation::kNotCreated) << e.name;
+        EXPECT_EQ(catalogue::path.str(r), file_definitions::windows_path(e, 'C')) << e.name;
+        const bool created = rm::file_exists(file_definitions::windows_path(e, 'C'));
+        EXPECT_EQ(created, e.creation != file_definitions::Creation::kNotCreated) << e.name;
     }
     catalogue::Record spool;
     catalogue::logical_name.set(spool, "SPOLA01 ");
@@ -60,7 +60,7 @@ TEST_F(SetUpRoot, OnlyTheTwoMovementFilesHoldTheInitialRecord) {
         int first = access::call(c, name, rm::kGetFirst, m.span(), {a1, a2, a3}, 0, -2);
         if (std::string_view(name) == "OAHOA04" || std::string_view(name) == "OAHOA86") {
             ASSERT_EQ(first, 0) << name;
-            EXPECT_EQ(std::string(m.view()), initial_movement_record()) << name;
+            EXPECT_EQ(std::string(m.view()), file_definitions::initial_movement_record()) << name;
             EXPECT_EQ(access::call(c, name, rm::kGetNext, m.span(), {a1, a2, a3}, 0, -2), rm::kEndOfFile);
         } else {
             EXPECT_EQ(first, rm::kEndOfFile) << name;
@@ -84,9 +84,9 @@ TEST(SetupCommand, TheRecordManagerUtilityListsEveryFileWithItsKeys) {
     std::string root = dir.path().string();
     std::string out = run_host("setup --root '" + root + "'");
     ASSERT_NE(out.find("files created"), std::string::npos) << out;
-    for (const auto& e : catalogue_entries()) {
-        if (e.creation == Creation::kNotCreated) continue;
-        std::string info = run_host("rm info '" + windows_path(e, 'C') + "' --root '" + root + "'");
+    for (const auto& e : file_definitions::catalogue_entries()) {
+        if (e.creation == file_definitions::Creation::kNotCreated) continue;
+        std::string info = run_host("rm info '" + file_definitions::windows_path(e, 'C') + "' --root '" + root + "'");
         EXPECT_NE(info.find("record length " + std::to_string(e.record_length) + "\n"), std::string::npos)
             << e.name << "\n" << info;
         EXPECT_NE(info.find("keys " + std::to_string(e.row->keys.size()) + "\n"), std::string::npos)

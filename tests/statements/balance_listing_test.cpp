@@ -40,8 +40,8 @@ void choose(std::vector<std::string> offices, std::vector<std::string> products,
 int run_listing(Bank& bank, char option = ' ') {
     Names names;
     const int rc =
-        host::call("OAHOR58", {bank.ca().area(), host::Area{reinterpret_cast<std::uint8_t*>(&option), 1},
-                               host::area(names.offices), host::area(names.products), host::area(names.currencies)});
+        host::call("OAHOR58", {bank.ca().area(), call_args::Area{reinterpret_cast<std::uint8_t*>(&option), 1},
+                               call_args::area(names.offices), call_args::area(names.products), call_args::area(names.currencies)});
     host::cancel("OAHOR58");
     return rc;
 }

@@ -124,7 +124,7 @@ TEST(BatchWithoutHeaders, StillCallsThePrint) {
 // An error thrown on the way to the print still closes the run: the
 // message names the program, and the run log records its end.
 TEST_F(Batch, AThrownErrorStillClosesTheRun) {
-    host::set_call_observer([](std::string_view name, host::Args) {
+    host::set_call_observer([](std::string_view name, call_args::Args) {
         if (name == "OAHOR30") throw std::runtime_error("fallo de prueba");
     });
     run_batch(bank);

@@ -76,7 +76,7 @@ movement::Record make_movement(const account::Record& a, const char* date, int t
 }
 
 int run_position(Bank& bank, Client& client, Request& request) {
-    const int rc = host::call("OAHOR154", {bank.ca().area(), host::area(client.bytes), host::area(request.bytes)});
+    const int rc = host::call("OAHOR154", {bank.ca().area(), call_args::area(client.bytes), call_args::area(request.bytes)});
     host::cancel("OAHOR154");
     return rc;
 }

@@ -46,10 +46,10 @@ int run_selection(Bank& bank, Names& names, const char* from, const char* to, ch
     char from_date[8], to_date[8];
     std::memcpy(from_date, from, 8);
     std::memcpy(to_date, to, 8);
-    const int rc = host::call("OAHOR137", {bank.ca().area(), host::area(names.offices), host::area(names.products),
-                                           host::area(names.currencies), host::area(from_date), host::area(to_date),
-                                           host::Area{reinterpret_cast<std::uint8_t*>(&switch_01), 1},
-                                           host::Area{reinterpret_cast<std::uint8_t*>(&switch_26), 1}});
+    const int rc = host::call("OAHOR137", {bank.ca().area(), call_args::area(names.offices), call_args::area(names.products),
+                                           call_args::area(names.currencies), call_args::area(from_date), call_args::area(to_date),
+                                           call_args::Area{reinterpret_cast<std::uint8_t*>(&switch_01), 1},
+                                           call_args::Area{reinterpret_cast<std::uint8_t*>(&switch_26), 1}});
     host::cancel("OAHOR137");
     return rc;
 }

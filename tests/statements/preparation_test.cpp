@@ -119,8 +119,8 @@ protected:
         std::memcpy(number, edited, 22);
         char date[9];
         std::memcpy(date, start, 8);
-        host::run_outermost("OAHOR29", {bank.ca().area(), host::Area{reinterpret_cast<std::uint8_t*>(number), 21},
-                                        host::Area{reinterpret_cast<std::uint8_t*>(date), 8}});
+        host::run_outermost("OAHOR29", {bank.ca().area(), call_args::Area{reinterpret_cast<std::uint8_t*>(number), 21},
+                                        call_args::Area{reinterpret_cast<std::uint8_t*>(date), 8}});
     }
 };
 
@@ -201,8 +201,8 @@ TEST(PreparationCheques, OnlyWhenTheProductClassShowsThem) {
                                       "009872", "0000123456"}));
         char number[] = "001-101-000-0001234-5";
         char start[] = "20261201";
-        host::run_outermost("OAHOR29", {bank.ca().area(), host::Area{reinterpret_cast<std::uint8_t*>(number), 21},
-                                        host::Area{reinterpret_cast<std::uint8_t*>(start), 8}});
+        host::run_outermost("OAHOR29", {bank.ca().area(), call_args::Area{reinterpret_cast<std::uint8_t*>(number), 21},
+                                        call_args::Area{reinterpret_cast<std::uint8_t*>(start), 8}});
         const auto lines = bank.lines();
         ASSERT_EQ(lines.size(), 2u);
         auto l = fld::CBytes(reinterpret_cast<const std::uint8_t*>(lines[1].data()), lines[1].size());

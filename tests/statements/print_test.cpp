@@ -130,8 +130,8 @@ TEST(StatementPrint, AFailedLineReadEndsTheReportFlagged) {
     bank.insert(make_movement(a, {"20261202", "09000000", "05", "1", "100.00", "DEPOSITO"}));
     char number[] = "001-101-000-0001234-5";
     char start[] = "20261201";
-    host::run_outermost("OAHOR29", {bank.ca().area(), host::Area{reinterpret_cast<std::uint8_t*>(number), 21},
-                                    host::Area{reinterpret_cast<std::uint8_t*>(start), 8}});
+    host::run_outermost("OAHOR29", {bank.ca().area(), call_args::Area{reinterpret_cast<std::uint8_t*>(number), 21},
+                                    call_args::Area{reinterpret_cast<std::uint8_t*>(start), 8}});
     rm::inject_status("OAHOA24", rm::kGetNext, rm::kIoError, 1);
     host::run_outermost("OAHOR30", {bank.ca().area()});
     rm::clear_injections();

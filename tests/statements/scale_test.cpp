@@ -58,7 +58,7 @@ struct Selection {
 
 int run_scale(Bank& bank, const char* currency = "000", const char* title = "AL 15 DE MARZO") {
     Selection s(currency, title);
-    const int rc = host::call("OAHOT22A", {bank.ca().area(), host::area(s.bytes)});
+    const int rc = host::call("OAHOT22A", {bank.ca().area(), call_args::area(s.bytes)});
     host::cancel("OAHOT22A");
     return rc;
 }

@@ -204,7 +204,7 @@ void Bank::mail_setup(const char* server, const char* sender) {
 std::vector<std::string> Bank::run_log() {
     std::vector<std::string> names;
     sys::walk_run_log('C', [&](const run_log::Record& e) {
-        names.push_back(run::program_name.str(run_log::run_record.span(e.span())));
+        names.push_back(run_record::program_name.str(run_log::run_record.span(e.span())));
     });
     return names;
 }

@@ -94,8 +94,8 @@ TEST_F(CatalogueTest, SCONR01GivesNothingForANameTheCatalogueLacksAndLogsIt) {
     Field<44> path("LEFT OVER");
     std::uint8_t length[2] = {9, 9}, page[2] = {9, 9};
     Field<2> result;
-    host::call("SCONR01", {c.area(), host::area(label.b), host::area(path.b), host::area(length), host::area(page),
-                           host::area(result.b)});
+    host::call("SCONR01", {c.area(), call_args::area(label.b), call_args::area(path.b), call_args::area(length), call_args::area(page),
+                           call_args::area(result.b)});
     EXPECT_EQ(path.trimmed(), "");
     EXPECT_EQ(length[0] | length[1], 0);
     EXPECT_EQ(page[0] | page[1], 0);
@@ -109,8 +109,8 @@ TEST_F(CatalogueTest, TheAlternateStorageCreatesNothingSoTheCallerCreatesTheFile
     Field<44> path("C:\\VARQ\\DATOS\\OAHOA02.DAT");
     std::uint8_t length[2] = {0xb2, 0x01}, page[2] = {0x00, 0x10};
     Field<2> result("  ");
-    host::call("Sconr776", {fx.ca().area(), host::area(caller.b), host::area(routine.b), host::area(path.b),
-                            host::area(length), host::area(page), host::area(result.b)});
+    host::call("Sconr776", {fx.ca().area(), call_args::area(caller.b), call_args::area(routine.b), call_args::area(path.b),
+                            call_args::area(length), call_args::area(page), call_args::area(result.b)});
     EXPECT_EQ(result.str(), "09");
     EXPECT_FALSE(rm::file_exists("C:\\VARQ\\DATOS\\OAHOA02.DAT"));
 }

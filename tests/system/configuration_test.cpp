@@ -42,7 +42,7 @@ protected:
         std::uint8_t key29[29], key24[24];
         access::call(fx.ca(), "SCONA05", rm::kClose, o.span(), {key29});
         access::call(fx.ca(), "FCONA15", rm::kClose, m.span(), {key24});
-        access::call(fx.ca(), "SCONA54", rm::kClose, u.span(), {host::area(area.b).bytes()});
+        access::call(fx.ca(), "SCONA54", rm::kClose, u.span(), {call_args::area(area.b).bytes()});
     }
 };
 
@@ -73,11 +73,11 @@ TEST_F(ConfigurationTest, TheDefaultPrinterSetUpIsThere) {
     printer_setup::UserRecord u;
     printer_setup::user_key.set(u, "00000000");
     Field<80> area;
-    ASSERT_EQ(access::call(fx.ca(), "SCONA54", rm::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 0);
+    ASSERT_EQ(access::call(fx.ca(), "SCONA54", rm::kGetEqual, u.span(), {call_args::area(area.b).bytes()}, 0, -2), 0);
     EXPECT_EQ(printer_setup::font_name.str(u), "Courier New");
     EXPECT_EQ(printer_setup::first_code.str(u), "10");
     printer_setup::user_key.set(u, "00001234");
-    EXPECT_EQ(access::call(fx.ca(), "SCONA54", rm::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 4);
+    EXPECT_EQ(access::call(fx.ca(), "SCONA54", rm::kGetEqual, u.span(), {call_args::area(area.b).bytes()}, 0, -2), 4);
 }
 
 TEST_F(ConfigurationTest, ASetUpRunAgainKeepsAnEditedDefaultPrinterSetUp) {
@@ -91,7 +91,7 @@ TEST_F(ConfigurationTest, ASetUpRunAgainKeepsAnEditedDefaultPrinterSetUp) {
     printer_setup::UserRecord u;
     printer_setup::user_key.set(u, "00000000");
     Field<80> area;
-    ASSERT_EQ(access::call(fx.ca(), "SCONA54", rm::kGetEqual, u.span(), {host::area(area.b).bytes()}, 0, -2), 0);
+    ASSERT_EQ(access::call(fx.ca(), "SCONA54", rm::kGetEqual, u.span(), {call_args::area(area.b).bytes()}, 0, -2), 0);
     EXPECT_EQ(printer_setup::font_name.str(u), "Courier 17cpi");
     EXPECT_EQ(printer_setup::first_code.str(u), "15");
 }
@@ -109,7 +109,7 @@ TEST_F(ConfigurationTest, CallsTheRoutinesDoNotTakeAreAnsweredAndChangeNothing) 
     EXPECT_TRUE(ca::ok(fx.ca()));
 
     Field<5> function("00005");
-    EXPECT_NE(host::call("SCONA05", {fx.ca().area(), host::area(function.b)}), 0);
+    EXPECT_NE(host::call("SCONA05", {fx.ca().area(), call_args::area(function.b)}), 0);
     EXPECT_FALSE(ca::ok(fx.ca()));
     EXPECT_EQ(ca::message_text.str(fx.ca()), "SCONA05: lista de argumentos no valida");
 }

@@ -35,7 +35,7 @@ TEST(SCONR30, CountsThePlainDifferenceOfCalendarDays) {
     for (const auto& k : cases) {
         Field<8> from(k.from), to(k.to);
         Field<4> days("9999");
-        host::call("SCONR30", {fx.ca().area(), host::area(from.b), host::area(to.b), host::area(days.b)});
+        host::call("SCONR30", {fx.ca().area(), call_args::area(from.b), call_args::area(to.b), call_args::area(days.b)});
         EXPECT_EQ(days.str(), k.days) << k.from << " -> " << k.to;
         EXPECT_TRUE(ca::ok(fx.ca())) << k.from << " -> " << k.to;
     }
@@ -46,7 +46,7 @@ TEST(SCONR30, AcceptsTheModeItem) {
     Field<8> from("20260115"), to("20260415");
     Field<4> days;
     Field<1> mode("2");
-    host::call("SCONR30", {fx.ca().area(), host::area(from.b), host::area(to.b), host::area(days.b), host::area(mode.b)});
+    host::call("SCONR30", {fx.ca().area(), call_args::area(from.b), call_args::area(to.b), call_args::area(days.b), call_args::area(mode.b)});
     EXPECT_EQ(days.str(), "0090");
 }
 
@@ -74,7 +74,7 @@ TEST(SCONR38, AddsDaysToADayMonthYearDate) {
         Field<8> date(k.date), result("00000000");
         Field<4> days(k.days);
         Field<1> mode("2");
-        host::call("SCONR38", {fx.ca().area(), host::area(date.b), host::area(result.b), host::area(days.b), host::area(mode.b)});
+        host::call("SCONR38", {fx.ca().area(), call_args::area(date.b), call_args::area(result.b), call_args::area(days.b), call_args::area(mode.b)});
         EXPECT_EQ(result.str(), k.result) << k.date << " + " << k.days;
         EXPECT_TRUE(ca::ok(fx.ca())) << k.date << " + " << k.days;
     }
@@ -87,7 +87,7 @@ TEST(SCONR38, RefusesADateThatIsNotADate) {
         Field<8> date(d), result("12345678");
         Field<4> days("0001");
         Field<1> mode("2");
-        host::call("SCONR38", {fx.ca().area(), host::area(date.b), host::area(result.b), host::area(days.b), host::area(mode.b)});
+        host::call("SCONR38", {fx.ca().area(), call_args::area(date.b), call_args::area(result.b), call_args::area(days.b), call_args::area(mode.b)});
         EXPECT_EQ(result.str(), "00000000") << d;
         EXPECT_FALSE(ca::ok(fx.ca())) << d;
         EXPECT_NE(ca::message_text.str(fx.ca()).find("SCONR38"), std::string::npos) << d;

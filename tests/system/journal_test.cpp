@@ -37,11 +37,11 @@ struct PostingItems {
     Field<8> routine{"OPERCBTE"};
 
     int call(ca::CommonArea c, std::string_view name) {
-        return host::call(name, {c.area(), host::area(line.bytes), host::area(area_3.b), host::area(item_4),
-                                 host::area(item_5), host::area(code.b), host::area(module.b), host::area(arg_8.b),
-                                 host::area(ca::institution_name.span(c.bytes())), host::area(arg_10.b),
-                                 host::area(arg_11.b), host::area(arg_12.b), host::area(arg_13.b), host::area(code.b),
-                                 host::area(module_15.b), host::area(routine.b)});
+        return host::call(name, {c.area(), call_args::area(line.bytes), call_args::area(area_3.b), call_args::area(item_4),
+                                 call_args::area(item_5), call_args::area(code.b), call_args::area(module.b), call_args::area(arg_8.b),
+                                 call_args::area(ca::institution_name.span(c.bytes())), call_args::area(arg_10.b),
+                                 call_args::area(arg_11.b), call_args::area(arg_12.b), call_args::area(arg_13.b), call_args::area(code.b),
+                                 call_args::area(module_15.b), call_args::area(routine.b)});
     }
     void set_line(std::string_view ledger, char kind, std::string_view amount, std::string_view description) {
         voucher::institution_code.set(line, "0001");
@@ -187,7 +187,7 @@ TEST_F(JournalTest, NoJournalUnderTheRootSetsTheErrorFlag) {
 int close_voucher_routine(ca::CommonArea c, char origin, voucher::Line& line, Field<7>& result) {
     Field<1> letter(std::string(1, origin));
     Field<8> name;
-    host::call("SCONR999", {host::area(letter.b), host::area(name.b)});
+    host::call("SCONR999", {call_args::area(letter.b), call_args::area(name.b)});
     Field<5> function("00001");
     Field<66> a4, a6, a7;
     Field<69> a5;
@@ -196,10 +196,10 @@ int close_voucher_routine(ca::CommonArea c, char origin, voucher::Line& line, Fi
     Field<74> a10;
     Field<4> key_number("0000");
     Field<3> mode("000");
-    return host::call(name.str(), {c.area(), host::area(function.b), host::area(line.bytes), host::area(a4.b),
-                                   host::area(a5.b), host::area(a6.b), host::area(a7.b), host::area(a8.b),
-                                   host::area(a9.b), host::area(a10.b), host::area(result.b), host::area(key_number.b),
-                                   host::area(mode.b)});
+    return host::call(name.str(), {c.area(), call_args::area(function.b), call_args::area(line.bytes), call_args::area(a4.b),
+                                   call_args::area(a5.b), call_args::area(a6.b), call_args::area(a7.b), call_args::area(a8.b),
+                                   call_args::area(a9.b), call_args::area(a10.b), call_args::area(result.b), call_args::area(key_number.b),
+                                   call_args::area(mode.b)});
 }
 
 TEST_F(JournalTest, TheVoucherRoutineOfEachOriginLetterRecordsItsClose) {
@@ -228,12 +228,12 @@ TEST(SCONR999, NamesARegisteredVoucherRoutineForEveryLetterInUse) {
     for (char letter : std::string(" VZACBILMNOPHX")) {
         Field<1> l(std::string(1, letter));
         Field<8> name("XXXXXXXX");
-        EXPECT_EQ(host::call("SCONR999", {host::area(l.b), host::area(name.b)}), 0) << letter;
+        EXPECT_EQ(host::call("SCONR999", {call_args::area(l.b), call_args::area(name.b)}), 0) << letter;
         EXPECT_TRUE(host::is_registered(name.str())) << letter << " " << name.str();
     }
     Field<1> unknown("Q");
     Field<8> name("XXXXXXXX");
-    EXPECT_NE(host::call("SCONR999", {host::area(unknown.b), host::area(name.b)}), 0);
+    EXPECT_NE(host::call("SCONR999", {call_args::area(unknown.b), call_args::area(name.b)}), 0);
     EXPECT_EQ(name.str(), "        ");
 }
 

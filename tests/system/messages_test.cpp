@@ -59,7 +59,7 @@ TEST_F(MessagesTest, ACallWithoutAWholeCommonAreaIsRefusedAndChangesNothing) {
     EXPECT_EQ(host::call("SCONR53", {}), 1);
     std::uint8_t short_area[64];
     std::memset(short_area, '0', sizeof short_area);
-    EXPECT_EQ(host::call("SCONR53", {host::area(short_area)}), 1);
+    EXPECT_EQ(host::call("SCONR53", {call_args::area(short_area)}), 1);
     EXPECT_EQ(short_area[0], '0');
 }
 

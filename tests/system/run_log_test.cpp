@@ -23,34 +23,34 @@ namespace {
 
 // The close-down calls of a program: Sconr974, then Smena04 with function
 // "00002"; Smena04's return code.
-int log_run(ca::CommonArea c, run::Record& r, Field<7>& result) {
-    EXPECT_EQ(host::call("Sconr974", {c.area(), host::area(r.bytes)}), 0);
+int log_run(ca::CommonArea c, run_record::Record& r, Field<7>& result) {
+    EXPECT_EQ(host::call("Sconr974", {c.area(), call_args::area(r.bytes)}), 0);
     Field<5> function("00002");
     Field<60> area;
     Field<4> key_number("0000");
     Field<3> mode("000");
-    return host::call("Smena04", {c.area(), host::area(function.b), host::area(r.bytes), host::area(area.b),
-                                  host::area(result.b), host::area(key_number.b), host::area(mode.b)});
+    return host::call("Smena04", {c.area(), call_args::area(function.b), call_args::area(r.bytes), call_args::area(area.b),
+                                  call_args::area(result.b), call_args::area(key_number.b), call_args::area(mode.b)});
 }
 
-run::Record a_run(std::string_view program, std::string_view end_time) {
-    run::Record r;
-    run::user_identification.set(r, "CAJERO01");
-    run::user_number.set(r, std::int64_t{1234});
-    run::start_date.set(r, std::int64_t{20261231});
-    run::start_time.set(r, std::int64_t{10000000});
-    run::end_date.set(r, std::int64_t{20261231});
-    run::end_time.set(r, Decimal::parse(end_time));
-    run::run_description.set(r, "CIERRE DIARIO");
-    run::institution_code.set(r, "0001");
-    run::program_name.set(r, program);
-    run::station_number.set(r, std::int64_t{77});
-    run::constant_00.set(r, "00");
-    run::constant_0000000.set(r, "0000000");
-    run::insert_counter.set(r, std::int64_t{1});
-    run::update_counter.set(r, std::int64_t{0});
-    run::delete_counter.set(r, std::int64_t{0});
-    run::run_mode.set(r, "1");
+run_record::Record a_run(std::string_view program, std::string_view end_time) {
+    run_record::Record r;
+    run_record::user_identification.set(r, "CAJERO01");
+    run_record::user_number.set(r, std::int64_t{1234});
+    run_record::start_date.set(r, std::int64_t{20261231});
+    run_record::start_time.set(r, std::int64_t{10000000});
+    run_record::end_date.set(r, std::int64_t{20261231});
+    run_record::end_time.set(r, Decimal::parse(end_time));
+    run_record::run_description.set(r, "CIERRE DIARIO");
+    run_record::institution_code.set(r, "0001");
+    run_record::program_name.set(r, program);
+    run_record::station_number.set(r, std::int64_t{77});
+    run_record::constant_00.set(r, "00");
+    run_record::constant_0000000.set(r, "0000000");
+    run_record::insert_counter.set(r, std::int64_t{1});
+    run_record::update_counter.set(r, std::int64_t{0});
+    run_record::delete_counter.set(r, std::int64_t{0});
+    run_record::run_mode.set(r, "1");
     return r;
 }
 
@@ -64,7 +64,7 @@ TEST(RunLog, KeepsEveryRunRecordSmena04StoredInOrder) {
     testkit::HostFixture fx;
     ASSERT_TRUE(sys::create_system_files('C'));
     auto c = fx.ca();
-    run::Record first = a_run("Oahor140", "10000100"), second = a_run("OAHOT32A", "10000200");
+    run_record::Record first = a_run("Oahor140", "10000100"), second = a_run("OAHOT32A", "10000200");
     Field<7> result("9999999");
     EXPECT_EQ(log_run(c, first, result), 0);
     EXPECT_EQ(result.str(), "0000000");
@@ -75,8 +75,8 @@ TEST(RunLog, KeepsEveryRunRecordSmena04StoredInOrder) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(run_log::entry_number.num(log[0]), 1);
     EXPECT_EQ(run_log::entry_number.num(log[1]), 2);
-    EXPECT_EQ(std::memcmp(log[0].bytes + 9, first.bytes, run::kSize), 0);
-    EXPECT_EQ(std::memcmp(log[1].bytes + 9, second.bytes, run::kSize), 0);
+    EXPECT_EQ(std::memcmp(log[0].bytes + 9, first.bytes, run_record::kSize), 0);
+    EXPECT_EQ(std::memcmp(log[1].bytes + 9, second.bytes, run_record::kSize), 0);
     EXPECT_EQ(sys::run_log_line(log[0]),
               "000000001 Oahor140             USUARIO CAJERO01           00001234 ESTACION 00000077 INICIO 20261231 "
               "10000000 FIN 20261231 10000100 INST 0001 MODO 1 ALTAS 0000001 CAMBIOS 0000000 BAJAS 0000000 CIERRE DIARIO");
@@ -85,7 +85,7 @@ TEST(RunLog, KeepsEveryRunRecordSmena04StoredInOrder) {
 TEST(RunLog, ARunLogThatCannotBeWrittenFailsTheCall) {
     testkit::HostFixture fx;  // never set up: no run log under the root
     auto c = fx.ca();
-    run::Record r = a_run("Oahor140", "10000100");
+    run_record::Record r = a_run("Oahor140", "10000100");
     Field<7> result;
     EXPECT_EQ(log_run(c, r, result), 12);
     EXPECT_EQ(result.str(), "0000012");
@@ -112,7 +112,7 @@ TEST(RunLog, ACollidingEntryNumberIsReadAgainOnceUnderTheWriterLock) {
     testkit::HostFixture fx;
     ASSERT_TRUE(sys::create_system_files('C'));
     auto c = fx.ca();
-    run::Record r = a_run("Oahor140", "10000100");
+    run_record::Record r = a_run("Oahor140", "10000100");
     Field<7> result;
     rm::inject_status("SMENA04", rm::kInsert, rm::kDuplicateKey, sys::RmFile::kAppendTries - 1);
     EXPECT_EQ(log_run(c, r, result), 0);
@@ -140,7 +140,7 @@ TEST(RunLog, StationsWritingAtOnceEachGetTheirEntries) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             auto c = fx.ca();
-            run::Record r = a_run("Oahor140", "10000100");
+            run_record::Record r = a_run("Oahor140", "10000100");
             Field<7> result;
             int failures = 0;
             for (int i = 0; i < kRuns; ++i) failures += log_run(c, r, result) != 0 || !ca::ok(c);
@@ -164,7 +164,7 @@ TEST(RunLog, StationsWritingAtOnceEachGetTheirEntries) {
 TEST(RunLog, TheEntryLastWrittenIsTrustedOnlyForTheLogOfItsDataRoot) {
     testkit::HostFixture first;
     ASSERT_TRUE(sys::create_system_files('C'));
-    run::Record r = a_run("Oahor140", "10000100");
+    run_record::Record r = a_run("Oahor140", "10000100");
     Field<7> result;
     ASSERT_EQ(log_run(first.ca(), r, result), 0);
     ASSERT_EQ(log_run(first.ca(), r, result), 0);
@@ -186,7 +186,7 @@ TEST(RunLog, TheNextEntryNumberFollowsAnotherProcesssEntriesAndAnUndoneTransacti
     testkit::HostFixture fx;
     ASSERT_TRUE(sys::create_system_files('C'));
     auto c = fx.ca();
-    run::Record r = a_run("Oahor140", "10000100");
+    run_record::Record r = a_run("Oahor140", "10000100");
     Field<7> result;
     ASSERT_EQ(log_run(c, r, result), 0);  // entry 1, remembered
 
@@ -198,7 +198,7 @@ TEST(RunLog, TheNextEntryNumberFollowsAnotherProcesssEntriesAndAnUndoneTransacti
         int st = 0;
         for (int i = 0; i < 2 && st == 0; ++i) {
             run_log::Record e;
-            std::memcpy(e.bytes + run_log::run_record.offset, a_run("OTRA", "10000200").bytes, run::kSize);
+            std::memcpy(e.bytes + run_log::run_record.offset, a_run("OTRA", "10000200").bytes, run_record::kSize);
             st = other.append(c, e, [](const run_log::Record* last, run_log::Record& next) {
                 run_log::entry_number.set(next, last != nullptr ? run_log::entry_number.num(*last) + 1 : 1);
             });
@@ -223,7 +223,7 @@ TEST(RunLog, TheNextEntryNumberFollowsAnotherProcesssEntriesAndAnUndoneTransacti
     ASSERT_EQ(log.size(), 6u);
     for (std::size_t i = 0; i < log.size(); ++i) EXPECT_EQ(run_log::entry_number.num(log[i]), static_cast<long>(i + 1));
     auto program_of = [&](std::size_t i) {
-        return std::string(reinterpret_cast<const char*>(log[i].bytes) + 9 + run::program_name.offset, 4);
+        return std::string(reinterpret_cast<const char*>(log[i].bytes) + 9 + run_record::program_name.offset, 4);
     };
     EXPECT_EQ(program_of(1), "OTRA");
     EXPECT_EQ(program_of(2), "OTRA");
@@ -241,7 +241,7 @@ TEST(RunLog, AFrameCloseDownLandsInTheRunLogAndTheHostCommandListsIt) {
     host::release_clock();
     auto log = entries();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(std::memcmp(log[0].bytes + 9, frame.record.bytes, run::kSize), 0);
+    EXPECT_EQ(std::memcmp(log[0].bytes + 9, frame.record.bytes, run_record::kSize), 0);
 
     std::string out = command_output(std::string(VARQ_HOST_BIN) + " log --root " + fx.root.path().string());
     EXPECT_EQ(out, sys::run_log_line(log[0]) + "\n");

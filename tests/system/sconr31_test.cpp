@@ -17,7 +17,7 @@ int report(ca::CommonArea c, std::string_view label, int op, int status) {
     Field<8> l(label);
     std::uint8_t o[2] = {static_cast<std::uint8_t>(op), 0};
     std::uint8_t s[2] = {static_cast<std::uint8_t>(status), 0};
-    return host::call("SCONR31", {c.area(), host::area(l.b), host::area(o), host::area(s)});
+    return host::call("SCONR31", {c.area(), call_args::area(l.b), call_args::area(o), call_args::area(s)});
 }
 
 TEST(SCONR31, WritesTheFailureToTheSystemLogAndLeavesTheFlagAlone) {

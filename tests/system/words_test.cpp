@@ -48,7 +48,7 @@ TEST(SCONR17, WritesTheAmountInSpanishWords) {
         Field<15> amount(digits);
         Field<100> words;
         Field<2> status("99");
-        host::call("SCONR17", {fx.ca().area(), host::area(amount.b), host::area(words.b), host::area(status.b)});
+        host::call("SCONR17", {fx.ca().area(), call_args::area(amount.b), call_args::area(words.b), call_args::area(status.b)});
         std::string expected = std::string(k.words) + stars(20);
         EXPECT_EQ(words.trimmed(), expected) << digits;
         EXPECT_EQ(status.str(), "00") << digits;
@@ -67,8 +67,8 @@ TEST(SCONR17, GivesFiguresWhenTheWordsDoNotFit) {
         Field<100> words;
         Field<2> status("99");
         Field<3> currency("001");
-        host::call("SCONR17", {fx.ca().area(), host::area(amount.b), host::area(words.b), host::area(status.b),
-                               host::area(currency.b)});
+        host::call("SCONR17", {fx.ca().area(), call_args::area(amount.b), call_args::area(words.b), call_args::area(status.b),
+                               call_args::area(currency.b)});
         EXPECT_EQ(words.trimmed(), k.words + stars(20)) << k.amount;
         EXPECT_EQ(status.str(), "01") << k.amount;
     }
@@ -79,7 +79,7 @@ TEST(SCONR17, RefusesAnAmountThatIsNotDigits) {
     Field<15> amount("00000000001234 ");
     Field<100> words("LEFT OVER");
     Field<2> status("99");
-    host::call("SCONR17", {fx.ca().area(), host::area(amount.b), host::area(words.b), host::area(status.b)});
+    host::call("SCONR17", {fx.ca().area(), call_args::area(amount.b), call_args::area(words.b), call_args::area(status.b)});
     EXPECT_EQ(words.trimmed(), "");
     EXPECT_EQ(status.str(), "02");
 }

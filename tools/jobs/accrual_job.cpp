@@ -22,12 +22,12 @@ void close_engine_files(ca::CommonArea c, const std::string& institution, const 
     account::key.set(blank_account, institution + std::string(account::kKeySize - account::institution.width, '0'));
     product::Record blank_product;
     product_class::Record blank_class;
-    interest::WorkAmount amount;
-    for (std::string_view routine : {interest::kDailyCompounding, interest::kNominalEffective}) {
+    interest_call::WorkAmount amount;
+    for (std::string_view routine : {interest_call::kDailyCompounding, interest_call::kNominalEffective}) {
         if (s.by_routine.count(std::string(routine)) == 0) continue;
         ca::set_context(c, ca::kCloseFiles);
-        interest::call_routine(routine, {c, blank_product, blank_account, blank_class,
-                                         fld::Bytes(amount.bytes, interest::kWorkAmountSize)});
+        interest_call::call_routine(routine, {c, blank_product, blank_account, blank_class,
+                                         fld::Bytes(amount.bytes, interest_call::kWorkAmountSize)});
         ca::clear_context(c);
     }
 }
@@ -90,9 +90,9 @@ AccrualSummary accrue_institution(ca::CommonArea c, const AccrualRun& run) {
             // gets the record as read.
             std::memcpy(product_copy.bytes, files.product().bytes, product::kSize);
             product_class::Record& product_class = files.product_class();
-            const std::string_view routine = interest::choose_routine(product_copy, product_class);
+            const std::string_view routine = interest_call::choose_routine(product_copy, product_class);
             ca::set_context(c, ca::kCapitalisation);
-            interest::accrue(c, product_copy, acc, product_class);
+            interest_call::accrue(c, product_copy, acc, product_class);
             ca::clear_context(c);
             ++s.by_routine[std::string(routine)];
             if (!ca::ok(c)) {
@@ -105,10 +105,10 @@ AccrualSummary accrue_institution(ca::CommonArea c, const AccrualRun& run) {
             } else {
                 const Decimal opening =
                     fixed_term ? account::balance.get(acc) : account::period_opening_balance.get(acc);
-                const Decimal accrued = interest::accrued_interest(acc);
+                const Decimal accrued = interest_call::accrued_interest(acc);
                 const std::string currency(account::currency.get(acc));
                 s.by_currency[currency].add(opening, accrued);
-                if (routine == interest::kFixedTerm) {
+                if (routine == interest_call::kFixedTerm) {
                     s.fixed_term_by_currency[currency].add(opening, accrued);
                     auto paid = s.fixed_term_paid_by_currency.try_emplace(currency, Decimal(0, 2)).first;
                     paid->second += account::settled_amount.get(acc);

@@ -318,7 +318,7 @@ CloseResult run_daily_close(const CloseOptions& options) {
         auto watch = std::make_unique<Watch>(calls);
         fresh_call_items(c);
         const auto started = std::chrono::steady_clock::now();
-        line.return_code = insurance ? host::run_outermost(step.program, {session.area(), host::area(block.span())})
+        line.return_code = insurance ? host::run_outermost(step.program, {session.area(), call_args::area(block.span())})
                                      : host::run_outermost(step.program, {session.area()});
         host::cancel(step.program);
         savings::close_all_files(c);

@@ -132,8 +132,8 @@ bool prepare(ca::CommonArea c, const PostRequest& r, Posting& p, std::string& er
 }
 
 int post(ca::CommonArea c, Posting& p) {
-    const int rc = host::run_outermost(kDriver, {c.area(), host::area(p.block.bytes), host::area(p.operation.bytes),
-                                                 host::area(std::span<std::uint8_t>(p.request))});
+    const int rc = host::run_outermost(kDriver, {c.area(), call_args::area(p.block.bytes), call_args::area(p.operation.bytes),
+                                                 call_args::area(std::span<std::uint8_t>(p.request))});
     host::cancel(kDriver);
     return rc;
 }

@@ -38,9 +38,9 @@ public:
     bool write(ca::CommonArea c, std::vector<std::string> offices, std::vector<std::string> products,
                std::vector<std::string> currencies, std::string& error);
 
-    host::Area offices() { return host::Area{offices_.data(), offices_.size()}; }
-    host::Area products() { return host::Area{products_.data(), products_.size()}; }
-    host::Area currencies() { return host::Area{currencies_.data(), currencies_.size()}; }
+    call_args::Area offices() { return call_args::Area{offices_.data(), offices_.size()}; }
+    call_args::Area products() { return call_args::Area{products_.data(), products_.size()}; }
+    call_args::Area currencies() { return call_args::Area{currencies_.data(), currencies_.size()}; }
 
 private:
     std::vector<std::uint8_t> offices_, products_, currencies_;

@@ -38,10 +38,10 @@ int clear_lines(ca::CommonArea c) {
 // The highest report number the statement print has spooled in the run
 // mode of `c`; 0 when there is none.
 long last_statement_report(ca::CommonArea c) {
-    const auto* entry = savings::find_file("SPOLA01");
+    const auto* entry = file_definitions::find_file("SPOLA01");
     if (entry == nullptr) return 0;
     rm::File headers;
-    if (headers.open(savings::windows_path(*entry, ca::drive_letter(c)), c) != rm::kOk) return 0;
+    if (headers.open(file_definitions::windows_path(*entry, ca::drive_letter(c)), c) != rm::kOk) return 0;
     spool::header::Record h;
     std::vector<std::uint8_t> key(255, ' ');
     long last = 0;
@@ -85,7 +85,7 @@ StatementOutcome run_statements(ca::CommonArea c, const StatementRequest& reques
         std::memcpy(number, request.account.data(), std::min(request.account.size(), sizeof number));
         std::memset(start, '0', sizeof start);
         std::memcpy(start, request.start_date.data(), std::min(request.start_date.size(), sizeof start));
-        host::run_outermost("OAHOR29", {c.area(), host::area(number), host::area(start)});
+        host::run_outermost("OAHOR29", {c.area(), call_args::area(number), call_args::area(start)});
         // OAHOR29 prepares only: the lines are printed as the batch prints
         // its own, when the preparation went through.
         if (ca::ok(c)) {
