@@ -46,13 +46,6 @@ struct SelectArgs {
     bool leave_out_01 = false, leave_out_26 = false;
 };
 
-std::vector<std::string> codes_of(const std::string& list) {
-    std::vector<std::string> out;
-    std::stringstream in(list);
-    for (std::string code; std::getline(in, code, ',');) out.push_back(code);
-    return out;
-}
-
 // Deletes every record of the work file in one transaction; the failing
 // status, or 0.
 int empty_work_file(ca::CommonArea c) {

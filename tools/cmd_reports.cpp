@@ -230,13 +230,6 @@ struct BalancesArgs {
     std::string offices, products, currencies;  // comma-separated codes
 };
 
-std::vector<std::string> codes_of(const std::string& list) {
-    std::vector<std::string> out;
-    std::stringstream in(list);
-    for (std::string code; std::getline(in, code, ',');) out.push_back(code);
-    return out;
-}
-
 int run_scale(ScaleArgs& a) {
     finish_session(a.session);
     host::Session session(a.session);

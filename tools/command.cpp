@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <filesystem>
 #include <optional>
 
@@ -106,6 +107,13 @@ CLI::Validator code_list(std::size_t width) {
             at = comma + 1;
         }
     });
+}
+
+std::vector<std::string> codes_of(const std::string& list) {
+    std::vector<std::string> out;
+    std::stringstream in(list);
+    for (std::string code; std::getline(in, code, ',');) out.push_back(code);
+    return out;
 }
 
 CLI::Validator text_up_to(std::size_t width, std::size_t at_least) {

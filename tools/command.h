@@ -89,6 +89,8 @@ CLI::Validator plain_file_name(std::size_t width);
 
 // The 21-character ACCOUNT-KEY of an account given as `account` accepts:
 // the shown form under `institution`, or the key as given.
+// The codes of a comma-separated list (checked by code_list), in order.
+std::vector<std::string> codes_of(const std::string& list);
 std::string account_key(const std::string& given, const std::string& institution);
 
 // The session options of a sub-command that calls programs, filled into

@@ -36,9 +36,10 @@ struct RoutineState {
     int key_number = 0;  // key of the last read: updates and deletes go by it
 };
 
-// The routine entries, in the order of the file table.
-std::vector<const file_definitions::CatalogueEntry*>& routines() {
-    static std::vector<const file_definitions::CatalogueEntry*> list = [] {
+// The routine entries, in the order of the file table: derived once from
+// that constant table and never changed, so no session's state.
+const std::vector<const file_definitions::CatalogueEntry*>& routines() {
+    static const std::vector<const file_definitions::CatalogueEntry*> list = [] {
         std::vector<const file_definitions::CatalogueEntry*> v;
         for (const auto& e : file_definitions::catalogue_entries())
             if (e.is_routine) v.push_back(&e);
